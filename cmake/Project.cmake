@@ -1,0 +1,46 @@
+# Flags shared by every target of the project, and helpers to declare them.
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE -Wall -Wextra)
+if(GAME_WERROR)
+  target_compile_options(project_options INTERFACE -Werror)
+endif()
+if(GAME_SANITIZE)
+  target_compile_options(project_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# game_library(name DIR dir [DEPS ...]): a static library of every source under dir/src
+# (or dir itself), with dir/include as its public include folder when present.
+function(game_library name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC_INCLUDE" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    set(_scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(_scope INTERFACE)
+  endif()
+  foreach(_inc ${ARG_PUBLIC_INCLUDE})
+    target_include_directories(${name} ${_scope} ${_inc})
+  endforeach()
+  target_link_libraries(${name} ${_scope} ${ARG_DEPS})
+  if(_src)
+    target_link_libraries(${name} PRIVATE project_options)
+  endif()
+endfunction()
+
+# game_test(name DIR dir [DEPS ...]): one GoogleTest program of every source in dir.
+function(game_test name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_link_libraries(${name} PRIVATE project_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
