@@ -1,0 +1,515 @@
+#include "eng/FileUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "eng/Log.h"
+
+namespace eng {
+
+namespace {
+
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+bool hasDotDotComponent(const std::string& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string withTrailingSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+std::string workingFolder() {
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) {
+        logAt(LogLevel::Error, kLogTag, "files: cannot read the working folder (%s)", std::strerror(errno));
+        return "/";
+    }
+    return withTrailingSlash(buf);
+}
+
+std::string makeAbsolute(const std::string& path) {
+    return FileUtils::isAbsolutePath(path) ? path : workingFolder() + path;
+}
+
+// Repeated and trailing slashes dropped, so "/a//b/" and "/a/b" are one key.
+std::string normalizeKey(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// "" for a key without a folder part.
+std::string parentKey(const std::string& key) {
+    std::size_t slash = key.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return key.size() > 1 ? "/" : "";
+    return key.substr(0, slash);
+}
+
+std::string parentFolder(const std::string& path) {
+    std::string key = normalizeKey(path);
+    return parentKey(key);
+}
+
+std::map<std::string, int>& readCounts() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    ::remove(path);
+    return 0;
+}
+
+// The temporary writable folder made when the host set none; ours to delete.
+class DefaultWritableFolder {
+public:
+    ~DefaultWritableFolder() { discard(); }
+
+    std::string get() {
+        if (_path.empty() && !_failed) create();
+        return _path.empty() ? tempRoot() : _path;
+    }
+
+    void discard() {
+        if (!_path.empty()) ::nftw(_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        _path.clear();
+        _failed = false;
+    }
+
+private:
+    static std::string tempRoot() {
+        const char* base = std::getenv("TMPDIR");
+        return withTrailingSlash(base && *base ? base : "/tmp");
+    }
+
+    void create() {
+        std::string pattern = tempRoot() + "eng-writable-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) {
+            _path = withTrailingSlash(buf.data());
+            return;
+        }
+        // Logged once; the bare temporary root stands in.
+        _failed = true;
+        logAt(LogLevel::Error, kLogTag, "files: cannot create a writable folder from %s (%s)", pattern.c_str(),
+              std::strerror(errno));
+    }
+
+    std::string _path;
+    bool _failed = false;
+};
+
+DefaultWritableFolder& defaultWritable() {
+    static DefaultWritableFolder folder;
+    return folder;
+}
+
+std::unique_ptr<FileUtils>& currentInstance() {
+    static std::unique_ptr<FileUtils> instance;
+    return instance;
+}
+
+bool writeAll(int fd, const Data& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- DiskFileSource
+
+ReadStatus DiskFileSource::read(const std::string& path, std::size_t limit, Data& out) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadStatus::Missing;
+    }
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+        ::close(fd);
+        return ReadStatus::TooLarge;
+    }
+
+    // The size is only a hint: the file may grow while it is read.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t total = 0;
+    ReadStatus status = ReadStatus::Ok;
+    for (;;) {
+        if (total == out.size()) {
+            if (total > limit) {
+                status = ReadStatus::TooLarge;
+                break;
+            }
+            out.resize(std::min(limit + 1, out.size() * 2));
+        }
+        ssize_t n = ::read(fd, out.data() + total, out.size() - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            status = ReadStatus::Failed;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (status == ReadStatus::Ok && total > limit) status = ReadStatus::TooLarge;
+    if (status != ReadStatus::Ok) {
+        out.clear();
+        return status;
+    }
+    out.resize(total);
+    return ReadStatus::Ok;
+}
+
+bool DiskFileSource::write(const std::string& path, const Data& bytes) {
+    std::string key = normalizeKey(path);
+    if (key.empty() || key == "/") return false;
+    std::string folder = parentKey(key);
+    if (folder.empty()) folder = ".";
+    std::string name = key.substr(key.rfind('/') + 1);
+
+    std::string temp = withTrailingSlash(folder) + "." + name + ".tmp-XXXXXX";
+    std::vector<char> buf(temp.begin(), temp.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) return false;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fchmod(fd, 0644);
+
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(buf.data(), key.c_str()) == 0;
+    if (!ok) {
+        ::unlink(buf.data());
+        return false;
+    }
+    // Makes the rename itself durable; harmless when the folder cannot be opened.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool DiskFileSource::exists(const std::string& path) const {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DiskFileSource::remove(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool DiskFileSource::createDirectory(const std::string& path) {
+    std::string key = normalizeKey(path);
+    if (key.empty()) return false;
+    if (isDirectory(key)) return true;
+    std::size_t pos = key[0] == '/' ? 1 : 0;
+    for (;;) {
+        std::size_t slash = key.find('/', pos);
+        std::string part = key.substr(0, slash);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+        pos = slash + 1;
+    }
+    return isDirectory(key);
+}
+
+bool DiskFileSource::isDirectory(const std::string& path) const {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- MemoryFileSource
+
+bool MemoryFileSource::addFile(const std::string& path, const std::string& text) {
+    return addFile(path, Data(text.begin(), text.end()));
+}
+
+bool MemoryFileSource::addFile(const std::string& path, const Data& bytes) {
+    std::string folder = parentFolder(path);
+    if (!folder.empty() && !createDirectory(folder)) return false;
+    return write(path, bytes);
+}
+
+void MemoryFileSource::clear() {
+    _files.clear();
+    _dirs.clear();
+}
+
+ReadStatus MemoryFileSource::read(const std::string& path, std::size_t limit, Data& out) {
+    out.clear();
+    auto it = _files.find(normalizeKey(path));
+    if (it == _files.end()) return ReadStatus::Missing;
+    if (it->second.size() > limit) return ReadStatus::TooLarge;
+    out = it->second;
+    return ReadStatus::Ok;
+}
+
+bool MemoryFileSource::write(const std::string& path, const Data& bytes) {
+    std::string key = normalizeKey(path);
+    if (key.empty() || isDirectory(key)) return false;
+    std::string folder = parentKey(key);
+    if (!folder.empty() && !isDirectory(folder)) return false;
+    _files[key] = bytes;
+    return true;
+}
+
+bool MemoryFileSource::exists(const std::string& path) const { return _files.count(normalizeKey(path)) > 0; }
+
+bool MemoryFileSource::remove(const std::string& path) { return _files.erase(normalizeKey(path)) > 0; }
+
+bool MemoryFileSource::createDirectory(const std::string& path) {
+    std::string key = normalizeKey(path);
+    if (key.empty()) return false;
+    std::vector<std::string> chain;
+    for (std::string k = key; !k.empty() && k != "/"; k = parentKey(k)) {
+        if (_files.count(k)) return false;
+        chain.push_back(k);
+    }
+    _dirs.insert(chain.begin(), chain.end());
+    return true;
+}
+
+bool MemoryFileSource::isDirectory(const std::string& path) const {
+    std::string key = normalizeKey(path);
+    return key == "/" || _dirs.count(key) > 0;
+}
+
+// ---- FileUtils
+
+FileUtils::FileUtils() : _source(std::make_shared<DiskFileSource>()) {}
+
+FileUtils::~FileUtils() = default;
+
+FileUtils* FileUtils::instance() {
+    auto& current = currentInstance();
+    if (!current) current.reset(new FileUtils());
+    return current.get();
+}
+
+bool FileUtils::setInstance(std::unique_ptr<FileUtils> next) {
+    if (!next) {
+        logAt(LogLevel::Warning, kLogTag, "files: setInstance(null) ignored");
+        return false;
+    }
+    FileUtils* old = instance();
+    if (next.get() == old) return true;
+    next->_source = old->_source;
+    next->_searchPaths = old->_searchPaths;
+    next->_writablePath = old->_writablePath;
+    if (!next->init()) {
+        logAt(LogLevel::Error, kLogTag, "files: the new instance failed to init; keeping the current one");
+        return false;
+    }
+    if (!next->_source) next->_source = std::make_shared<DiskFileSource>();
+    currentInstance() = std::move(next);
+    return true;
+}
+
+void FileUtils::resetForTests() {
+    currentInstance().reset(new FileUtils());
+    readCounts().clear();
+    defaultWritable().discard();
+}
+
+bool FileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string FileUtils::resolve(const std::string& path) const {
+    if (path.empty() || hasNul(path)) {
+        if (!path.empty()) logAt(LogLevel::Warning, kLogTag, "files: refused a path with a NUL");
+        return "";
+    }
+    if (isAbsolutePath(path)) return path;
+    if (path.find('\\') != std::string::npos || hasDotDotComponent(path)) {
+        logAt(LogLevel::Warning, kLogTag, "files: refused unsafe path %s", path.c_str());
+        return "";
+    }
+    for (const std::string& folder : _searchPaths) {
+        std::string candidate = folder + path;
+        if (_source->exists(candidate) || _source->isDirectory(candidate)) return candidate;
+    }
+    return "";
+}
+
+bool FileUtils::readFromSource(const std::string& path, Data& out) const {
+    out.clear();
+    std::string full = resolve(path);
+    if (full.empty()) return false;
+    switch (_source->read(full, kMaxFileReadBytes, out)) {
+    case ReadStatus::Ok:
+        ++readCounts()[full];
+        return true;
+    case ReadStatus::Missing:
+        return false;
+    case ReadStatus::TooLarge:
+        logAt(LogLevel::Error, kLogTag, "files: %s is larger than %zu bytes; not read", full.c_str(),
+              kMaxFileReadBytes);
+        break;
+    case ReadStatus::Failed:
+        logAt(LogLevel::Error, kLogTag, "files: cannot read %s", full.c_str());
+        break;
+    }
+    out.clear();
+    return false;
+}
+
+std::string FileUtils::readText(const std::string& path) {
+    Data bytes;
+    if (!readFromSource(path, bytes)) return "";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Data FileUtils::readBytes(const std::string& path) {
+    Data bytes;
+    readFromSource(path, bytes);
+    return bytes;
+}
+
+bool FileUtils::exists(const std::string& path) const {
+    std::string full = resolve(path);
+    return !full.empty() && _source->exists(full);
+}
+
+std::string FileUtils::fullPath(const std::string& path) const { return resolve(path); }
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    _searchPaths.clear();
+    for (const std::string& p : paths) addSearchPath(p);
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    if (hasNul(path)) {
+        logAt(LogLevel::Warning, kLogTag, "files: refused a search path with a NUL");
+        return;
+    }
+    std::string folder = withTrailingSlash(makeAbsolute(path));
+    for (const std::string& existing : _searchPaths)
+        if (existing == folder) return;
+    if (front)
+        _searchPaths.insert(_searchPaths.begin(), folder);
+    else
+        _searchPaths.push_back(folder);
+}
+
+std::string FileUtils::getWritablePath() const {
+    if (!_writablePath.empty()) return _writablePath;
+    return defaultWritable().get();
+}
+
+bool FileUtils::setWritablePath(const std::string& path) {
+    if (hasNul(path)) {
+        logAt(LogLevel::Warning, kLogTag, "files: refused a writable path with a NUL");
+        return false;
+    }
+    _writablePath = path.empty() ? "" : withTrailingSlash(makeAbsolute(path));
+    return true;
+}
+
+bool FileUtils::checkWritable(const std::string& path, const char* operation) const {
+    if (hasNul(path)) {
+        logAt(LogLevel::Warning, kLogTag, "files: %s refused a path with a NUL", operation);
+        return false;
+    }
+    if (!isAbsolutePath(path)) {
+        logAt(LogLevel::Warning, kLogTag, "files: %s needs an absolute path, got \"%s\"", operation, path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::writeBytes(const std::string& path, const Data& bytes) {
+    if (!checkWritable(path, "write")) return false;
+    if (path.back() == '/') {
+        logAt(LogLevel::Warning, kLogTag, "files: cannot write to folder path %s", path.c_str());
+        return false;
+    }
+    std::string folder = parentFolder(path);
+    if (!folder.empty() && !_source->isDirectory(folder) && !_source->createDirectory(folder)) {
+        logAt(LogLevel::Error, kLogTag, "files: cannot create folder %s", folder.c_str());
+        return false;
+    }
+    if (!_source->write(path, bytes)) {
+        logAt(LogLevel::Error, kLogTag, "files: cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::writeText(const std::string& path, const std::string& text) {
+    return writeBytes(path, Data(text.begin(), text.end()));
+}
+
+bool FileUtils::removeFile(const std::string& path) {
+    if (!checkWritable(path, "remove")) return false;
+    return _source->remove(path);
+}
+
+bool FileUtils::createDirectory(const std::string& path) {
+    if (!checkWritable(path, "createDirectory")) return false;
+    if (_source->createDirectory(path)) return true;
+    logAt(LogLevel::Error, kLogTag, "files: cannot create folder %s", path.c_str());
+    return false;
+}
+
+bool FileUtils::isDirectory(const std::string& path) const {
+    std::string full = resolve(path);
+    return !full.empty() && _source->isDirectory(full);
+}
+
+void FileUtils::setFileSource(std::shared_ptr<FileSource> source) {
+    _source = source ? std::move(source) : std::make_shared<DiskFileSource>();
+}
+
+namespace test {
+
+int fileReadCount(const std::string& path) {
+    std::string full = FileUtils::isAbsolutePath(path) ? path : FileUtils::instance()->fullPath(path);
+    auto it = readCounts().find(full);
+    return it == readCounts().end() ? 0 : it->second;
+}
+
+void clearFileReadCounts() { readCounts().clear(); }
+
+} // namespace test
+} // namespace eng
