@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "HostOptions.h"
+#include "InputScript.h"
+
+namespace eng {
+class Scene;
+}
+
+namespace host {
+
+// Plays the phone's activity: loads the game library, gives it a surface,
+// launches it and runs its frames, feeding the script's touches and keys.
+class Host {
+public:
+    Host(HostOptions options, std::ostream& out);
+    // The process exit code: 0 on a clean run.
+    int run();
+    long framesRun() const { return _framesRun; }
+
+private:
+    bool prepare();
+    void applyEvent(const ScriptEvent& event);
+    void reportSceneChange();
+    void dump();
+
+    HostOptions _options;
+    std::ostream& _out;
+    InputScript _script;
+    long _framesRun = 0;
+    bool _quit = false;
+    const eng::Scene* _lastScene = nullptr;
+    std::string _temporaryWritable;
+};
+
+} // namespace host

@@ -1,0 +1,109 @@
+#include "HostOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+bool parseLong(const char* text, long min, long max, long& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool parseSize(const char* text, int& w, int& h) {
+    const char* x = text ? std::strchr(text, 'x') : nullptr;
+    if (!x) return false;
+    std::string left(text, x);
+    long lw = 0, lh = 0;
+    if (!parseLong(left.c_str(), 1, 16384, lw) || !parseLong(x + 1, 1, 16384, lh)) return false;
+    w = static_cast<int>(lw);
+    h = static_cast<int>(lh);
+    return true;
+}
+
+} // namespace
+
+const char* hostUsage() {
+    return "usage: game_host [options]\n"
+           "  --assets DIR      asset folder (required)\n"
+           "  --size WxH        frame size in pixels (default 1080x1920)\n"
+           "  --frames N        frames to run; 0 runs until the game ends (default 600)\n"
+           "  --fast            run frames as fast as possible instead of 60 per second\n"
+           "  --script FILE     touch and key script (see below)\n"
+           "  --writable DIR    the game's writable folder (default: a fresh temporary folder)\n"
+           "  --language CODE   the system language, e.g. en, de, pt-BR (default en)\n"
+           "  --dump            print the scene graph and the last frame after the run\n"
+           "  --quiet           print only errors and the host's own lines\n"
+           "\n"
+           "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
+           "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
+           "  FRAME tap X Y            down at FRAME, up at FRAME+1 (touch id 100)\n"
+           "  FRAME key NAME           press and release: back, menu, enter, space\n"
+           "  FRAME background | FRAME foreground | FRAME dump | FRAME quit\n";
+}
+
+bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                error = "missing value after " + arg;
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--fast") {
+            o.fast = true;
+        } else if (arg == "--dump") {
+            o.dumpAtEnd = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--assets") {
+            if (!value(v)) return false;
+            o.assetsDir = v;
+        } else if (arg == "--writable") {
+            if (!value(v)) return false;
+            o.writableDir = v;
+        } else if (arg == "--script") {
+            if (!value(v)) return false;
+            o.scriptPath = v;
+        } else if (arg == "--language") {
+            if (!value(v)) return false;
+            o.language = v;
+        } else if (arg == "--size") {
+            if (!value(v)) return false;
+            if (!parseSize(v, o.frameWidth, o.frameHeight)) {
+                error = std::string("bad frame size '") + v + "', expected WxH";
+                return false;
+            }
+        } else if (arg == "--frames") {
+            if (!value(v)) return false;
+            if (!parseLong(v, 0, 100000000, o.frames)) {
+                error = std::string("bad frame count '") + v + "'";
+                return false;
+            }
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (!o.help && o.assetsDir.empty()) {
+        error = "--assets is required";
+        return false;
+    }
+    return true;
+}
+
+} // namespace host

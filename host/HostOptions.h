@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace host {
+
+struct HostOptions {
+    std::string assetsDir;
+    std::string writableDir;  // empty: a fresh temporary folder
+    std::string scriptPath;
+    std::string language;     // empty: "en"
+    int frameWidth = 1080;
+    int frameHeight = 1920;
+    long frames = 600;        // 10 s at 60 fps; 0 runs until the game ends
+    bool fast = false;
+    bool dumpAtEnd = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses the command line; on failure returns false and sets error.
+bool parseHostOptions(int argc, const char* const argv[], HostOptions& options, std::string& error);
+const char* hostUsage();
+
+} // namespace host
