@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/RunningSceneTest.h"
+
 #include <string>
 #include <vector>
 
@@ -18,32 +20,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class CustomKeyboardEventTest : public ::testing::Test {
+class CustomKeyboardEventTest : public testsupport::RunningSceneTest {
 protected:
-    void SetUp() override {
-        resetForTests();
-        _view = RenderView::create("keys");
-        Director::instance()->setRenderView(_view.get());
-        scene = Scene::create();
-        Director::instance()->runFirstScene(scene);
-        Director::instance()->runFrame(1 / 60.f);
-        ASSERT_EQ(Director::instance()->getRunningScene(), scene);
-    }
-    void TearDown() override {
-        _view.reset();
-        resetForTests();
-    }
-
-    RenderView* view() const { return _view.get(); }
-    EventDispatcher* dispatcher() const { return Director::instance()->getEventDispatcher(); }
-
-    Node* addNode(Node* parent, const std::string& name, int z = 0) {
-        Node* node = Node::create();
-        node->setName(name);
-        parent->addChild(node, z);
-        return node;
-    }
-
     // node null: fixed priority.
     EventListenerCustom* custom(const std::string& tag, const std::string& eventName, Node* node, int priority = 0) {
         auto* l = EventListenerCustom::create(eventName, [this, tag, node](EventCustom* e) {
@@ -69,11 +47,7 @@ protected:
         return l;
     }
 
-    Scene* scene = nullptr;
     Strings log;
-
-private:
-    RefPtr<RenderView> _view;
 };
 
 // ---- Custom events ---------------------------------------------------------

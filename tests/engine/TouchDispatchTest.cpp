@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/RunningSceneTest.h"
+
 #include <cctype>
 #include <map>
 #include <ostream>
@@ -27,29 +29,10 @@ const Vec2 kLeftPoint(100, 100);
 const Vec2 kRightPoint(900, 100);
 
 // A running scene on a view whose scene points equal its view points (design = frame).
-class TouchDispatchTest : public ::testing::Test {
+class TouchDispatchTest : public testsupport::RunningSceneTest {
 protected:
-    void SetUp() override {
-        resetForTests();
-        _view = RenderView::create("touch");
-        Director::instance()->setRenderView(_view.get());
-        scene = Scene::create();
-        Director::instance()->runFirstScene(scene);
-        Director::instance()->runFrame(1 / 60.f);
-        ASSERT_EQ(Director::instance()->getRunningScene(), scene);
-    }
-    void TearDown() override {
-        _view.reset();
-        resetForTests();
-    }
-
-    RenderView* view() const { return _view.get(); }
-    EventDispatcher* dispatcher() const { return Director::instance()->getEventDispatcher(); }
-
     Node* addNode(Node* parent, const std::string& name, int z = 0) {
-        Node* node = Node::create();
-        node->setName(name);
-        parent->addChild(node, z);
+        Node* node = RunningSceneTest::addNode(parent, name, z);
         nodes[name] = node;
         return node;
     }
@@ -109,12 +92,8 @@ protected:
     void move(intptr_t id, Vec2 p) { view()->injectTouch(TouchPhase::Moved, id, p); }
     void end(intptr_t id, Vec2 p) { view()->injectTouch(TouchPhase::Ended, id, p); }
 
-    Scene* scene = nullptr;
     std::map<std::string, Node*> nodes;
     std::vector<std::string> log;
-
-private:
-    RefPtr<RenderView> _view;
 };
 
 using Strings = std::vector<std::string>;

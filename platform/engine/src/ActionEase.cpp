@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "eng/Create.h"
 #include "eng/Log.h"
 
 namespace eng {
@@ -11,17 +12,6 @@ namespace {
 
 constexpr double kPiD = 3.14159265358979323846;
 constexpr double kBackOvershoot = 1.70158;
-
-template <class T, class Init>
-T* finishCreate(T* action, Init init) {
-    if (!action) return nullptr;
-    if (!init(action)) {
-        action->release();
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
 
 double bounceOut(double t) {
     if (t < 1 / 2.75) return 7.5625 * t * t;

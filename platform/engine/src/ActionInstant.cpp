@@ -2,22 +2,12 @@
 
 #include <new>
 
+#include "eng/Create.h"
 #include "eng/Node.h"
 
 namespace eng {
 
 namespace {
-
-template <class T, class Init>
-T* finishCreate(T* action, Init init) {
-    if (!action) return nullptr;
-    if (!init(action)) {
-        action->release();
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
 
 bool noInit(Action*) { return true; }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "eng/ActionInstant.h"
+#include "eng/Create.h"
 #include "eng/Log.h"
 #include "eng/Node.h"
 
@@ -15,17 +16,6 @@ namespace {
 // Cycles one Repeat may run inside a single step, so a huge count of
 // zero-length runs cannot stall a frame.
 constexpr unsigned kMaxCyclesPerStep = 100000;
-
-template <class T, class Init>
-T* finishCreate(T* action, Init init) {
-    if (!action) return nullptr;
-    if (!init(action)) {
-        action->release();
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
 
 // To-style actions land exactly on their target at t = 1.
 float lerpTo(float from, float to, float t) { return t == 1.0f ? to : from + (to - from) * t; }
