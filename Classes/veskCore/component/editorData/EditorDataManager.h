@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "veskCore/component/SingletonT.h"
+
+namespace qk {
+
+class InputStream;
+
+// The numbered tables of "gamedata.bin": typed cells interned in three pools
+// shared by all tables, and four-value links per row.
+class EditorDataManager : public SingletonT<EditorDataManager> {
+public:
+    enum CellKind : int16_t {
+        kString = 0,
+        kInt32 = 1,
+        kPair = 2,
+        kPairAlt = 3,
+        kInt16A = 4,
+        kInt16B = 5,
+        kInt16C = 6,
+    };
+    static constexpr std::size_t kMaxPoolSize = 65536;
+
+    struct GameDataType {
+        std::string name;
+        std::vector<int16_t> columnKinds;
+    };
+
+    struct Link {
+        int16_t type = 0;
+        int16_t index = 0;
+        int16_t value1 = 0;
+        int16_t value2 = 0;
+    };
+
+    // Replaces whatever was read before; false when the file is missing or malformed
+    // (then every table is empty).
+    bool initGameDataWithFile(const std::string& fileName);
+    bool initGameDataWithStream(InputStream& stream);
+
+    template <class T>
+    T getValue(int t, int r, int c) const;
+    const std::string& getString(int t, int r, int c) const;
+    template <class T>
+    const std::vector<T>& getVector(int t, int r, int c) const;
+    // The pooled value whatever its kind: an int*, std::string* or std::vector<int>*; null when out of range.
+    const void* getData(int t, int r, int c) const;
+    int16_t getCellKind(int t, int r, int c) const;
+
+    bool rangeCheck(int t, int r, int c) const;
+    int getTableCount() const { return static_cast<int>(_types.size()); }
+    const GameDataType* getDataType(int t) const;
+    int getDataCountByType(int t) const;
+    int getElementCountByType(int t) const;
+    int getLinkDataCount(int t, int r) const;
+    int getLinkDataType(int t, int r, int k) const;
+    int getLinkDataIndex(int t, int r, int k) const;
+    int getLinkDataValue1(int t, int r, int k) const;
+    int getLinkDataValue2(int t, int r, int k) const;
+
+    void clear();
+
+private:
+    friend class SingletonT<EditorDataManager>;
+    EditorDataManager() = default;
+
+    const Link* link(int t, int r, int k) const;
+
+    std::vector<GameDataType> _types;
+    std::vector<std::vector<std::vector<uint16_t>>> _cells;  // table, row, column
+    std::vector<std::vector<std::vector<Link>>> _links;      // table, row, link
+    std::vector<int> _ints;
+    std::vector<std::string> _strings;
+    std::vector<std::vector<int>> _pairs;
+};
+
+template <>
+int EditorDataManager::getValue<int>(int t, int r, int c) const;
+template <>
+const std::vector<int>& EditorDataManager::getVector<int>(int t, int r, int c) const;
+
+} // namespace qk
