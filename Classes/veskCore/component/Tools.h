@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "eng/Value.h"
+#include "veskCore/component/RandomObject.h"
+
+namespace qk {
+
+// Static helpers every subsystem shares. The stored-list texts are part of
+// the player's saved data: items each followed by ",", pairs as "%d_%d".
+class Tools {
+public:
+    // Stored lists; an empty container gives the empty text.
+    static std::string toString(const std::map<int, int>& map);
+    static std::string toString(const std::vector<int>& list);
+    static std::string toString(const std::vector<std::vector<int>>& rows);
+    // A text holding "," would split into two items when read back, so such
+    // an entry is left out and its key logged.
+    static std::string toString(const std::map<int, std::string>& map);
+
+    // Add what the text holds to the container (a later duplicate key wins).
+    // Numbers read as plain decimal: leading spaces skipped, up to the first
+    // non-digit, 0 without digits, clamped to the int range.
+    static void praseString(const std::string& text, std::map<int, int>& out);
+    static void praseString(const std::string& text, std::map<std::string, int>& out);
+    static void praseString(const std::string& text, std::vector<int>& out);
+    static void praseString(const std::string& text, std::vector<std::vector<int>>& out);
+    // The value is everything after the first "_", so it may hold "_" itself.
+    static void praseString(const std::string& text, std::map<int, std::string>& out);
+    // The first two numbers of a "," list; a missing one leaves its field as it was.
+    static void splitToArray(const std::string& text, std::pair<int, int>& out);
+
+    // Pieces between any of the separator characters; empty pieces dropped.
+    static std::vector<std::string> split(const std::string& text, const std::string& separators);
+    // Pieces between occurrences of the separator text, as string values; empty pieces dropped.
+    static eng::ValueVector componentsSeparatedByString(const std::string& text, const std::string& separator);
+
+    // Whole seconds since the epoch.
+    static int64_t currentTime();
+    // Local fields of now, laid out as the C library does (month 0..11, years since 1900).
+    static std::tm getCurrentDate();
+    // Day numbers: consecutive calendar days have consecutive numbers.
+    static int getDays();
+    static int getDays(int yearsSince1900, int month, int day);
+    // "%d.%d.%d": year, month 1..12, day.
+    static std::string getFormatDay();
+
+    // Clock texts; negative seconds count as 0.
+    static std::string formatTime(int64_t secs, bool withHours, bool emptyAtZero = false, bool compact = false);
+    static std::string convertSecondToMinuteFormat(int64_t secs, bool showHours = false, bool allowDays = false);
+    static std::string formatPropTime(int64_t secs);
+    static std::string covertToDouleFromInt(int64_t n);
+
+    // Typographic and full-width punctuation to ASCII; every other character kept as it is.
+    static void checkFullWidthCharacters(std::string& text);
+
+    template <class It>
+    static void shuffle(It first, It last) {
+        Random::shuffle(first, last);
+    }
+};
+
+} // namespace qk
+
+// Callers name it both ways.
+using qk::Tools;
