@@ -11,6 +11,7 @@
 
 #include "datapack/GameDataDump.h"
 #include "datapack/GameDataWriter.h"
+#include "datapack/LevelsWriter.h"
 #include "datapack/MetaWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
@@ -30,8 +31,9 @@ const char* const kHelp =
     "  datapack dump FILE               print a gamedata.bin as its JSON description\n"
     "  datapack --help                  this text\n"
     "\n"
-    "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin)\n"
-    "or \"split\" (an asset stored as two pieces and a .meta companion).\n";
+    "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
+    "\"levels\" (a level file from a readable board description) or \"split\" (an asset\n"
+    "stored as two pieces and a .meta companion).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -167,6 +169,11 @@ private:
             if (m != doc.MemberEnd() && m->value.IsString()) format = m->value.GetString();
         }
         if (format == "gamedata") return buildGameData(json, outputDir / outputName, error);
+        if (format == "levels") {
+            std::string levels;
+            if (!datapack::levelsFromJson(json, levels, error)) return false;
+            return writeIfChanged(outputDir / outputName, eng::Data(levels.begin(), levels.end()), error);
+        }
         if (format == "split") {
             std::error_code ec;
             fs::create_directories(outputDir, ec);
@@ -179,7 +186,7 @@ private:
             datapack::gameDataFromJson(json, unused, error);
             return false;
         }
-        error = "a source document needs \"format\": \"gamedata\" or \"split\"";
+        error = "a source document needs \"format\": \"gamedata\", \"levels\" or \"split\"";
         return false;
     }
 
