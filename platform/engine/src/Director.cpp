@@ -13,6 +13,7 @@
 #include "eng/Renderer.h"
 #include "eng/Scene.h"
 #include "eng/Scheduler.h"
+#include "eng/TextureCache.h"
 
 
 namespace eng {
@@ -35,6 +36,7 @@ Director::~Director() {
     _actionManager->release();
     _eventDispatcher->release();
     delete _renderer;
+    delete _textureCache;
 }
 
 void Director::setRenderView(RenderView* view) {
@@ -94,6 +96,11 @@ ActionManager* Director::getActionManager() const { return _actionManager; }
 EventDispatcher* Director::getEventDispatcher() const { return _eventDispatcher; }
 
 Renderer* Director::getRenderer() const { return _renderer; }
+
+TextureCache* Director::getTextureCache() const {
+    if (!_textureCache) _textureCache = new TextureCache();
+    return _textureCache;
+}
 
 void Director::applyPendingScene() {
     if (!_pendingScene) return;

@@ -13,6 +13,7 @@ class RenderView;
 class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
 
 // Runs the frame loop. One frame, runFrame(dt), in this order: nothing when
 // drawing is stopped; the pending scene switch; the main-thread queue; the
@@ -49,6 +50,8 @@ public:
     ActionManager* getActionManager() const;
     EventDispatcher* getEventDispatcher() const;
     Renderer* getRenderer() const;
+    // Made on first use; emptied by eng::resetForTests.
+    TextureCache* getTextureCache() const;
 
     void runFrame(float dt);
     void runFrame() { runFrame(static_cast<float>(_frameInterval)); }
@@ -77,6 +80,7 @@ private:
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     Renderer* _renderer = nullptr;
+    mutable TextureCache* _textureCache = nullptr;
 };
 
 } // namespace eng
