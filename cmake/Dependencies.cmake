@@ -17,6 +17,15 @@ if(HTTPLIB_INCLUDE_DIR)
   target_include_directories(dep_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
 endif()
 target_link_libraries(dep_httplib INTERFACE Threads::Threads)
+# Debian ships cpp-httplib compiled: the header needs the library and the
+# feature macros it was built with (they change the classes' layout).
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+  if(HTTPLIB_FOUND)
+    target_link_libraries(dep_httplib INTERFACE PkgConfig::HTTPLIB)
+  endif()
+endif()
 
 foreach(tgt PNG::PNG CURL::libcurl SQLite::SQLite3 tinyxml2::tinyxml2)
   get_target_property(_inc ${tgt} INTERFACE_INCLUDE_DIRECTORIES)
