@@ -14,12 +14,74 @@
 #include "eng/Platform.h"
 #include "eng/Renderer.h"
 #include "eng/Scene.h"
+#include "jni/BridgeMethods.h"
+#include "jni/DesktopJavaSide.h"
+#include "jni/JavaSide.h"
+#include "jni/Log.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+eng::LogLevel engLevel(jni::LogLevel level) {
+    switch (level) {
+    case jni::LogLevel::Debug: return eng::LogLevel::Debug;
+    case jni::LogLevel::Info: return eng::LogLevel::Info;
+    case jni::LogLevel::Warning: return eng::LogLevel::Warning;
+    case jni::LogLevel::Error: return eng::LogLevel::Error;
+    }
+    return eng::LogLevel::Error;
+}
+
+} // namespace
+
 Host::Host(HostOptions options, std::ostream& out) : _options(std::move(options)), _out(out) {}
+
+bool Host::loadSettings(const std::string& assetPath) {
+    std::string path = _options.settingsPath;
+    std::error_code ec;
+    if (path.empty()) {
+        fs::path beside = fs::path(assetPath) / "settings.json";
+        if (!fs::is_regular_file(beside, ec)) return true; // no file: empty settings
+        path = beside.string();
+    }
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!loadHostSettings(path, _settings, error, warnings)) {
+        _out << "[host] " << error << "\n";
+        return false;
+    }
+    for (const std::string& w : warnings) _out << "[host] " << path << ": " << w << "\n";
+    _out << "[host] settings from " << path << "\n";
+    return true;
+}
+
+void Host::installJavaSide(const std::string& writable, const std::string& language) {
+    jni::setLogFunction([](jni::LogLevel level, const std::string& text) {
+        eng::logAt(engLevel(level), "jni", "%s", text.c_str());
+    });
+    jni::setActivityClassName(_settings.activityClass);
+    jni::DesktopSettings desktop;
+    desktop.applicationId = _settings.applicationId;
+    desktop.api = _settings.api;
+    desktop.languageCode = language;
+    desktop.country = _settings.country;
+    desktop.version = _settings.version;
+    desktop.writableFolder = writable;
+    desktop.remoteConfig = _settings.remoteConfig;
+    desktop.purchasesSucceed = _settings.purchasesSucceed;
+    _javaSide = std::make_shared<jni::DesktopJavaSide>(std::move(desktop));
+    jni::setJavaSide(_javaSide);
+}
+
+void Host::removeJavaSide() {
+    jni::setJavaSide(nullptr);
+    _javaSide.reset();
+    jni::setActivityClassName("");
+    jni::setLogFunction(nullptr);
+}
 
 bool Host::prepare() {
     std::error_code ec;
@@ -28,6 +90,9 @@ bool Host::prepare() {
         _out << "[host] asset folder not found: " << _options.assetsDir << "\n";
         return false;
     }
+
+    _settings = HostSettings{};
+    if (!loadSettings(assets.string())) return false;
 
     std::string writable = _options.writableDir;
     if (writable.empty()) {
@@ -65,8 +130,12 @@ bool Host::prepare() {
     if (assetPath.back() != '/') assetPath += '/';
     files->setSearchPaths({assetPath});
     files->setWritablePath(writable);
-    eng::Device::setSystemLanguageCode(_options.language.empty() ? "en" : _options.language);
+    std::string language = !_options.language.empty() ? _options.language
+                           : !_settings.language.empty() ? _settings.language
+                                                         : "en";
+    eng::Device::setSystemLanguageCode(language);
     eng::Platform::setFrameSize(_options.frameWidth, _options.frameHeight);
+    installJavaSide(writable, language);
     return true;
 }
 
@@ -105,6 +174,11 @@ void Host::dump() {
 
 int Host::run() {
     std::error_code ec;
+    // Whatever way run() ends, the Java side goes with it.
+    struct JavaSideGuard {
+        Host* host;
+        ~JavaSideGuard() { host->removeJavaSide(); }
+    } javaSideGuard{this};
     if (!prepare()) return 2;
 
     eng_app_init(nullptr);
@@ -122,6 +196,8 @@ int Host::run() {
     while (!_quit && !director->isEnded() && (_options.frames == 0 || _framesRun < _options.frames)) {
         for (const ScriptEvent& e : _script.takeDue(_framesRun)) applyEvent(e);
         if (_quit) break;
+        // Callbacks the Java side owes from the last frame are queued before this one runs.
+        if (!_javaSide->settle()) _out << "[host] frame " << _framesRun << ": the Java thread did not settle\n";
         eng::Platform::runFrame();
         reportSceneChange();
         ++_framesRun;

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "HostOptions.h"
+#include "HostSettings.h"
 #include "InputScript.h"
 
 namespace eng {
 class Scene;
+}
+namespace jni {
+class DesktopJavaSide;
 }
 
 namespace host {
@@ -20,9 +25,14 @@ public:
     // The process exit code: 0 on a clean run.
     int run();
     long framesRun() const { return _framesRun; }
+    // As read by run(); empty before it.
+    const HostSettings& settings() const { return _settings; }
 
 private:
     bool prepare();
+    bool loadSettings(const std::string& assetPath);
+    void installJavaSide(const std::string& writable, const std::string& language);
+    void removeJavaSide();
     void applyEvent(const ScriptEvent& event);
     void reportSceneChange();
     void dump();
@@ -34,6 +44,8 @@ private:
     bool _quit = false;
     const eng::Scene* _lastScene = nullptr;
     std::string _temporaryWritable;
+    HostSettings _settings;
+    std::shared_ptr<jni::DesktopJavaSide> _javaSide;
 };
 
 } // namespace host

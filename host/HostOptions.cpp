@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "HostSettings.h"
 
 namespace host {
 
@@ -32,22 +35,26 @@ bool parseSize(const char* text, int& w, int& h) {
 } // namespace
 
 const char* hostUsage() {
-    return "usage: game_host [options]\n"
-           "  --assets DIR      asset folder (required)\n"
-           "  --size WxH        frame size in pixels (default 1080x1920)\n"
-           "  --frames N        frames to run; 0 runs until the game ends (default 600)\n"
-           "  --fast            run frames as fast as possible instead of 60 per second\n"
-           "  --script FILE     touch and key script (see below)\n"
-           "  --writable DIR    the game's writable folder (default: a fresh temporary folder)\n"
-           "  --language CODE   the system language, e.g. en, de, pt-BR (default en)\n"
-           "  --dump            print the scene graph and the last frame after the run\n"
-           "  --quiet           print only errors and the host's own lines\n"
-           "\n"
-           "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
-           "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
-           "  FRAME tap X Y            down at FRAME, up at FRAME+1 (touch id 100)\n"
-           "  FRAME key NAME           press and release: back, menu, enter, space\n"
-           "  FRAME background | FRAME foreground | FRAME dump | FRAME quit\n";
+    static const std::string usage = std::string(
+        "usage: game_host [options]\n"
+        "  --assets DIR      asset folder (required)\n"
+        "  --size WxH        frame size in pixels (default 1080x1920)\n"
+        "  --frames N        frames to run; 0 runs until the game ends (default 600)\n"
+        "  --fast            run frames as fast as possible instead of 60 per second\n"
+        "  --script FILE     touch and key script (see below)\n"
+        "  --writable DIR    the game's writable folder (default: a fresh temporary folder)\n"
+        "  --language CODE   the system language, e.g. en, de, pt-BR (default: the settings', else en)\n"
+        "  --settings FILE   settings file (default: settings.json in the asset folder, when there)\n"
+        "  --dump            print the scene graph and the last frame after the run\n"
+        "  --quiet           print only errors and the host's own lines\n"
+        "\n"
+        "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
+        "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
+        "  FRAME tap X Y            down at FRAME, up at FRAME+1 (touch id 100)\n"
+        "  FRAME key NAME           press and release: back, menu, enter, space\n"
+        "  FRAME background | FRAME foreground | FRAME dump | FRAME quit\n"
+        "\n") + hostSettingsHelp();
+    return usage.c_str();
 }
 
 bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::string& error) {
@@ -79,6 +86,9 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
         } else if (arg == "--script") {
             if (!value(v)) return false;
             o.scriptPath = v;
+        } else if (arg == "--settings") {
+            if (!value(v)) return false;
+            o.settingsPath = v;
         } else if (arg == "--language") {
             if (!value(v)) return false;
             o.language = v;

@@ -8,7 +8,8 @@ struct HostOptions {
     std::string assetsDir;
     std::string writableDir;  // empty: a fresh temporary folder
     std::string scriptPath;
-    std::string language;     // empty: "en"
+    std::string language;     // empty: the settings' language, else "en"
+    std::string settingsPath; // empty: settings.json in the asset folder, when there
     int frameWidth = 1080;
     int frameHeight = 1920;
     long frames = 600;        // 10 s at 60 fps; 0 runs until the game ends
