@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include "eng/Log.h"
 
 namespace {
@@ -22,39 +24,11 @@ using eng::Data;
 using eng::FileUtils;
 using eng::MemoryFileSource;
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+using testsupport::listFolder;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string root = testing::TempDir();
-        if (root.empty() || root.back() != '/') root += '/';
-        std::string pattern = root + "files-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) _path = std::string(buf.data()) + "/";
-    }
-    ~TempFolder() {
-        if (!_path.empty()) ::nftw(_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
+struct TempFolder : testsupport::TempFolder {
+    TempFolder() : testsupport::TempFolder("files") {}
 };
-
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class FileUtilsTest : public testing::Test {
 protected:

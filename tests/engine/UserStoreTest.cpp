@@ -25,6 +25,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
 #include <sqlite3.h>
 
 #include "eng/Clock.h"
@@ -41,39 +43,11 @@ using Raw = UserStore::RawEntry;
 
 constexpr double kPinnedEpoch = 1700000000.0;
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+using testsupport::listFolder;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string root = testing::TempDir();
-        if (root.empty() || root.back() != '/') root += '/';
-        std::string pattern = root + "userstore-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) _path = std::string(buf.data()) + "/";
-    }
-    ~TempFolder() {
-        if (!_path.empty()) ::nftw(_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
+struct TempFolder : testsupport::TempFolder {
+    TempFolder() : testsupport::TempFolder("userstore") {}
 };
-
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> corruptCopies(const std::string& folder) {
     std::vector<std::string> out;
