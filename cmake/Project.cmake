@@ -9,6 +9,12 @@ if(GAME_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+option(GAME_FUZZ "Link the fuzz targets with libFuzzer (clang only)" OFF)
+if(GAME_FUZZ)
+  # Coverage for the libraries too, not only the target files. RapidJSON's own
+  # stack does pointer arithmetic that clang's UBSan flags; it is not ours.
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link -fno-sanitize=pointer-overflow)
+endif()
 
 # game_library(name DIR dir [DEPS ...]): a static library of every source under dir/src
 # (or dir itself), with dir/include as its public include folder when present.
