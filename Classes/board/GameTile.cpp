@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "board/GameBoardLogic.h"
 #include "board/GameItemData.h"
 #include "board/GamePlayConfig.h"
 #include "eng/Log.h"
@@ -161,10 +162,9 @@ AnimalTypeConfig pieceColour(int32_t word) {
     return word >= AnimalColor1 && word <= AnimalColor6 ? static_cast<AnimalTypeConfig>(word) : AnimalColorNone;
 }
 
-// The board logic hands over the level's battery charge and gun rotation;
-// until it can, a cell starts with neither.
-int32_t batteryCharge(const GameBoardLogic*) { return 0; }
-int32_t gunRotation(const GameBoardLogic*) { return 0; }
+// A cell built without a board (tests, tools) starts with neither.
+int32_t batteryCharge(const GameBoardLogic* logic) { return logic ? logic->batteryCharge : 0; }
+int32_t gunRotation(const GameBoardLogic* logic) { return logic ? logic->getGunRotation() : 0; }
 
 // The first rule that applies picks the main item; a plain piece unless one does.
 void chooseMainItem(GameItemData& cell, const GameTile& tile, const GameBoardLogic* logic) {

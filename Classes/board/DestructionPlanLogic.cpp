@@ -1,0 +1,3 @@
+#include "board/DestructionPlanLogic.h"
+
+bool DestructionPlanLogic::update(GameBoardLogic*) { return false; }

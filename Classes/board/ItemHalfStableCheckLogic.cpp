@@ -1,0 +1,5 @@
+#include "board/ItemHalfStableCheckLogic.h"
+
+bool ItemHalfStableCheckLogic::checkAllMap(GameBoardLogic*) { return false; }
+
+void ItemHalfStableCheckLogic::checkElasticAnimation(GameBoardLogic*) {}

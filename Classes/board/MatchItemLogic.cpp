@@ -1,0 +1,3 @@
+#include "board/MatchItemLogic.h"
+
+void MatchItemLogic::checkPossibleMatch(GameBoardLogic*) {}

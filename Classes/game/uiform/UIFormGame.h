@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "board/GamePropBook.h"
+#include "eng/Math.h"
+#include "eng/Node.h"
+
+namespace vesk {
+
+// The in-level screen as the board logic sees it: the logic's delegate for
+// level events. The real form derives from this; every hook defaults to
+// doing nothing, and the logic never reads a result back.
+class UIFormGame : public eng::Node {
+public:
+    virtual void setAllTouchEnable(bool enable) { (void)enable; }
+    // The level is won; runs once per level.
+    virtual void passLevel(int32_t score) { (void)score; }
+    virtual void showBonusTime(const std::function<void()>& callback) { (void)callback; }
+    virtual void onShowSuggest(int32_t propsType) { (void)propsType; }
+    // The remaining count of one target; position is where the collected
+    // item flies from.
+    virtual void setTargetNumber(const std::pair<int, int>& target, int32_t remaining, const eng::Vec2& position,
+                                 bool flag) {
+        (void)target;
+        (void)remaining;
+        (void)position;
+        (void)flag;
+    }
+    // Moves, score and targets shown again from the logic.
+    virtual void refreshTopUI() {}
+    virtual void rollbackProps(GamePropsType kind) { (void)kind; }
+
+protected:
+    UIFormGame() = default;
+    ~UIFormGame() override = default;
+};
+
+} // namespace vesk
