@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "board/GameItemData.h"
-#include "board/Level.h"
-#include "board/LevelManager.h"
+#include "board/model/GameItemData.h"
+#include "board/model/Level.h"
+#include "board/model/LevelManager.h"
 #include "eng/Log.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "boardview/GameBoardView.h"
 
-#include "board/GameBoardLogic.h"
+#include "board/logic/GameBoardLogic.h"
 
 eng::Vec2 GameBoardView::toPosition(const IntCoord& c) const {
     const int rows = _logic ? _logic->itemBook.view.height() : 0;

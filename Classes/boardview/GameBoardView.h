@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/BoardConstants.h"
-#include "board/GamePropBook.h"
-#include "board/IntCoord.h"
+#include "board/model/BoardConstants.h"
+#include "board/books/GamePropBook.h"
+#include "board/model/IntCoord.h"
 #include "eng/Math.h"
 #include "eng/Node.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "board/GamePropBook.h"
+#include "board/books/GamePropBook.h"
 #include "veskCore/component/SingletonT.h"
 
 // Run-time data of the running game that is never stored; so far the fields

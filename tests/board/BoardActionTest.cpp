@@ -1,5 +1,5 @@
-#include "board/GameBoardActionDataSet.h"
-#include "board/GameBoardActionRunner.h"
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardActionRunner.h"
 
 #include <cstdio>
 #include <functional>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/GameBoardLogic.h"
-#include "board/GameMode.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
 #include "eng/Engine.h"
 #include "eng/Log.h"
 #include "game/uiform/UIFormGame.h"

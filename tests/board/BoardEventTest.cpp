@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/GameBoardEvent.h"
+#include "board/logic/GameBoardEvent.h"
 #include "eng/EventDispatcher.h"
 #include "eng/EventListener.h"
 #include "eng/Log.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/runData/RunDataManager.h"
-#include "board/GameBoardActionRunner.h"
-#include "board/GameBoardLogic.h"
-#include "board/GameMode.h"
-#include "board/Level.h"
-#include "board/StateMachine.h"
+#include "board/logic/GameBoardActionRunner.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "board/model/Level.h"
+#include "board/logic/StateMachine.h"
 #include "boardview/GameBoardView.h"
 #include "eng/Clock.h"
 #include "eng/Create.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/runData/RDGameRecords.h"
-#include "board/BoardConstants.h"
-#include "board/GameBoardEvent.h"
-#include "board/ScoreCountLogic.h"
+#include "board/model/BoardConstants.h"
+#include "board/logic/GameBoardEvent.h"
+#include "board/rules/ScoreCountLogic.h"
 #include "eng/Log.h"
 #include "support/ScriptedBoardView.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardConstants.h"
-#include "board/GameTile.h"
-#include "board/GenerateCondition.h"
+#include "board/model/BoardConstants.h"
+#include "board/model/GameTile.h"
+#include "board/logic/GenerateCondition.h"
 #include "eng/Log.h"
 #include "support/ScriptedBoardView.h"
 

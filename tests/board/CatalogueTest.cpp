@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "board/GameEggDropBook.h"
-#include "board/GameIsolatedBook.h"
-#include "board/GameItemBook.h"
-#include "board/GameItemData.h"
-#include "board/GamePropBook.h"
-#include "board/GameScoreBook.h"
-#include "board/GameTargetBook.h"
+#include "board/books/GameEggDropBook.h"
+#include "board/books/GameIsolatedBook.h"
+#include "board/books/GameItemBook.h"
+#include "board/model/GameItemData.h"
+#include "board/books/GamePropBook.h"
+#include "board/books/GameScoreBook.h"
+#include "board/books/GameTargetBook.h"
 #include "eng/Engine.h"
 #include "eng/Log.h"
 #include "eng/Random.h"

@@ -1,4 +1,4 @@
-#include "board/GameTile.h"
+#include "board/model/GameTile.h"
 
 #include <map>
 #include <set>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/GameItemData.h"
-#include "board/GameTileBook.h"
+#include "board/model/GameItemData.h"
+#include "board/model/GameTileBook.h"
 #include "datapack/LevelsWriter.h"
 #include "eng/Engine.h"
 #include "eng/Log.h"

@@ -1,4 +1,4 @@
-#include "board/GameItemData.h"
+#include "board/model/GameItemData.h"
 
 #include <climits>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "board/IntCoord.h"
-#include "board/Page.h"
+#include "board/model/IntCoord.h"
+#include "board/model/Page.h"
 
 #include <climits>
 #include <set>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/GameItemData.h"
+#include "board/model/GameItemData.h"
 #include "eng/Engine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "board/Level.h"
+#include "board/model/Level.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/LevelManager.h"
+#include "board/model/LevelManager.h"
 #include "datapack/LevelsWriter.h"
 #include "eng/Engine.h"
 #include "eng/FileUtils.h"

@@ -12,8 +12,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "board/Level.h"
-#include "board/LevelManager.h"
+#include "board/model/Level.h"
+#include "board/model/LevelManager.h"
 #include "datapack/LevelsWriter.h"
 #include "eng/FileUtils.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardActionDataSet.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "board/GamePropBook.h"
+#include "board/books/GamePropBook.h"
 #include "eng/Math.h"
 #include "eng/Node.h"
 

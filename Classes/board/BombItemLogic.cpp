@@ -1,3 +1,0 @@
-#include "board/BombItemLogic.h"
-
-int BombItemLogic::getNumSpecialBomb(GameBoardLogic*) { return 0; }

@@ -1,3 +1,0 @@
-#include "board/DestroyItemLogic.h"
-
-bool DestroyItemLogic::update(GameBoardLogic*) { return false; }

@@ -1,3 +1,0 @@
-#include "board/DestructionPlanLogic.h"
-
-bool DestructionPlanLogic::update(GameBoardLogic*) { return false; }

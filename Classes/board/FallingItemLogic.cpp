@@ -1,5 +1,0 @@
-#include "board/FallingItemLogic.h"
-
-bool FallingItemLogic::update(GameBoardLogic*) { return false; }
-
-bool FallingItemLogic::run(GameBoardLogic*) { return false; }

@@ -1,5 +1,0 @@
-#include "board/ItemHalfStableCheckLogic.h"
-
-bool ItemHalfStableCheckLogic::checkAllMap(GameBoardLogic*) { return false; }
-
-void ItemHalfStableCheckLogic::checkElasticAnimation(GameBoardLogic*) {}

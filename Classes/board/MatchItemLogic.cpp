@@ -1,3 +1,0 @@
-#include "board/MatchItemLogic.h"
-
-void MatchItemLogic::checkPossibleMatch(GameBoardLogic*) {}

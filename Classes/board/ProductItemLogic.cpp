@@ -1,5 +1,0 @@
-#include "board/ProductItemLogic.h"
-
-void ProductItemLogic::init(GameBoardLogic*, Level*) {}
-
-void ProductItemLogic::addStep(GameBoardLogic*) {}

@@ -1,3 +1,0 @@
-#include "board/SwapItemLogic.h"
-
-void SwapItemLogic::SwapedItemAndMatch(GameBoardLogic*, const std::vector<IntCoord>&) {}

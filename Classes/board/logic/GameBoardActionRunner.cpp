@@ -1,0 +1,549 @@
+#include "board/logic/GameBoardActionRunner.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "game/uiform/UIFormGame.h"
+
+namespace {
+
+using Action = GameBoardActionDataSet;
+
+// Until the cover, explosion and swap rules are filled these report that
+// nothing reacted, which is what an empty board answers.
+GameBoardActionRunner::Rules defaultRules()
+{
+    GameBoardActionRunner::Rules r;
+    r.specialCoverLightUpAtPos = [](GameBoardLogic*, GameItemData*, float, bool) {};
+    r.specialCoverAtPos = [](GameBoardLogic*, GameItemData*, int32_t, float, bool,
+                             const GameBoardActionRunner::Done&) { return false; };
+    r.doEffectRafflesia = [](GameBoardLogic*, GameItemData*, const GameBoardActionRunner::Done&) { return false; };
+    r.tryCoverByBomb = [](GameBoardLogic*, GameItemData*, bool, float) { return int32_t(0); };
+    r.bombItemToChange = [](GameBoardLogic*, GameItemData*, TileConst, float, bool) {};
+    r.swapItemData = [](GameBoardLogic*, GameItemData* a, GameItemData* b) {
+        if (!a || !b || a == b) return;
+        GameItemData held(*a);
+        a->getAnimalLikeDataFrom(*b);
+        b->getAnimalLikeDataFrom(held);
+    };
+    r.swapItemSprite = [](GameBoardLogic*, const IntCoord&, const IntCoord&, int32_t) {};
+    return r;
+}
+
+GameBoardActionRunner::Rules& rulesSlot()
+{
+    static GameBoardActionRunner::Rules rules = defaultRules();
+    return rules;
+}
+
+bool phaseIs(const Action* a, const char* word) { return a->phase == word; }
+
+// Each takes a copy of the other's piece data.
+void exchangePieces(GameItemData* a, GameItemData* b)
+{
+    if (!a || !b || a == b) return;
+    GameItemData held(*a);
+    a->getAnimalLikeDataFrom(*b);
+    b->getAnimalLikeDataFrom(held);
+}
+
+bool isLive(const std::weak_ptr<const void>& life) { return !life.expired(); }
+
+void pushCheck(GameBoardLogic* logic, const IntCoord& c)
+{
+    if (!c.isnpos()) logic->checkList.push_back(c);
+}
+
+void refreshTopUI(GameBoardLogic* logic)
+{
+    if (logic->delegate) logic->delegate->refreshTopUI();
+}
+
+// Types that neither the view nor the runner ever starts: they would only pile up.
+bool isNeverStarted(int32_t type)
+{
+    return type == BoardActionGreyFurballBomb || type == BoardActionGreyFurballMatch;
+}
+
+bool isGunKind(int32_t k) { return k >= Gun && k <= Gun + 5; }
+
+// One shot of a gun towards one side, cell after cell, until a hit stops it.
+// The gold bits are kept in mode, since the action may not outlive a hit.
+void gunShoot(GameBoardLogic* logic, const IntCoord& gun, int side, int32_t bit, float scale, int32_t& mode)
+{
+    const GameBoardActionRunner::Rules& r = GameBoardActionRunner::rules();
+    const std::vector<GameItemData*> line = logic->itemBook.page.slice_side(side, gun);
+    for (GameItemData* cell : line) {
+        if (!cell || cell->empty() || !cell->resting) return;
+        r.specialCoverLightUpAtPos(logic, cell, scale, false);
+        const int32_t hit = r.tryCoverByBomb(logic, cell, false, scale);
+        if (cell->has(GoldFloor) && !cell->blocked) mode |= bit;
+        logic->addItemEffectSide(cell->coord.row, cell->coord.column, TileSideLeft, true);
+        const bool covered = r.specialCoverAtPos(logic, cell, 0, scale, (mode & bit) != 0, nullptr);
+        if (!covered && cell->kind == Rock &&
+            (cell->status == ItemStatusIdle || cell->status == ItemStatusLanded)) {
+            cell->item.kind = TileConst(cell->item.kind - 1);
+            logic->addScoreAction(cell, int32_t(scale * 100.f), 1.f);
+            auto broken = Action::create(BoardActionElementBreak, float(Action::UNLIMITED_BUDGET), cell->coord);
+            broken->kind = Rock;
+            if (cell->item.kind < Rock) {
+                broken->removed = true;
+                cell->status = ItemStatusRemoved;
+            }
+            logic->actionArray.push(ActionListDestroy, std::move(broken));
+        }
+        r.doEffectRafflesia(logic, cell, nullptr);
+        if (hit == 2) return;
+    }
+}
+
+void runGunShot(GameBoardLogic* logic, Action* a)
+{
+    if (phaseIs(a, Action::PHASE_OVER)) {
+        GameBoardActionRunner::finishAction(logic, a);
+        return;
+    }
+    if (!phaseIs(a, Action::PHASE_BOMB)) return;
+    a->phase.clear();
+    GameItemData* cell = logic->getCell(a->coord1);
+    if (!cell || !isGunKind(cell->item.kind)) return;
+    const auto life = a->lifetime();
+    const IntCoord at = a->coord1;
+    const float scale = a->scoreScale;
+    int32_t mode = a->goldFloorMode;
+    // Right and up carry gold bit 2, left and down bit 1.
+    struct Shot {
+        int side;
+        int32_t bit;
+    };
+    std::vector<Shot> shots;
+    switch (cell->item.kind - Gun) {
+    case 0: shots = {{TileSideRight, 2}}; break;
+    case 1: shots = {{TileSideTop, 2}}; break;
+    case 2: shots = {{TileSideLeft, 1}}; break;
+    case 3: shots = {{TileSideBottom, 1}}; break;
+    case 4: shots = {{TileSideRight, 2}, {TileSideLeft, 1}}; break;
+    default: shots = {{TileSideTop, 2}, {TileSideBottom, 1}}; break;
+    }
+    for (const Shot& s : shots) {
+        gunShoot(logic, at, s.side, s.bit, scale, mode);
+    }
+    if (isLive(life)) a->goldFloorMode = mode;
+}
+
+void runGunRotation(GameBoardLogic* logic, Action* a)
+{
+    if (!phaseIs(a, Action::PHASE_OVER)) return;
+    GameItemData* cell = logic->getCell(a->coord1);
+    if (cell && isGunKind(cell->item.kind)) {
+        const int32_t turn = logic->getGunRotation();
+        const int32_t k = cell->item.kind - Gun;
+        if (turn != 0) {
+            if (k < 4) {
+                cell->item.kind = TileConst(Gun + ((k + turn) % 4 + 4) % 4);
+            } else {
+                cell->item.kind = TileConst(k == 4 ? Gun + 5 : Gun + 4);
+            }
+        }
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runExplore(GameBoardLogic* logic, Action* a)
+{
+    if (a->phase.empty()) return;
+    const GameBoardActionRunner::Rules& r = GameBoardActionRunner::rules();
+    const std::string word = a->phase;
+    const IntCoord from = a->coord1;
+    const IntCoord to = a->coord2;
+    GameItemData* cell = logic->getCell(from);
+    GameItemData* next = logic->getCell(to);
+    const auto life = a->lifetime();
+    if (word == Action::PHASE_MOVE) {
+        a->param -= 1;
+        exchangePieces(cell, next);
+        pushCheck(logic, to);
+    } else if (word == Action::PHASE_ATTACK) {
+        a->param = 0;
+        if (next) {
+            r.doEffectRafflesia(logic, next, nullptr);
+            r.specialCoverAtPos(logic, next, 0, 1.f, false, nullptr);
+        }
+    } else if (word == Action::PHASE_ACHIEVE) {
+        a->param = 0;
+        if (cell && next) {
+            next->getAnimalLikeDataFrom(*cell);
+            cell->cleanAnimalLikeData();
+            pushCheck(logic, to);
+            next->coveredKinds.insert(ExploreHero);
+            logic->tryDoOrderList(to, {ExploreHero + 1, 0}, 1, false, 0);
+        }
+    } else if (word == Action::PHASE_STAND) {
+        a->param = 0;
+    } else if (word == Action::PHASE_ATTACK_MOVE) {
+        a->param = 0;
+        if (next) {
+            // Runs after the hit's animation, when this action may be long gone:
+            // it holds the coordinates, never the action.
+            GameBoardActionRunner::Done exchange = [logic, from, to]() {
+                GameItemData* x = logic->getCell(from);
+                GameItemData* y = logic->getCell(to);
+                if (!x || !y) return;
+                exchangePieces(x, y);
+                logic->checkItemBlock(x);
+                logic->checkItemBlock(y);
+                pushCheck(logic, from);
+                GameBoardActionRunner::rules().swapItemSprite(logic, from, to, TileZOrderItem);
+            };
+            if (!r.doEffectRafflesia(logic, next, exchange)) {
+                r.specialCoverAtPos(logic, next, 0, 1.f, false, exchange);
+            }
+        }
+    } else {
+        return;
+    }
+    if (!isLive(life)) return;
+    a->phase.clear();
+    // A step count that starts at 0 would never come back to it.
+    if (a->param <= 0) GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runItemTransform(GameBoardLogic* logic, Action* a)
+{
+    if (phaseIs(a, Action::PHASE_OVER)) {
+        GameBoardActionRunner::finishAction(logic, a);
+        return;
+    }
+    if (!phaseIs(a, Action::PHASE_STEP)) return;
+    a->phase.clear();
+    GameItemData* cell = logic->getCell(a->coord1);
+    if (!cell) return;
+    const int32_t k = a->kind;
+    cell->kind = Animal;
+    cell->item.kind = Animal;
+    if (k == Butterfly) {
+        cell->kind = Butterfly;
+        cell->item.kind = Butterfly;
+    } else if (k >= Missile && k <= Wrap) {
+        cell->special = AnimalTypeConfig(AnimalRowLine + (k - Missile));
+    } else if (k == Bird) {
+        cell->item.color = AnimalColorNone;
+        cell->special = AnimalBird;
+    } else if (k >= AddStep && k <= AddStep + 9) {
+        cell->kind = AddStep;
+        cell->item.kind = TileConst(k);
+    }
+}
+
+void runItemColor(GameBoardLogic* logic, Action* a)
+{
+    if (phaseIs(a, Action::PHASE_STEP)) {
+        a->phase.clear();
+        if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = a->color;
+        return;
+    }
+    if (!phaseIs(a, Action::PHASE_OVER)) return;
+    const IntCoord at = a->coord1;
+    GameBoardActionRunner::finishAction(logic, a);
+    refreshTopUI(logic);
+    pushCheck(logic, at);
+    logic->setNeedCheckFalling(false);
+}
+
+void runUndo(GameBoardLogic* logic, Action* a)
+{
+    if (!phaseIs(a, Action::PHASE_STEP)) return;
+    const auto life = a->lifetime();
+    if (!a->noUndo()) logic->useSnapshot();
+    if (!isLive(life)) return;
+    a->runCallback();
+    logic->setNeedCheckFalling(false);
+    if (isLive(life)) logic->actionArray.erase(a);
+}
+
+void runWormHole(GameBoardLogic* logic, Action* a)
+{
+    if (!phaseIs(a, Action::PHASE_OVER)) return;
+    GameItemData* x = logic->getCell(a->coord1);
+    GameItemData* y = logic->getCell(a->coord2);
+    if (x && y && x != y) {
+        const bool wasBlocked = x->blocked || y->blocked;
+        GameBoardActionRunner::rules().swapItemData(logic, x, y);
+        x->swapTransferAbleProperty(*y);
+        if (wasBlocked) {
+            logic->checkItemBlock(x);
+            logic->checkItemBlock(y);
+        }
+        const bool xm = x->isMatchable();
+        const bool ym = y->isMatchable();
+        if (xm && ym) {
+            if (x->item.color != y->item.color) {
+                pushCheck(logic, x->coord);
+                pushCheck(logic, y->coord);
+            }
+        } else if (xm) {
+            pushCheck(logic, x->coord);
+        } else if (ym) {
+            pushCheck(logic, y->coord);
+        }
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+}  // namespace
+
+GameBoardActionRunner::Rules& GameBoardActionRunner::rules()
+{
+    return rulesSlot();
+}
+
+void GameBoardActionRunner::resetRules()
+{
+    rulesSlot() = defaultRules();
+}
+
+void GameBoardActionRunner::finishAction(GameBoardLogic* logic, GameBoardActionDataSet* action)
+{
+    if (!logic || !action) return;
+    const auto life = action->lifetime();
+    action->runCallback();
+    // The callback may have erased it already; then it must not be read again.
+    if (isLive(life)) logic->actionArray.erase(action);
+}
+
+void GameBoardActionRunner::runActionList(GameBoardLogic* logic)
+{
+    if (!logic) return;
+    // A callback may erase any other action or queue new ones: remember each
+    // action with its lifetime token and skip the ones that are gone.
+    std::vector<std::pair<GameBoardActionDataSet*, std::weak_ptr<const void>>> walk;
+    GameBoardActionList& general = logic->actionArray.general();
+    walk.reserve(general.size());
+    for (const auto& slot : general) {
+        if (slot) walk.emplace_back(slot.get(), slot->lifetime());
+    }
+    for (auto& entry : walk) {
+        if (!isLive(entry.second)) continue;
+        runGameItemAction(logic, entry.first);
+    }
+}
+
+bool GameBoardActionRunner::runGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* action)
+{
+    if (!logic || !action) return false;
+    const auto life = action->lifetime();
+    if (isNeverStarted(action->type)) {
+        finishAction(logic, action);
+        return false;
+    }
+    if (action->state == ActionStateRunning) {
+        if (action->budget <= -1) {
+            action->state = ActionStateFinished;
+        } else {
+            action->budget -= 1;
+            runningGameItemAction(logic, action);
+            if (!isLive(life)) return false;
+        }
+    }
+    if (action->state != ActionStateFinished) return true;
+    if (action->type == BoardActionSpecialMade) {
+        pushCheck(logic, action->coord1);
+        logic->setNeedCheckFalling(false);
+        if (!isLive(life)) return false;
+    }
+    // Finished by the budget or by the view: the callback still runs, once.
+    finishAction(logic, action);
+    return false;
+}
+
+void GameBoardActionRunner::runningGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* a)
+{
+    if (!logic || !a) return;
+    const Rules& r = rules();
+    const bool over = phaseIs(a, Action::PHASE_OVER);
+    switch (a->type) {
+    case BoardActionRefreshFlying:
+    case BoardActionFurballTransfer:
+    case BoardActionBoardScroll:
+    case BoardActionLift:
+    case BoardActionStreakBonus:
+        if (over) finishAction(logic, a);
+        break;
+    case BoardActionCrystalChange:
+        if (over) {
+            if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = AnimalTypeConfig(a->param);
+            finishAction(logic, a);
+        } else if (a->budget <= 1) {
+            // The view may never say it ended; the crystal still changes.
+            a->phase = Action::PHASE_OVER;
+        }
+        break;
+    case BoardActionPoisonSpread:
+        if (over) {
+            const IntCoord from = a->coord1;
+            if (GameItemData* next = logic->getCell(a->coord2)) {
+                next->set(Poison);
+                next->blocked = true;
+                next->special = AnimalColorNone;
+            }
+            finishAction(logic, a);
+            logic->tryDoOrderList(from, {Poison, 0}, -1, false, 0);
+        }
+        break;
+    case BoardActionSpiderStep:
+        if (over) {
+            GameItemData* cell = logic->getCell(a->coord1);
+            if (a->coord2.isnpos()) {
+                if (cell) cell->item.level += 1;
+            } else if (GameItemData* next = logic->getCell(a->coord2)) {
+                if (cell && cell != next) {
+                    next->special = AnimalColorNone;
+                    next->swap(*cell, cell->kind);
+                    cell->cleanAnimalLikeData();
+                }
+            }
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionDestroyArea:
+        if (over) {
+            const std::vector<GameItemData*> area = logic->itemBook.view.slice_rectangle(a->coord1, a->coord2);
+            for (GameItemData* cell : area) {
+                if (!cell) continue;
+                r.specialCoverLightUpAtPos(logic, cell, 1.f, true);
+                r.tryCoverByBomb(logic, cell, true, 1.f);
+                r.specialCoverAtPos(logic, cell, 3, 1.f, false, nullptr);
+            }
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionGoldFloor:
+        if (over) {
+            logic->tryDoOrderList(a->coord1, {GoldFloor, 0}, 1, false, 0);
+            // A hit may have hung its callback on this action; it still runs.
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionDyeFloor:
+        if (over) {
+            // The dye settle state hands the colour over as the integer parameter.
+            const int32_t color = a->color != AnimalColorNone ? int32_t(a->color) : a->param;
+            if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = AnimalTypeConfig(color);
+            pushCheck(logic, a->coord1);
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionCollectFloor:
+        finishAction(logic, a);
+        break;
+    case BoardActionConveyorFloor:
+        if (over) {
+            GameItemData* next = logic->getCell(a->coord2);
+            if (next && a->carried) {
+                next->cleanAnimalLikeData();
+                next->getAnimalLikeDataFrom(*a->carried);
+                next->setTransferAbleProperty(*a->carried);
+            }
+            pushCheck(logic, a->coord2);
+            if (next) logic->checkItemBlock(next);
+            const auto life = a->lifetime();
+            if (logic->mode) logic->mode->afterStable(a->coord2);
+            if (!isLive(life)) break;
+            a->carried.reset();
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionFlipFloor:
+        if (over) {
+            pushCheck(logic, a->coord1);
+            logic->checkItemBlock(a->coord1);
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionDandelionReplace:
+    case BoardActionCrystalBottleReplace:
+        if (over) {
+            const TileConst kind = a->type == BoardActionDandelionReplace ? Dandelion : CrystalBottle;
+            for (const IntCoord& c : a->coords1) {
+                if (GameItemData* cell = logic->getCell(c)) cell->claimedBy.erase(kind);
+            }
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionCrownBreak:
+        if (over) {
+            if (GameItemData* cell = logic->getCell(a->coord1)) cell->cleanAnimalLikeData();
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionMossInvade:
+        if (over) {
+            if (GameItemData* next = logic->getCell(a->coord2)) next->insert(Moss).kind = Moss;
+            logic->tryDoOrderList(a->coord2, {Moss, 0}, -1, false, 0);
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionExploreStep:
+        runExplore(logic, a);
+        break;
+    case BoardActionWormHoleSwap:
+        runWormHole(logic, a);
+        break;
+    case BoardActionBatteryBomb:
+        if (over) {
+            if (GameItemData* cell = logic->getCell(a->coord1)) {
+                r.bombItemToChange(logic, cell, Wrap, 1.f, cell->has(GoldFloor));
+            }
+            // Finished here: left queued it would go off again every frame.
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionMagicLampRelease: {
+        const IntCoord at = a->coord1;
+        finishAction(logic, a);
+        GameItemData* cell = logic->getCell(at);
+        if (cell && cell->item.kind >= MagicLamp && cell->item.kind <= MagicLamp + 2) {
+            r.bombItemToChange(logic, cell, TileConst(cell->item.kind - 27), 1.f, false);
+        }
+        break;
+    }
+    case BoardActionGunShot:
+        runGunShot(logic, a);
+        break;
+    case BoardActionGunRotation:
+        runGunRotation(logic, a);
+        break;
+    case BoardActionItemTransform:
+        runItemTransform(logic, a);
+        break;
+    case BoardActionAddMoves:
+        if (over) {
+            // The pre-level booster state hands the count over as the integer parameter.
+            const int32_t n = a->movesToAdd != 0 ? a->movesToAdd : a->param;
+            logic->addMoves(n);
+            finishAction(logic, a);
+        }
+        break;
+    case BoardActionItemColor:
+        runItemColor(logic, a);
+        break;
+    case BoardActionUndo:
+        runUndo(logic, a);
+        break;
+    case BoardActionBangerBurst:
+        if (over) {
+            if (GameItemData* cell = logic->getCell(a->coord1)) {
+                cell->cleanAnimalLikeData();
+                logic->checkItemBlock(cell);
+            }
+            finishAction(logic, a);
+        }
+        break;
+    default:
+        break;
+    }
+}

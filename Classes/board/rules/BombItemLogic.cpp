@@ -1,0 +1,3 @@
+#include "board/rules/BombItemLogic.h"
+
+int BombItemLogic::getNumSpecialBomb(GameBoardLogic*) { return 0; }

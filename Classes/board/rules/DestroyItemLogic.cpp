@@ -1,0 +1,3 @@
+#include "board/rules/DestroyItemLogic.h"
+
+bool DestroyItemLogic::update(GameBoardLogic*) { return false; }

@@ -1,0 +1,3 @@
+#include "board/rules/DestructionPlanLogic.h"
+
+bool DestructionPlanLogic::update(GameBoardLogic*) { return false; }

@@ -1,0 +1,5 @@
+#include "board/rules/ItemHalfStableCheckLogic.h"
+
+bool ItemHalfStableCheckLogic::checkAllMap(GameBoardLogic*) { return false; }
+
+void ItemHalfStableCheckLogic::checkElasticAnimation(GameBoardLogic*) {}

@@ -1,0 +1,3 @@
+#include "board/rules/MatchItemLogic.h"
+
+void MatchItemLogic::checkPossibleMatch(GameBoardLogic*) {}

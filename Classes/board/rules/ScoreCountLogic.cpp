@@ -1,0 +1,45 @@
+#include "board/rules/ScoreCountLogic.h"
+
+#include <climits>
+
+#include "app/runData/RDGameRecords.h"
+#include "app/runData/RunDataManager.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "eng/AudioEngine.h"
+
+namespace {
+int32_t clampedSum(int64_t a, int64_t b) {
+    const int64_t s = a + b;
+    return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int32_t(s);
+}
+} // namespace
+
+void ScoreCountLogic::addScoreToTotal(GameBoardLogic* logic, int32_t n) {
+    if (logic) logic->score = clampedSum(logic->score, n);
+}
+
+int32_t ScoreCountLogic::getComboWithCount(const GameBoardLogic* logic, int32_t n) {
+    return logic ? clampedSum(logic->combo, n) : n;
+}
+
+const vesk::Combo* ScoreCountLogic::findCombo(const std::vector<vesk::Combo>& combos, int32_t combo) {
+    // Taking the first record that qualifies would always pick the lowest
+    // threshold, so the bigger combo effects would never show.
+    const vesk::Combo* found = nullptr;
+    for (const vesk::Combo& record : combos)
+        if (record.count <= combo && (!found || record.count > found->count)) found = &record;
+    return found;
+}
+
+void ScoreCountLogic::endCombo(GameBoardLogic* logic) {
+    if (!logic || logic->playStatus != GamePlayStatusPlaying) return;
+    const vesk::RDCombo* table = vesk::RunDataManager::getInstance()->getRunData<vesk::RDCombo>();
+    const bool ending = logic->mode && logic->mode->reachEndCondition();
+    if (table && !ending) {
+        const vesk::Combo* record = findCombo(table->getAllCombos(), logic->combo);
+        // The animation player comes with the effects; the sound can play now.
+        if (record && !record->sound.empty()) eng::AudioEngine::play2d(record->sound);
+    }
+    logic->combo = 0;
+}

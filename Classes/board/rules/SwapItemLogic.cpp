@@ -1,0 +1,3 @@
+#include "board/rules/SwapItemLogic.h"
+
+void SwapItemLogic::SwapedItemAndMatch(GameBoardLogic*, const std::vector<IntCoord>&) {}
