@@ -12,17 +12,6 @@ namespace datapack {
 
 namespace {
 
-bool hasDotDotComponent(const std::string& name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 std::string absoluteFolder(const std::string& folder) {
     std::string out = folder;
     if (out.empty() || out[0] != '/') {
@@ -48,8 +37,7 @@ bool readUnsigned(const rapidjson::Value& doc, const char* key, uint64_t limit, 
 } // namespace
 
 bool isSafeRelativeName(const std::string& name) {
-    return !name.empty() && name[0] != '/' && name.find('\0') == std::string::npos &&
-           name.find('\\') == std::string::npos && !hasDotDotComponent(name);
+    return eng::FileUtils::isSafeRelativePath(name);
 }
 
 bool splitAsset(const std::vector<uint8_t>& content, const std::string& assetName, uint8_t key,

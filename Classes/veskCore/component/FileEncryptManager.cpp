@@ -14,17 +14,6 @@ namespace qk {
 
 namespace {
 
-bool hasDotDotComponent(const std::string& name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The engine's own read: a piece or a companion is never itself assembled,
 // so companions cannot send the layer round in circles.
 eng::Data readUnchanged(const std::string& name) { return eng::FileUtils::instance()->eng::FileUtils::readBytes(name); }
@@ -32,8 +21,7 @@ eng::Data readUnchanged(const std::string& name) { return eng::FileUtils::instan
 } // namespace
 
 bool FileEncryptManager::isSafePieceName(const std::string& name) {
-    return !name.empty() && name.find('\0') == std::string::npos && name.find('\\') == std::string::npos &&
-           !eng::FileUtils::isAbsolutePath(name) && !hasDotDotComponent(name);
+    return eng::FileUtils::isSafeRelativePath(name);
 }
 
 void FileEncryptManager::active() {

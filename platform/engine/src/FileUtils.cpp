@@ -355,6 +355,11 @@ void FileUtils::resetForTests() {
 
 bool FileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+bool FileUtils::isSafeRelativePath(const std::string& path) {
+    return !path.empty() && !isAbsolutePath(path) && !hasNul(path) && path.find('\\') == std::string::npos &&
+           !hasDotDotComponent(path);
+}
+
 std::string FileUtils::resolve(const std::string& path) const {
     if (path.empty() || hasNul(path)) {
         if (!path.empty()) logAt(LogLevel::Warning, kLogTag, "files: refused a path with a NUL");

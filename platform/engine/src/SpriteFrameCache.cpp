@@ -144,21 +144,6 @@ SpriteFrame* makeFrame(const Value& entry, Texture2D* texture, const char*& why)
     return frame;
 }
 
-// A texture name from a sheet must stay beside or under the sheet.
-bool safeRelativeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 std::string folderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -237,7 +222,7 @@ bool SpriteFrameCache::load(const std::string& sheet, Texture2D* texture) {
         std::string texturePath;
         if (textureName.empty()) {
             texturePath = withPngExtension(key);
-        } else if (safeRelativeName(textureName)) {
+        } else if (FileUtils::isSafeRelativePath(textureName)) {
             texturePath = folderOf(key) + textureName;
         } else {
             logAt(LogLevel::Warning, kLogTag, "sprite sheet not loaded: %s (unsafe texture name)", sheet.c_str());

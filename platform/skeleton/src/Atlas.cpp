@@ -14,22 +14,6 @@ namespace skel {
 
 namespace {
 
-// Page files stay beside the atlas: relative, no "..", no backslash, no NUL.
-bool isSafePageName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The one place page pictures come from.
 eng::Texture2D* loadPageTexture(const std::string& path) {
     return eng::Director::instance()->getTextureCache()->addImage(path);
@@ -109,7 +93,7 @@ Atlas* Atlas::build(const std::string& source, const std::string& dir, const std
             !r.reqInt(p, "height", page->height, where) || !r.optString(p, "filter", filter, where)) {
             return failLoad(label, reason, error);
         }
-        if (!isSafePageName(page->file)) return failLoad(label, where + ": unsafe file name", error);
+        if (!eng::FileUtils::isSafeRelativePath(page->file)) return failLoad(label, where + ": unsafe file name", error);
         if (page->width < 1 || page->height < 1 || page->width > kMaxPageSide || page->height > kMaxPageSide) {
             return failLoad(label, where + ": size out of range", error);
         }

@@ -104,6 +104,9 @@ public:
     // The resolved path of a file or folder, or empty.
     std::string fullPath(const std::string& path) const;
     static bool isAbsolutePath(const std::string& path);
+    // A name that stays inside the folder it is taken from: not empty, not
+    // absolute, no ".." component, no backslash, no NUL.
+    static bool isSafeRelativePath(const std::string& path);
 
     // Each entry gets a trailing "/"; relative ones are taken from the working
     // folder at the time of the call. Duplicates and entries with a NUL are dropped.
