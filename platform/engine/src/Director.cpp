@@ -14,6 +14,7 @@
 #include "eng/Scene.h"
 #include "eng/Scheduler.h"
 #include "eng/TextureCache.h"
+#include "eng/Transition.h"
 
 
 namespace eng {
@@ -114,10 +115,31 @@ void Director::applyPendingScene() {
     setRunningScene(next);
 }
 
-// Every scene switch goes through here, so a transition can take over the
-// handing between the two scenes later. Takes over the caller's reference.
+// Every scene switch goes through here and finishTransitionForEngine. Takes
+// over the caller's reference.
 void Director::setRunningScene(Scene* scene) {
+    // A request during a transition completes that transition first.
+    if (auto* current = dynamic_cast<TransitionScene*>(_runningScene)) finishTransitionForEngine(current);
     Scene* old = _runningScene;
+    if (scene == old) {
+        if (scene) scene->release();
+        return;
+    }
+    if (auto* transition = dynamic_cast<TransitionScene*>(scene)) {
+        if (old && transition->getInScene() == old) {
+            // It would end the scene it is meant to bring in.
+            logAt(LogLevel::Warning, kLogTag, "director: transition into the running scene ignored");
+            transition->release();
+            return;
+        }
+        if (old) old->onExitTransitionDidStart();
+        _runningScene = transition;
+        // The transition takes over our reference to the outgoing scene.
+        transition->startForEngine(old);
+        transition->onEnter();
+        transition->getInScene()->onEnter();
+        return;
+    }
     if (old) {
         old->onExit();
         old->cleanup();
@@ -129,6 +151,24 @@ void Director::setRunningScene(Scene* scene) {
         scene->onEnter();
         scene->onEnterTransitionDidFinish();
     }
+}
+
+void Director::finishTransitionForEngine(TransitionScene* transition) {
+    if (!transition || transition != _runningScene || transition->isFinished()) return;
+    Scene* out = transition->finishForEngine();
+    if (out) {
+        if (out->isRunning()) out->onExit();
+        out->cleanup();
+        // This may run inside the scheduler step; the pool ends it after the frame.
+        out->autorelease();
+    }
+    Scene* in = transition->getInScene();
+    in->retain();
+    _runningScene = in;
+    transition->onExit();
+    transition->cleanup();
+    transition->autorelease();
+    in->onEnterTransitionDidFinish();
 }
 
 namespace {

@@ -14,6 +14,7 @@ class Renderer;
 class Scene;
 class Scheduler;
 class TextureCache;
+class TransitionScene;
 
 // Runs the frame loop. One frame, runFrame(dt), in this order: nothing when
 // drawing is stopped; the pending scene switch; the main-thread queue; the
@@ -35,10 +36,15 @@ public:
     float getDeltaTime() const { return _deltaTime; }
     uint64_t getFrameCount() const { return _frameCount; }
 
-    // Requests only: the next frame applies the last one made.
+    // Requests only: the next frame applies the last one made. A transition
+    // is the running scene while it lasts.
     void runFirstScene(Scene* scene);
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene; }
+
+    // A transition whose time is up: the outgoing scene exits and the
+    // incoming one becomes the running scene. Ignored for anything else.
+    void finishTransitionForEngine(TransitionScene* transition);
 
     void stopDrawing() { _drawing = false; }
     void startDrawing() { _drawing = true; }

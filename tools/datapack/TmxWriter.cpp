@@ -1,0 +1,130 @@
+#include "datapack/TmxWriter.h"
+
+#include <cstdio>
+
+#include "eng/FileUtils.h"
+
+namespace datapack {
+
+namespace {
+
+std::string escape(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+void writeProperties(std::string& out, const TmxProperties& props, const char* indent) {
+    if (props.empty()) return;
+    out += indent;
+    out += "<properties>\n";
+    for (const auto& p : props) {
+        out += indent;
+        out += " <property name=\"" + escape(p.first) + "\"";
+        switch (p.second.getType()) {
+        case eng::Value::Type::Int: out += " type=\"int\" value=\"" + std::to_string(p.second.asInt()) + "\""; break;
+        case eng::Value::Type::Double: out += " type=\"float\" value=\"" + number(p.second.asDouble()) + "\""; break;
+        case eng::Value::Type::Bool:
+            out += std::string(" type=\"bool\" value=\"") + (p.second.asBool() ? "true" : "false") + "\"";
+            break;
+        default: out += " value=\"" + escape(p.second.asString()) + "\"";
+        }
+        out += "/>\n";
+    }
+    out += indent;
+    out += "</properties>\n";
+}
+
+std::string base64(const std::vector<uint32_t>& gids) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    for (uint32_t g : gids) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(g >> (8 * i)));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = static_cast<uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) v |= bytes[i + 2];
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+} // namespace
+
+std::string writeTmx(const TmxMapFile& map) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<map version=\"1.2\" orientation=\"" + escape(map.orientation) + "\" renderorder=\"right-down\" width=\"" +
+           std::to_string(map.width) + "\" height=\"" + std::to_string(map.height) + "\" tilewidth=\"" +
+           std::to_string(map.tileWidth) + "\" tileheight=\"" + std::to_string(map.tileHeight) + "\">\n";
+    writeProperties(out, map.properties, " ");
+    for (const TmxTileset& ts : map.tilesets) {
+        const int tw = ts.tileWidth ? ts.tileWidth : map.tileWidth;
+        const int th = ts.tileHeight ? ts.tileHeight : map.tileHeight;
+        out += " <tileset firstgid=\"" + std::to_string(ts.firstGid) + "\" name=\"" + escape(ts.name) +
+               "\" tilewidth=\"" + std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) + "\">\n";
+        if (!ts.image.empty()) out += "  <image source=\"" + escape(ts.image) + "\"/>\n";
+        out += " </tileset>\n";
+    }
+    for (const TmxTileLayer& layer : map.layers) {
+        out += " <layer name=\"" + escape(layer.name) + "\" width=\"" + std::to_string(map.width) + "\" height=\"" +
+               std::to_string(map.height) + "\"" + (layer.visible ? "" : " visible=\"0\"") + ">\n";
+        writeProperties(out, layer.properties, "  ");
+        if (layer.encoding == TmxTileLayer::Encoding::Csv) {
+            out += "  <data encoding=\"csv\">\n";
+            for (std::size_t i = 0; i < layer.gids.size(); ++i) {
+                out += std::to_string(layer.gids[i]);
+                if (i + 1 < layer.gids.size()) out += ',';
+                if (map.width > 0 && (i + 1) % static_cast<std::size_t>(map.width) == 0) out += '\n';
+            }
+            out += "  </data>\n";
+        } else {
+            out += "  <data encoding=\"base64\">" + base64(layer.gids) + "</data>\n";
+        }
+        out += " </layer>\n";
+    }
+    for (const TmxGroup& group : map.groups) {
+        out += " <objectgroup name=\"" + escape(group.name) + "\">\n";
+        writeProperties(out, group.properties, "  ");
+        for (const TmxObject& o : group.objects) {
+            out += "  <object id=\"" + std::to_string(o.id) + "\" name=\"" + escape(o.name) + "\" type=\"" +
+                   escape(o.type) + "\" x=\"" + number(o.x) + "\" y=\"" + number(o.y) + "\" width=\"" +
+                   number(o.width) + "\" height=\"" + number(o.height) + "\"";
+            if (o.properties.empty()) {
+                out += "/>\n";
+            } else {
+                out += ">\n";
+                writeProperties(out, o.properties, "   ");
+                out += "  </object>\n";
+            }
+        }
+        out += " </objectgroup>\n";
+    }
+    out += "</map>\n";
+    return out;
+}
+
+bool writeTmxFile(const TmxMapFile& map, const std::string& path) {
+    return eng::FileUtils::instance()->writeText(path, writeTmx(map));
+}
+
+} // namespace datapack
