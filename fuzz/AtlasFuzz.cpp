@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datapack/SkeletonWriter.h"
+#include "driver/FuzzSupport.h"
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 void setUpFiles() {
     static bool ready = false;

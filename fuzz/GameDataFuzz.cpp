@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/FuzzSupport.h"
 #include "eng/Log.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 void probe(const qk::EditorDataManager& data, int t, int r, int c) {
     const bool inRange = data.rangeCheck(t, r, c);

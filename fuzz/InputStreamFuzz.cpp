@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "driver/FuzzSupport.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
 #include "veskCore/component/FileEncryptManager.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 void runOperation(qk::InputStream& s, uint8_t op) {
     const bool wasOverran = s.overran();
@@ -91,11 +90,7 @@ void runOperation(qk::InputStream& s, uint8_t op) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        eng::setLogSink([](eng::LogLevel, const std::string&, const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::silenceLogs();
 
     std::size_t opCount = size > 0 ? data[0] : 0;
     if (opCount > size - (size > 0 ? 1 : 0)) opCount = size > 0 ? size - 1 : 0;

@@ -8,13 +8,12 @@
 #include "board/model/GameItemData.h"
 #include "board/model/Level.h"
 #include "board/model/LevelManager.h"
+#include "driver/FuzzSupport.h"
 #include "eng/Log.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 // Past these the input only repeats what earlier levels already covered.
 constexpr int kLevelsChecked = 16;

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "datapack/PngWriter.h"
+#include "driver/FuzzSupport.h"
 #include "eng/Image.h"
 #include "eng/Log.h"
 #include "eng/Texture2D.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 void checkSamePixels(const eng::Image& image, const eng::Data& png) {
     eng::Image back;
@@ -26,11 +25,7 @@ void checkSamePixels(const eng::Image& image, const eng::Data& png) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        eng::setLogSink([](eng::LogLevel, const std::string&, const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::silenceLogs();
 
     eng::Image image;
     if (!image.initWithImageData(data, size)) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "driver/FuzzSupport.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Math.h"
@@ -28,9 +29,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 // Every path has a picture: the fuzzer explores the file, not the atlas.
 class AnyRegionLoader : public skel::AttachmentLoader {

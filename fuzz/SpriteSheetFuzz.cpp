@@ -9,6 +9,7 @@
 
 #include "datapack/PngWriter.h"
 #include "datapack/SpriteSheetWriter.h"
+#include "driver/FuzzSupport.h"
 #include "eng/Engine.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
@@ -19,18 +20,12 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        eng::setLogSink([](eng::LogLevel, const std::string&, const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::silenceLogs();
     static const std::vector<uint8_t> page = datapack::solidPng(64, 32, 255, 255, 255);
 
     eng::resetForTests();

@@ -10,6 +10,7 @@
 
 #include "datapack/PngWriter.h"
 #include "datapack/TmxWriter.h"
+#include "driver/FuzzSupport.h"
 #include "eng/Engine.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzzsupport::check;
 
 bool plain(const std::string& s) {
     for (unsigned char c : s) {
@@ -33,11 +32,7 @@ bool near(float a, float b) { return std::fabs(a - b) <= 1e-3f * std::fmax(1.0f,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        eng::setLogSink([](eng::LogLevel, const std::string&, const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::silenceLogs();
     static const std::vector<uint8_t> tiles = datapack::solidPng(64, 8, 255, 255, 255);
 
     eng::resetForTests();
