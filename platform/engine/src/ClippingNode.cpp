@@ -19,10 +19,7 @@ void collectShape(const Node* node, const Mat4& world, int depth, std::vector<st
         for (auto& poly : drawNode->worldPolygons(world)) out.push_back(std::move(poly));
     } else {
         const Size& s = node->getContentSize();
-        if (s.width > 0 && s.height > 0) {
-            out.push_back({world.transformPoint(Vec2(0, 0)), world.transformPoint(Vec2(s.width, 0)),
-                           world.transformPoint(Vec2(s.width, s.height)), world.transformPoint(Vec2(0, s.height))});
-        }
+        if (s.width > 0 && s.height > 0) out.push_back(ClipShape::worldQuad(world, s));
     }
     for (const Node* child : node->getChildren()) {
         collectShape(child, world * child->getNodeToParentTransform(), depth + 1, out);

@@ -377,12 +377,7 @@ void ScrollView::visit(Renderer& renderer, const Mat4& parentTransform, uint32_t
         return;
     }
     const Mat4 world = parentTransform * getNodeToParentTransform();
-    ClipShape clip;
-    clip.nodeId = getId();
-    clip.polygons.push_back({world.transformPoint(Vec2(0, 0)), world.transformPoint(Vec2(_viewSize.width, 0)),
-                             world.transformPoint(Vec2(_viewSize.width, _viewSize.height)),
-                             world.transformPoint(Vec2(0, _viewSize.height))});
-    renderer.pushClip(std::move(clip));
+    renderer.pushClip(ClipShape::rectangle(getId(), world, _viewSize));
     Node::visit(renderer, parentTransform, parentFlags);
     renderer.popClip();
 }

@@ -63,6 +63,18 @@ struct ClipShape {
     float alphaThreshold = 1.0f;
     uint64_t nodeId = 0;
     int id = -1; // index in FrameRecord::clips, set by pushClip
+
+    // The rectangle (0, 0)-(size) of a node's space, taken to world space.
+    static ClipShape rectangle(uint64_t nodeId, const Mat4& world, const Size& size) {
+        ClipShape clip;
+        clip.nodeId = nodeId;
+        clip.polygons.push_back(worldQuad(world, size));
+        return clip;
+    }
+    static std::vector<Vec2> worldQuad(const Mat4& world, const Size& size) {
+        return {world.transformPoint(Vec2(0, 0)), world.transformPoint(Vec2(size.width, 0)),
+                world.transformPoint(Vec2(size.width, size.height)), world.transformPoint(Vec2(0, size.height))};
+    }
 };
 
 // The commands drawn into one render texture between beginPass and endPass.

@@ -17,12 +17,7 @@ void Layout::visit(Renderer& renderer, const Mat4& parentTransform, uint32_t par
         return;
     }
     const Mat4 world = parentTransform * getNodeToParentTransform();
-    ClipShape clip;
-    clip.nodeId = getId();
-    clip.polygons.push_back({world.transformPoint(Vec2(0, 0)), world.transformPoint(Vec2(_contentSize.width, 0)),
-                             world.transformPoint(Vec2(_contentSize.width, _contentSize.height)),
-                             world.transformPoint(Vec2(0, _contentSize.height))});
-    renderer.pushClip(std::move(clip));
+    renderer.pushClip(ClipShape::rectangle(getId(), world, _contentSize));
     Widget::visit(renderer, parentTransform, parentFlags);
     renderer.popClip();
 }
