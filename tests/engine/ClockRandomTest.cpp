@@ -161,6 +161,7 @@ TEST_F(RandomTest, SeedAllPinsEverySource) {
     EXPECT_EQ(hub->lrand48(), ::lrand48());
     clock->advance(3);
     EXPECT_EQ(hub->clockSeed(), 77u);
+    EXPECT_EQ(hub->clockSeed(), 78u) << "pinned seeds step on, as a clock would";
 
     // Particle seeds come from their own stream: drawing them shifts nothing else.
     hub->seedAllForTests(77);

@@ -130,9 +130,11 @@ TEST_F(RandomTest, ShufflesSeedFromClockTicks) {
     for (const auto& c : cases) {
         eng::random()->seedAllForTests(c.ticks);
         EXPECT_EQ(Random::shuffleSeed(), c.seed) << c.ticks;
+        eng::random()->seedAllForTests(c.ticks);
         std::vector<int> a = base;
         Random::shuffle(a.begin(), a.end());
         EXPECT_EQ(a, shuffledWith(c.seed)) << c.ticks;
+        eng::random()->seedAllForTests(c.ticks);
         std::vector<int> b = base;
         Tools::shuffle(b.begin(), b.end());
         EXPECT_EQ(b, a) << c.ticks;

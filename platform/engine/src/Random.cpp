@@ -62,7 +62,7 @@ void RandomHub::srand48(long seed) {
 }
 
 uint64_t RandomHub::clockSeed() {
-    if (_pinned) return _pinnedSeed;
+    if (_pinned) return _pinnedSeed++;
     return static_cast<uint64_t>(clock()->monotonicTicks());
 }
 

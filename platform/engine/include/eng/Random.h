@@ -23,11 +23,12 @@ public:
     // Only the low 32 bits of the seed count, as in the C library.
     void srand48(long seed);
 
-    // The clock's ticks now, or the pinned value.
+    // The clock's ticks now; pinned, n, n + 1, n + 2, ... so that shuffles made
+    // in one run differ as they would on a running clock, yet replay exactly.
     uint64_t clockSeed();
     uint32_t systemRandom();
 
-    // Every stream seeded from n (lrand48 as after srand48(n)); clockSeed returns n.
+    // Every stream seeded from n (lrand48 as after srand48(n)); clockSeed starts at n.
     void seedAllForTests(uint64_t n);
     // Unseeded and unpinned again.
     void resetForTests();
