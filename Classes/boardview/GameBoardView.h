@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "board/model/BoardConstants.h"
@@ -10,6 +12,7 @@
 #include "eng/Node.h"
 
 class GameBoardLogic;
+class GameBoardActionDataSet;
 class TileSprite;
 
 namespace vesk {
@@ -85,6 +88,124 @@ public:
         (void)withArrow;
     }
     virtual void stopAdviseEffect(const IntCoord& c) { (void)c; }
+
+    // The dark curtain behind a colour bomb's spread, faded over seconds.
+    virtual void showCurtain(float seconds) { (void)seconds; }
+    virtual void hideCurtain(float seconds) { (void)seconds; }
+    // Takes the tile view of a cell layer out of its item view and hands it
+    // to the caller (an explosion that animates it); null when none.
+    virtual TileSprite* eraseTileSprite(const IntCoord& c, int layer) {
+        (void)c;
+        (void)layer;
+        return nullptr;
+    }
+
+    // The pieces start their idle animations.
+    virtual void animalStartTimeScale() {}
+
+    // Swap animations. A tile view moves to a point of this view; done runs
+    // when it arrives (at once while nothing is drawn).
+    virtual void moveTileSprite(TileSprite* tile, const eng::Vec2& to, float seconds,
+                                const std::function<void()>& done) {
+        (void)tile;
+        (void)to;
+        (void)seconds;
+        if (done) done();
+    }
+    // A named particle group rides on a tile view, centred in it.
+    virtual void addTileParticle(TileSprite* tile, const std::string& group, int zOrder) {
+        (void)tile;
+        (void)group;
+        (void)zOrder;
+    }
+    // A tile view plays its "active" animation (a border that held a swap).
+    virtual void activeTileSprite(TileSprite* tile) { (void)tile; }
+    // A new special's appear animation, and the bounce of a piece that has
+    // just landed.
+    virtual void showTileSprite(TileSprite* tile) { (void)tile; }
+    virtual void reboundTileSprite(TileSprite* tile) { (void)tile; }
+    // Two cells' item views exchange the tile views held at a layer.
+    virtual void swapItemSprite(const IntCoord& a, const IntCoord& b, int layer) {
+        (void)a;
+        (void)b;
+        (void)layer;
+    }
+
+    // Falling pieces: the logic keeps the offsets and the view follows.
+    // A moving piece's tile views go into the clipping of its target cell
+    // (spawns, falls into the board) and come back out when it lands.
+    virtual void fallingDataIntoClipping(const IntCoord& c) { (void)c; }
+    virtual void takeClippingNodeToSprite(const IntCoord& c) { (void)c; }
+    // A portal pass: the piece sinks into the entrance's clipping (layer 20)
+    // and rises out of the exit's (layer 19).
+    virtual void takeSpriteToClippingEnterNode(const IntCoord& enter, const IntCoord& exit) {
+        (void)enter;
+        (void)exit;
+    }
+    virtual void cleanClipper(const IntCoord& c, TileZOrder clipper) {
+        (void)c;
+        (void)clipper;
+    }
+    // Puts the tile view of a cell layer / a cell's clipping content at a
+    // point of this view.
+    virtual void setTileSpritePosition(const IntCoord& c, int layer, const eng::Vec2& position) {
+        (void)c;
+        (void)layer;
+        (void)position;
+    }
+    virtual void setClippingPosition(const IntCoord& c, TileZOrder clipper, const eng::Vec2& position) {
+        (void)c;
+        (void)clipper;
+        (void)position;
+    }
+
+    // Destroy animations. A tile view plays one request; the callback runs
+    // when it ends (a two-stage animation calls it with 1, then with 2). The
+    // action may be gone by then, so the view checks its lifetime() first.
+    struct TileAnimation {
+        enum Kind : int32_t { Broken = 0, Active = 1, Collect = 2 };
+        Kind kind = Broken;
+        std::vector<IntCoord> coords;
+        int32_t type = 0;
+        int32_t times = 1;
+        GameBoardActionDataSet* action = nullptr;
+        // Remove the tile view at the end.
+        bool cleanup = false;
+        std::function<void(int)> callback;
+    };
+    // True when the animation started and its callback will come; false
+    // (nothing is drawn) leaves the end to the caller.
+    virtual bool playTileAnimation(TileSprite* tile, const TileAnimation& request) {
+        (void)tile;
+        (void)request;
+        return false;
+    }
+    // A matched piece of a colour leaves; toTarget: it flies to the panel.
+    virtual void playAnimalDestroyEffect(const IntCoord& c, AnimalTypeConfig color, bool toTarget) {
+        (void)c;
+        (void)color;
+        (void)toTarget;
+    }
+    // Builds an item tile view of a kind and colour and puts it at a cell layer.
+    virtual TileSprite* buildTileItem(const IntCoord& c, int layer, TileConst kind, AnimalTypeConfig color) {
+        (void)c;
+        (void)layer;
+        (void)kind;
+        (void)color;
+        return nullptr;
+    }
+    // The in-level screen's fly effect of moves won at a cell.
+    virtual void playAddMovesEffect(const IntCoord& c, int32_t moves) {
+        (void)c;
+        (void)moves;
+    }
+
+    // The interaction controller completes a use on the board with these
+    // cells; kind 0 with two cells plays them as the player's swap.
+    virtual void onUsePropsEnded(GamePropsType kind, const std::vector<IntCoord>& coords) {
+        (void)kind;
+        (void)coords;
+    }
 
 protected:
     GameBoardView() = default;

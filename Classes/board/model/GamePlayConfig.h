@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/model/BoardConstants.h"
 
@@ -14,4 +15,33 @@ public:
     static TileZOrder getRabbitHatItemType() { return TileZOrderRabbitHat; }
     static TileZOrder getPassEnterItemType() { return TileZOrderPortalEnter; }
     static TileZOrder getPassExitItemType() { return TileZOrderPortalExit; }
+
+    // Score scales of two specials swapped together ("Bird" the colour bomb,
+    // "Missle" a line, "Animal" a plain piece).
+    static constexpr float ScoreScaleSwapBirdBird = 5.0f;
+    static constexpr float ScoreScaleSwapBirdWrap = 4.5f;
+    static constexpr float ScoreScaleSwapBirdMissle = 4.0f;
+    static constexpr float ScoreScaleSwapBirdButterfly = 4.5f;
+    static constexpr float ScoreScaleSwapBirdAnimal = 2.5f;
+    static constexpr float ScoreScaleSwapWrapWrap = 0.0f;
+    static constexpr float ScoreScaleSwapWrapMissle = 3.5f;
+    static constexpr float ScoreScaleSwapWrapButterfly = 4.0f;
+    static constexpr float ScoreScaleSwapMissleMissle = 3.0f;
+    static constexpr float ScoreScaleSwapMissleButterfly = 4.0f;
+    static constexpr float ScoreScaleSwapButterflyButterfly = 1.0f;
+
+    // The developer auto-play: off unless a tester turns it on.
+    struct Attack;
+    static Attack attack;
 };
+
+struct GamePlayConfig::Attack {
+    bool enabled = false;
+    // Moves given back when a level runs out of them.
+    int32_t count = 0;
+    // Whole seconds between automatic moves.
+    int32_t delay = 10;
+    std::vector<int32_t> levels;
+};
+
+inline GamePlayConfig::Attack GamePlayConfig::attack;

@@ -1,14 +1,19 @@
 #include "board/rules/ScoreCountLogic.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "app/runData/RDGameRecords.h"
 #include "app/runData/RunDataManager.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
+#include "board/model/GameItemData.h"
 #include "eng/AudioEngine.h"
 
 namespace {
+constexpr int32_t kComboSoundSteps = 7;
+
 int32_t clampedSum(int64_t a, int64_t b) {
     const int64_t s = a + b;
     return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int32_t(s);
@@ -17,6 +22,48 @@ int32_t clampedSum(int64_t a, int64_t b) {
 
 void ScoreCountLogic::addScoreToTotal(GameBoardLogic* logic, int32_t n) {
     if (logic) logic->score = clampedSum(logic->score, n);
+}
+
+int32_t ScoreCountLogic::getItemDestroyBaseScore(TileConst kind) {
+    switch (kind) {
+    case Animal: return 10;
+    case Coin:
+    case CoinAlt:
+    case Crystal: return 100;
+    default: return 0;
+    }
+}
+
+int32_t ScoreCountLogic::getScoreWithItemBomb(const GameItemData* cell) {
+    if (!cell || cell->kind != Animal) return 0;
+    switch (cell->special) {
+    case AnimalRowLine:
+    case AnimalColumnLine:
+    case AnimalWrap: return 200;
+    case AnimalBird: return 300;
+    default: return 0;
+    }
+}
+
+int32_t ScoreCountLogic::getScoreWithSpecialTypeCombine(AnimalTypeConfig special) {
+    switch (special) {
+    case AnimalRowLine:
+    case AnimalColumnLine: return 20;
+    case AnimalWrap: return 30;
+    case AnimalBird: return 60;
+    default: return 0;
+    }
+}
+
+void ScoreCountLogic::addCombo(GameBoardLogic* logic, int32_t n) {
+    if (!logic) return;
+    logic->combo = clampedSum(logic->combo, n);
+    // The hit sounds stop growing at the seventh; there is no sound below the first.
+    const int32_t step = std::min(logic->combo, kComboSoundSteps);
+    if (step < 1) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "sounds/battle_normal_hit%d.mp3", int(step));
+    eng::AudioEngine::play2d(path);
 }
 
 int32_t ScoreCountLogic::getComboWithCount(const GameBoardLogic* logic, int32_t n) {

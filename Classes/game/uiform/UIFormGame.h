@@ -32,6 +32,17 @@ public:
     // Moves, score and targets shown again from the logic.
     virtual void refreshTopUI() {}
     virtual void rollbackProps(GamePropsType kind) { (void)kind; }
+    // Moves left shown on the move counter.
+    virtual void setMoveOrTimeCountCallback(int32_t moves) { (void)moves; }
+    virtual void playRemainFiveMoveEffect() {}
+    virtual void popupFormRevive() {}
+    virtual void popupFormFail() {}
+    // The target panel takes the logic's targets and answers at once with
+    // its node; without a panel the answer carries null.
+    virtual void playLevelTargetPanelAnim(const std::function<void(eng::Node*)>& callback) {
+        if (callback) callback(nullptr);
+    }
+    virtual void initWithPanel() {}
 
 protected:
     UIFormGame() = default;
