@@ -1,0 +1,126 @@
+#include "board/rules/RefreshItemLogic.h"
+
+#include <numeric>
+#include <utility>
+
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/rules/SwapItemLogic.h"
+
+namespace {
+
+using CellPage = GameItemBook::CellPage;
+
+// Extra shuffles of one attempt that leave too many pieces where they were.
+// A pinned shuffle seed repeats one permutation, whose powers may keep the
+// same fixed points forever.
+constexpr int kShuffleRepeats = 64;
+
+// A swap of the cell at c with its lower or right neighbour makes a match.
+bool hasMoveAt(GameBoardLogic* logic, const IntCoord& c) {
+    const CellPage& page = logic->itemBook.page;
+    for (const IntCoord& other : {c.bottom(), c.right()}) {
+        if (!page.has(other)) continue;
+        if (SwapItemLogic::trySwap(logic, c, other, true) > SwapResultNoMatch) return true;
+    }
+    return false;
+}
+
+template <class Cells>
+bool noMoveAmong(GameBoardLogic* logic, const Cells& cells) {
+    if (!logic) return true;
+    for (const GameItemData* cell : cells) {
+        if (cell && hasMoveAt(logic, cell->coord)) return false;
+    }
+    return true;
+}
+
+struct Piece {
+    TileConst kind = None;
+    GameItem item;
+};
+
+} // namespace
+
+bool RefreshItemLogic::checkNeedRefresh(GameBoardLogic* logic) {
+    if (!logic) return true;
+    const CellPage& page = logic->itemBook.page;
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        if (page.items[i] && hasMoveAt(logic, page.coord(int(i)))) return false;
+    }
+    return true;
+}
+
+bool RefreshItemLogic::checkNeedRefresh(GameBoardLogic* logic, const std::vector<GameItemData*>& cells) {
+    return noMoveAmong(logic, cells);
+}
+
+bool RefreshItemLogic::checkNeedRefresh(GameBoardLogic* logic, const std::set<GameItemData*>& cells) {
+    return noMoveAmong(logic, cells);
+}
+
+bool RefreshItemLogic::tryRefresh(GameBoardLogic* logic) {
+    if (!logic) return false;
+    const CellPage& page = logic->itemBook.page;
+    std::vector<GameItemData*> cells;
+    std::vector<IntCoord> places;
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        GameItemData* cell = page.items[i];
+        if (!cell || !cell->canBeSwap() || !(cell->isNormalAnimal() || cell->is(AddStep))) continue;
+        cells.push_back(cell);
+        places.push_back(page.coord(int(i)));
+    }
+    if (cells.size() < 3) return false;
+
+    std::vector<Piece> pieces;
+    pieces.reserve(cells.size());
+    for (const GameItemData* cell : cells) pieces.push_back({cell->kind, cell->item});
+
+    // order[j]: the candidate that takes the piece of candidate j.
+    std::vector<size_t> order(cells.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    auto stayed = [&order]() {
+        size_t n = 0;
+        for (size_t j = 0; j < order.size(); ++j) n += order[j] == j ? 1 : 0;
+        return n;
+    };
+
+    for (int attempt = 0; attempt < kRefreshAttempts; ++attempt) {
+        GameBoardLogic::shuffle(order);
+        for (int repeat = 0; repeat < kShuffleRepeats && stayed() > 1; ++repeat) GameBoardLogic::shuffle(order);
+
+        for (size_t j = 0; j < cells.size(); ++j) cells[order[j]]->set(pieces[j].kind, pieces[j].item);
+        bool lined = false;
+        for (size_t j = 0; j < cells.size() && !lined; ++j)
+            lined = logic->checkMatchQuick(places[j], cells[j]->item.color);
+        if (!lined && !checkNeedRefresh(logic)) {
+            // Until the flights are queued each moved cell carries the place
+            // its piece came from.
+            for (size_t j = 0; j < cells.size(); ++j) {
+                if (order[j] != j) cells[order[j]]->coord = places[j];
+            }
+            return true;
+        }
+        for (size_t j = 0; j < cells.size(); ++j) cells[j]->set(pieces[j].kind, pieces[j].item);
+    }
+    return false;
+}
+
+int RefreshItemLogic::runRefreshAction(GameBoardLogic* logic, bool toOtherList, const std::function<void()>& callback) {
+    if (!logic) return 0;
+    CellPage& page = logic->itemBook.page;
+    int queued = 0;
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        GameItemData* cell = page.items[i];
+        const IntCoord home = page.coord(int(i));
+        if (!cell || cell->coord == home) continue;
+        const float budget = float(GameBoardActionDataSet::UNLIMITED_BUDGET);
+        auto action = GameBoardActionDataSet::create(BoardActionRefreshFlying, budget, cell->coord, home);
+        cell->coord = home;
+        if (!action) continue;
+        if (!toOtherList) action->callback = callback;
+        logic->actionArray.push(toOtherList ? ActionListBooster : ActionListGeneral, std::move(action));
+        ++queued;
+    }
+    return queued;
+}
