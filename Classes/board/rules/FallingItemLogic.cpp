@@ -1,5 +1,712 @@
 #include "board/rules/FallingItemLogic.h"
 
-bool FallingItemLogic::update(GameBoardLogic*) { return false; }
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
 
-bool FallingItemLogic::run(GameBoardLogic*) { return false; }
+#include "app/runData/RDGameRecords.h"
+#include "app/runData/RunDataManager.h"
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "board/rules/ProductItemLogic.h"
+#include "boardview/GameBoardView.h"
+#include "eng/Clock.h"
+#include "eng/Log.h"
+#include "eng/Random.h"
+
+const std::array<TileZOrder, 4> FallingItemLogic::EFFECT_ORDERS = {TileZOrderItem, TileZOrderChest,
+                                                                   TileZOrderCrystalBottle, TileZOrderFurball};
+
+namespace {
+
+constexpr float kCell = GameBoardView::kCellSize;
+// Below this many points to go, a piece coming from the board counts as at rest.
+constexpr float kRestingOffset = kCell / 2.f;
+constexpr float kHalfSqrt2 = 0.70710678f;
+// Portal chains could make the feeder walk long; past this depth the answer
+// is "nothing comes" / "settled".
+constexpr int kMaxQueryDepth = 2048;
+
+GameItemData* cellAt(const GameBoardLogic* logic, const IntCoord& c) { return logic->itemBook.page.get(c); }
+
+bool holdsPiece(const GameItemData* cell) { return cell && cell->kind != None; }
+
+bool suspended(GameItemStatusType s) { return s == ItemStatusMatched || s == ItemStatusHit || s == ItemStatusRemoved; }
+
+bool moving(GameItemStatusType s) { return s == ItemStatusFalling || s == ItemStatusRemoved; }
+
+// The last cell of the board the player sees; NPOS when nothing is seen.
+IntCoord lastActive(const GameBoardLogic* logic) {
+    const GameItemBook::CellPage& view = logic->itemBook.view;
+    if (view.items.empty() || view.size.width <= 0 || view.size.height <= 0) return IntCoord::NPOS;
+    return IntCoord(view.origin.row + view.size.height - 1, view.origin.column + view.size.width - 1, view.origin.layer);
+}
+
+bool pastActive(const GameBoardLogic* logic, const IntCoord& c) {
+    const IntCoord last = lastActive(logic);
+    return last.isnpos() || last < c;
+}
+
+bool onActive(const GameBoardLogic* logic, const IntCoord& c) { return logic->itemBook.view.has(c); }
+
+// Where a cell's pieces come from straight: its portal entrance, else the cell above.
+IntCoord feeder(const GameItemData* cell, const IntCoord& c) {
+    return cell && cell->hasPortalExit() ? cell->getPortalEnter() : c.top();
+}
+
+int32_t now() { return int32_t(eng::clock()->wallSeconds()); }
+
+// One question to the falling rules. The feeder walk may meet a portal
+// cycle, so each pair is answered once per question and a pair met again
+// while it is still being answered says "no" (can) / "settled" (stable).
+struct Query {
+    enum Mark : int8_t { Open, Yes, No };
+    using CanKey = std::pair<std::pair<IntCoord, IntCoord>, bool>;
+
+    GameBoardLogic* logic;
+    std::map<CanKey, Mark> cans;
+    std::map<IntCoord, Mark> stables;
+    int depth = 0;
+
+    explicit Query(GameBoardLogic* l) : logic(l) {}
+
+    bool can(const IntCoord& s, const IntCoord& t, bool deep);
+    bool stable(const IntCoord& c);
+    bool will(const IntCoord& s, const IntCoord& t);
+
+private:
+    bool canUncached(const IntCoord& s, const IntCoord& t, bool deep);
+    bool stableUncached(const IntCoord& c);
+};
+
+bool Query::can(const IntCoord& s, const IntCoord& t, bool deep) {
+    if (FallingItemLogic::isolated(logic, s, t)) return false;
+    const CanKey key{{s, t}, deep};
+    auto found = cans.find(key);
+    if (found != cans.end()) return found->second == Yes;
+    if (depth >= kMaxQueryDepth) return false;
+    cans[key] = Open;
+    ++depth;
+    // Open entries read as "no" (the find above), which cuts a cycle.
+    const bool answer = canUncached(s, t, deep);
+    --depth;
+    cans[key] = answer ? Yes : No;
+    return answer;
+}
+
+bool Query::canUncached(const IntCoord& s, const IntCoord& t, bool deep) {
+    const GameItemData* S = cellAt(logic, s);
+    const GameItemData* T = cellAt(logic, t);
+    if (s == t) return S && S->hasProducer();
+    if (!S || !T) return false;
+
+    if (S->hasPortalEnter()) {
+        if (t == S->getPortalExit()) {
+            if (holdsPiece(S)) return true;
+            return can(s.top(), s, false) || can(s.top_left(), s, false) || can(s.top_right(), s, false);
+        }
+    }
+    if (t == s.bottom()) {
+        if (!T->reservedFor.isnpos()) return false;
+        if (S->hasProducer() || holdsPiece(S)) return true;
+        const IntCoord f = feeder(S, s);
+        if (deep) return can(f, s, true);
+        return can(f, s, false) || can(s.top_left(), s, false) || can(s.top_right(), s, false);
+    }
+    const bool left = t == s.bottom_left();
+    if (left || t == s.bottom_right()) {
+        if (T->reservedFor == s) return true;
+        if (T->hasProducer()) return false;
+        if (can(feeder(T, t), t, true)) return false;
+        if (!holdsPiece(S)) return can(feeder(S, s), s, false);
+        IntCoord side = left ? s.left() : s.right();
+        const GameItemData* beside = cellAt(logic, side);
+        if (beside && beside->hasPortalExit()) side = beside->getPortalEnter();
+        return !can(side, t, false);
+    }
+    return false;
+}
+
+bool Query::stable(const IntCoord& c) {
+    auto found = stables.find(c);
+    if (found != stables.end()) return found->second != No;
+    if (depth >= kMaxQueryDepth) return true;
+    stables[c] = Open;
+    ++depth;
+    const bool answer = stableUncached(c);
+    --depth;
+    stables[c] = answer ? Yes : No;
+    return answer;
+}
+
+bool Query::stableUncached(const IntCoord& c) {
+    const GameItemData* C = cellAt(logic, c);
+    if (!C || C->none() || C->blocked) return true;
+    if (C->hasPortalEnter()) {
+        const IntCoord exit = C->getPortalExit();
+        const GameItemData* E = cellAt(logic, exit);
+        if (E && moving(E->status)) return false;
+        return stable(exit);
+    }
+    const IntCoord below = c.bottom();
+    const GameItemData* B = cellAt(logic, below);
+    if (!B || FallingItemLogic::isolated(logic, c, below)) return true;
+    if (moving(B->status)) return false;
+    return stable(below);
+}
+
+bool Query::will(const IntCoord& s, const IntCoord& t) {
+    const GameItemData* S = cellAt(logic, s);
+    const GameItemData* T = cellAt(logic, t);
+    if (!S || !T) return false;
+    if (!can(s, t, false)) return false;
+    if (holdsPiece(T) && !(T->status == ItemStatusFalling && T->fallFrom.isnpos())) return false;
+    if (S->status != ItemStatusIdle && S->status != ItemStatusFalling && S->status != ItemStatusLanded) return false;
+    if (!S->fallFrom.isnpos() && S->fallFrom != t) return false;
+    if (s != t) {
+        if (!holdsPiece(S)) return false;
+        if (!T->reservedFor.isnpos() && T->reservedFor != s) return false;
+        if (t == s.bottom_left() || t == s.bottom_right()) return stable(s);
+        return true;
+    }
+    if (!S->hasProducer()) return false;
+    for (const IntCoord& x : {feeder(S, s), s.top_left(), s.top_right()}) {
+        if (logic->itemBook.page.has(x) && can(x, s, false)) return false;
+    }
+    return true;
+}
+
+GameBoardActionDataSet* queue(GameBoardLogic* logic, GameItemActionType type, const IntCoord& a, const IntCoord& b,
+                              int32_t param) {
+    auto action = GameBoardActionDataSet::create(type, -1.f, a, b);
+    if (!action) return nullptr;
+    action->param = param;
+    return logic->actionArray.push(ActionListFalling, std::move(action));
+}
+
+int columnStep(const IntCoord& s, const IntCoord& t) {
+    const int64_t d = int64_t(s.column) - t.column;
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+// The end of a move, however it ended: the view takes the piece back out of
+// the clipping it travelled in, and the action goes.
+void endMove(GameBoardLogic* logic, const GameBoardActionDataSet* action) {
+    if (GameBoardView* view = logic->boardView) {
+        view->takeClippingNodeToSprite(action->coord2);
+        if (action->type == BoardActionPortalFall) view->cleanClipper(action->coord1, TileZOrderEnterClipping);
+    }
+    logic->actionArray.erase(action);
+}
+
+void movePieceViews(GameBoardLogic* logic, const GameBoardActionDataSet* action) {
+    const IntCoord& s = action->coord1;
+    const IntCoord& t = action->coord2;
+    if (action->type == BoardActionPortalFall) {
+        const GameItemData* T = cellAt(logic, t);
+        if (T) FallingItemLogic::updateEnterPosition(logic, s, T->offset.y - kCell);
+        FallingItemLogic::updateExitPosition(logic, t);
+    } else if (onActive(logic, s)) {
+        FallingItemLogic::updatePosition(logic, t);
+    } else {
+        FallingItemLogic::updateExitPosition(logic, t);
+    }
+}
+
+// An action the budget or the view has finished while the piece was still
+// on its way: the piece lands at once, so the board can come to rest.
+void finishAtOnce(GameBoardLogic* logic, GameBoardActionDataSet* action) {
+    const IntCoord& s = action->coord1;
+    const IntCoord& t = action->coord2;
+    if (!FallingItemLogic::onSuspend(logic, s, t)) {
+        if (GameItemData* T = cellAt(logic, t)) {
+            T->offset = GameItemData::Offset();
+            const int dx = action->type == BoardActionFall ? columnStep(s, t) : 0;
+            FallingItemLogic::onStoped(logic, t, dx, action->type == BoardActionStraightFall);
+            movePieceViews(logic, action);
+        }
+    }
+    endMove(logic, action);
+}
+
+void stepMove(GameBoardLogic* logic, GameBoardActionDataSet* action) {
+    const IntCoord s = action->coord1;
+    const IntCoord t = action->coord2;
+    GameItemData* T = cellAt(logic, t);
+    if (!T) {
+        eng::logAt(eng::LogLevel::Warning, "qk", "falling: action %d into %s, which is off the board",
+                   int(action->type), t.toString().c_str());
+        endMove(logic, action);
+        return;
+    }
+    if (FallingItemLogic::onSuspend(logic, s, t)) {
+        endMove(logic, action);
+        return;
+    }
+    const bool portal = action->type == BoardActionPortalFall;
+    const bool spawn = action->type == BoardActionStraightFall;
+    FallingItemLogic::onStart(T, portal);
+    const int dx = action->type == BoardActionFall ? columnStep(s, t) : 0;
+    if (spawn) {
+        T->offset.y -= T->displacement.offset();
+    } else {
+        FallingItemLogic::onRearEnd(logic, t, dx);
+    }
+    ++T->displacement.frames;
+    if (T->offset.y <= 0.f) {
+        FallingItemLogic::onStoped(logic, t, dx, spawn);
+        movePieceViews(logic, action);
+        endMove(logic, action);
+        return;
+    }
+    if (T->offset.y <= kRestingOffset && onActive(logic, s)) T->resting = true;
+    movePieceViews(logic, action);
+}
+
+// A piece that landed to go on falling but whose way has closed since (the
+// cell below filled up) would stay "falling" for good: it lands for real.
+void settleStranded(GameBoardLogic* logic, const IntCoord& c) {
+    GameItemData* C = cellAt(logic, c);
+    if (!holdsPiece(C) || C->status != ItemStatusFalling || !C->fallFrom.isnpos()) return;
+    for (const IntCoord& below : {c.bottom_left(), c.bottom_right()}) {
+        const GameItemData* B = cellAt(logic, below);
+        if (B && B->reservedFor == c) return;
+    }
+    for (const auto& action : logic->actionArray.falling())
+        if (action && action->coord2 == c) return;
+    const IntCoord next = C->hasPortalEnter() ? C->getPortalExit() : c.bottom();
+    if (FallingItemLogic::will(logic, c, next)) return;
+    C->offset = GameItemData::Offset();
+    C->displacement.clear();
+    C->status = ItemStatusLanded;
+}
+
+void logBadSpeeds(float initial, float acceleration, float top, float portal) {
+    static bool logged = false;
+    if (logged) return;
+    logged = true;
+    eng::logAt(eng::LogLevel::Warning, "qk",
+               "game-play fall speeds %.2f %.2f %.2f %.2f would not bring pieces down; defaults used", initial,
+               acceleration, top, portal);
+}
+
+} // namespace
+
+// ---- starting moves ----
+
+bool FallingItemLogic::update(GameBoardLogic* logic) {
+    if (!logic) return false;
+    const GameItemBook::CellPage& page = logic->itemBook.page;
+    const IntCoord last = lastActive(logic);
+    const int lastIndex = last.isnpos() ? -1 : page.index(last);
+    if (lastIndex < 0) return false;
+
+    std::vector<IntCoord> work;
+    work.reserve(size_t(lastIndex) + 1);
+    for (int i = lastIndex; i >= 0; --i) work.push_back(page.coord(i));
+    std::vector<bool> left(work.size(), true);
+    bool started = false;
+
+    auto pass = [&](bool (*attempt)(GameBoardLogic*, const IntCoord&), bool reservedOnly) {
+        bool any = false;
+        for (size_t i = 0; i < work.size(); ++i) {
+            if (!left[i]) continue;
+            if (reservedOnly) {
+                const GameItemData* cell = cellAt(logic, work[i]);
+                if (!cell || cell->reservedFor.isnpos()) continue;
+            }
+            if (attempt(logic, work[i])) {
+                left[i] = false;
+                any = true;
+            }
+        }
+        return any;
+    };
+
+    // Every pass moves at least one cell out of the list, so this ends.
+    while (true) {
+        bool any = pass(&FallingItemLogic::tryPortal, false);
+        any = pass(&FallingItemLogic::tryStraight, false) || any;
+        if (!any) break;
+        started = true;
+    }
+    started = pass(&FallingItemLogic::trySlant, true) || started;
+    started = pass(&FallingItemLogic::trySlant, false) || started;
+
+    for (size_t i = 0; i < work.size(); ++i)
+        if (left[i]) settleStranded(logic, work[i]);
+    return started;
+}
+
+bool FallingItemLogic::tryStraight(GameBoardLogic* logic, const IntCoord& t) {
+    GameItemData* T = logic ? cellAt(logic, t) : nullptr;
+    if (!T || T->none() || !T->empty() || !T->fallFrom.isnpos()) return false;
+    if (will(logic, t.top(), t)) {
+        fall(logic, t.top(), t, false);
+        return true;
+    }
+    if (!will(logic, t, t)) return false;
+    std::unique_ptr<GameItemData> piece(ProductItemLogic::product(logic, t));
+    if (!piece) return false;
+    T->getAnimalLikeDataFrom(*piece);
+    T->fallFrom = t;
+    T->resting = false;
+    T->offset.x = 0.f;
+    T->offset.y = kCell;
+    T->status = ItemStatusFalling;
+    queue(logic, BoardActionStraightFall, t, t, 0);
+    return true;
+}
+
+bool FallingItemLogic::tryPortal(GameBoardLogic* logic, const IntCoord& t) {
+    GameItemData* T = logic ? cellAt(logic, t) : nullptr;
+    if (!T || T->none() || !T->empty() || !T->fallFrom.isnpos() || !T->hasPortalExit()) return false;
+    const IntCoord e = T->getPortalEnter();
+    GameItemData* E = cellAt(logic, e);
+    if (!E || E == T || !will(logic, e, t)) return false;
+    T->getAnimalLikeDataFrom(*E);
+    T->fallFrom = t;
+    T->offset.x = 0.f;
+    T->offset.y = kCell;
+    T->status = ItemStatusFalling;
+    T->resting = false;
+    E->cleanAnimalLikeData();
+    cancelAppointment(logic, t);
+    queue(logic, BoardActionPortalFall, e, t, 0);
+    return true;
+}
+
+bool FallingItemLogic::trySlant(GameBoardLogic* logic, const IntCoord& t) {
+    GameItemData* T = logic ? cellAt(logic, t) : nullptr;
+    if (!T || T->none() || !T->empty() || !T->fallFrom.isnpos()) return false;
+    if (can(logic, t, t, false)) return false;
+    if (can(logic, feeder(T, t), t, false)) return false;
+    const bool fromLeft = will(logic, t.top_left(), t);
+    const bool fromRight = will(logic, t.top_right(), t);
+    if (!fromLeft && !fromRight) return false;
+    bool useLeft = fromLeft;
+    if (fromLeft && fromRight) useLeft = eng::random()->randomInt(0, 1) % 2 == 0;
+    fall(logic, useLeft ? t.top_left() : t.top_right(), t, false);
+    return true;
+}
+
+void FallingItemLogic::fall(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t, bool spawn) {
+    if (!logic) return;
+    GameItemData* S = cellAt(logic, s);
+    GameItemData* T = cellAt(logic, t);
+    if (!T || (!spawn && !S) || S == T) return;
+    if (spawn) {
+        std::unique_ptr<GameItemData> piece(ProductItemLogic::product(logic, s));
+        if (!piece) return;
+        T->getAnimalLikeDataFrom(*piece);
+    } else {
+        T->getAnimalLikeDataFrom(*S);
+    }
+    T->fallFrom = s;
+    T->resting = false;
+    T->status = ItemStatusFalling;
+    if (s == t.top_left()) {
+        T->offset.x = -kCell;
+    } else if (s == t.top_right()) {
+        T->offset.x = kCell;
+    } else {
+        T->offset.x = 0.f;
+        cancelAppointment(logic, s);
+    }
+    T->offset.y += kCell;
+    T->reservedFor = IntCoord::NPOS;
+    if (!spawn) S->cleanAnimalLikeData();
+    queue(logic, BoardActionFall, s, t, spawn ? 1 : 0);
+}
+
+void FallingItemLogic::cancelAppointment(GameBoardLogic* logic, const IntCoord& c) {
+    if (!logic) return;
+    for (const IntCoord& below : {c.bottom_left(), c.bottom_right()}) {
+        GameItemData* B = cellAt(logic, below);
+        if (B && B->reservedFor == c) B->reservedFor = IntCoord::NPOS;
+    }
+}
+
+// ---- predicates ----
+
+bool FallingItemLogic::will(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
+    if (!logic) return false;
+    Query q(logic);
+    return q.will(s, t);
+}
+
+bool FallingItemLogic::can(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t, bool deep) {
+    if (!logic) return false;
+    Query q(logic);
+    return q.can(s, t, deep);
+}
+
+bool FallingItemLogic::stable(GameBoardLogic* logic, const IntCoord& c) {
+    if (!logic) return true;
+    Query q(logic);
+    return q.stable(c);
+}
+
+bool FallingItemLogic::isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
+    if (s == t) return false;
+    if (!logic) return true;
+    const GameItemBook::CellPage& page = logic->itemBook.page;
+    if (!page.has(s) || !page.has(t)) return true;
+    if (pastActive(logic, s) || pastActive(logic, t)) return true;
+    bool answer = false;
+    if (logic->isolatedBook.find(s, t, answer)) return answer;
+    answer = _isolated(logic, s, t);
+    // A magic lamp leaves its cell without any block change that would drop
+    // the remembered pair, so pairs with a lamp are worked out afresh.
+    const GameItemData* S = cellAt(logic, s);
+    const GameItemData* T = cellAt(logic, t);
+    if (!(S && S->is(MagicLamp)) && !(T && T->is(MagicLamp))) logic->isolatedBook.insert(s, t, answer);
+    return answer;
+}
+
+bool FallingItemLogic::_isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
+    if (!logic) return true;
+    const GameItemData* S = cellAt(logic, s);
+    const GameItemData* T = cellAt(logic, t);
+    for (const GameItemData* cell : {S, T})
+        if (!cell || cell->none() || cell->blocked || cell->is(MagicLamp)) return true;
+    if (S->hasPortalEnter() && S->getPortalExit() == t) return false;
+    if (t == s.bottom()) return S->hasBorder(TileSideBottom) || T->hasBorder(TileSideTop);
+    if (s == t.top_left()) {
+        const GameItemData* L = cellAt(logic, t.left());
+        return S->hasBorder(TileSideBottom) || T->hasBorder(TileSideLeft) ||
+               (L && (L->hasBorder(TileSideTop) || L->hasBorder(TileSideRight)));
+    }
+    if (s == t.top_right()) {
+        const GameItemData* R = cellAt(logic, t.right());
+        return S->hasBorder(TileSideBottom) || T->hasBorder(TileSideRight) ||
+               (R && (R->hasBorder(TileSideTop) || R->hasBorder(TileSideLeft)));
+    }
+    return true;
+}
+
+// ---- advancing moves ----
+
+bool FallingItemLogic::run(GameBoardLogic* logic) {
+    if (!logic) return false;
+    GameBoardActionList& list = logic->actionArray.falling();
+    if (list.empty()) return false;
+
+    std::vector<std::pair<GameBoardActionDataSet*, std::weak_ptr<const void>>> walk;
+    walk.reserve(list.size());
+    for (auto& action : list)
+        if (action) walk.emplace_back(action.get(), action->lifetime());
+
+    GameBoardView* view = logic->boardView;
+    for (auto& entry : walk) {
+        GameBoardActionDataSet* action = entry.first;
+        if (action->state != ActionStateWaiting) continue;
+        action->state = ActionStateRunning;
+        if (!view) continue;
+        if (action->type == BoardActionPortalFall) {
+            view->takeSpriteToClippingEnterNode(action->coord1, action->coord2);
+        } else {
+            view->fallingDataIntoClipping(action->coord2);
+        }
+    }
+    for (auto& entry : walk) {
+        if (entry.second.expired()) continue;
+        GameBoardActionDataSet* action = entry.first;
+        if (action->state == ActionStateRunning) {
+            if (action->budget < 0) {
+                action->state = ActionStateFinished;
+            } else {
+                --action->budget;
+                switch (action->type) {
+                case BoardActionFall:
+                case BoardActionStraightFall:
+                case BoardActionPortalFall:
+                    stepMove(logic, action);
+                    break;
+                default:
+                    eng::logAt(eng::LogLevel::Warning, "qk", "falling: action type %d has no step", int(action->type));
+                    logic->actionArray.erase(action);
+                    break;
+                }
+                continue;
+            }
+        }
+        if (action->state == ActionStateFinished) finishAtOnce(logic, action);
+    }
+    return true;
+}
+
+void FallingItemLogic::onStart(GameItemData* cell, bool portal) {
+    if (!cell || cell->displacement.frames != 0) return;
+    const Speeds s = speeds();
+    cell->displacement.initial = portal ? s.portal : s.initial;
+    cell->displacement.acceleration = s.acceleration;
+    cell->displacement.top = s.top;
+}
+
+bool FallingItemLogic::onSuspend(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
+    (void)s;
+    GameItemData* T = logic ? cellAt(logic, t) : nullptr;
+    if (!T || !suspended(T->status)) return false;
+    T->fallFrom = IntCoord::NPOS;
+    updatePosition(logic, t);
+    T->stopTime = now();
+    return true;
+}
+
+void FallingItemLogic::onRearEnd(GameBoardLogic* logic, const IntCoord& t, int dx) {
+    GameItemData* T = logic ? cellAt(logic, t) : nullptr;
+    if (!T) return;
+    float step = T->displacement.offset();
+    if (dx != 0) step *= kHalfSqrt2;
+    T->offset.y -= step;
+    T->offset.x -= step * float(dx);
+    if (dx != 0) {
+        const bool passed = dx >= 1 ? T->offset.x < 0.f : T->offset.x > 0.f;
+        const IntCoord next = dx >= 1 ? t.bottom_left() : t.bottom_right();
+        if (passed && !will(logic, t, next)) T->offset = GameItemData::Offset();
+    }
+    // The piece in front keeps the one behind from overtaking it.
+    const bool portal = T->hasPortalEnter();
+    const IntCoord frontAt = portal ? T->getPortalExit() : t.bottom();
+    const GameItemData* front = cellAt(logic, frontAt);
+    if (!front || front->status != ItemStatusFalling || front->displacement.frames <= 0) return;
+    // A portal pass marks its exit as its own source.
+    const bool behind = front->fallFrom == t || (portal && front->fallFrom == frontAt);
+    if (behind && front->offset.y > T->offset.y) {
+        T->offset.y = front->offset.y;
+        T->offset.x = float(dx) * front->offset.y;
+    }
+}
+
+void FallingItemLogic::onStoped(GameBoardLogic* logic, const IntCoord& c, int dx, bool spawned) {
+    (void)spawned;
+    GameItemData* C = logic ? cellAt(logic, c) : nullptr;
+    if (!C) return;
+    C->resting = true;
+    C->fallFrom = IntCoord::NPOS;
+    C->stopTime = now();
+    if (logic->mode) {
+        const GameItemStatusType before = C->status;
+        logic->mode->afterStable(c);
+        if (C->status == ItemStatusRemoved && before != ItemStatusRemoved) {
+            C->offset = GameItemData::Offset();
+            C->displacement.clear();
+            return;
+        }
+    }
+    switch (onStopedType(logic, c)) {
+    case StopContinue:
+        break;
+    case StopBothSides:
+        if (dx != 1 && (dx == -1 || eng::random()->randomInt(0, 1) % 2 == 0)) {
+            appointmentRight(logic, c, dx);
+        } else {
+            appointmentLeft(logic, c, dx);
+        }
+        break;
+    case StopLeft:
+        appointmentLeft(logic, c, dx);
+        break;
+    case StopRight:
+        appointmentRight(logic, c, dx);
+        break;
+    default:
+        C->offset = GameItemData::Offset();
+        C->displacement.clear();
+        C->status = ItemStatusLanded;
+        break;
+    }
+}
+
+int FallingItemLogic::onStopedType(GameBoardLogic* logic, const IntCoord& c) {
+    const GameItemData* C = logic ? cellAt(logic, c) : nullptr;
+    if (!C) return StopRest;
+    const IntCoord next = C->hasPortalEnter() ? C->getPortalExit() : c.bottom();
+    if (will(logic, c, next)) return StopContinue;
+    const bool left = will(logic, c, c.bottom_left());
+    const bool right = will(logic, c, c.bottom_right());
+    if (left && right) return StopBothSides;
+    if (left) return StopLeft;
+    if (right) return StopRight;
+    return StopRest;
+}
+
+namespace {
+
+void appoint(GameBoardLogic* logic, const IntCoord& c, const IntCoord& target, bool sameWay) {
+    GameItemData* C = cellAt(logic, c);
+    GameItemData* T = cellAt(logic, target);
+    if (!C) return;
+    if (T && T->reservedFor.isnpos()) {
+        T->reservedFor = c;
+        // The displacement stays, so the piece slides on at speed.
+        if (!sameWay) C->offset = GameItemData::Offset();
+        return;
+    }
+    C->offset = GameItemData::Offset();
+    C->displacement.clear();
+    C->status = ItemStatusLanded;
+}
+
+} // namespace
+
+void FallingItemLogic::appointmentLeft(GameBoardLogic* logic, const IntCoord& c, int dx) {
+    if (logic) appoint(logic, c, c.bottom_left(), dx == 1);
+}
+
+void FallingItemLogic::appointmentRight(GameBoardLogic* logic, const IntCoord& c, int dx) {
+    if (logic) appoint(logic, c, c.bottom_right(), dx == -1);
+}
+
+// ---- views ----
+
+void FallingItemLogic::updatePosition(GameBoardLogic* logic, const IntCoord& c) {
+    GameBoardView* view = logic ? logic->boardView : nullptr;
+    const GameItemData* C = logic ? cellAt(logic, c) : nullptr;
+    if (!view || !C) return;
+    const eng::Vec2 at = view->toPosition(c) + eng::Vec2(C->offset.x, C->offset.y);
+    for (TileZOrder layer : EFFECT_ORDERS) view->setTileSpritePosition(c, layer, at);
+}
+
+void FallingItemLogic::updateExitPosition(GameBoardLogic* logic, const IntCoord& c) {
+    GameBoardView* view = logic ? logic->boardView : nullptr;
+    const GameItemData* C = logic ? cellAt(logic, c) : nullptr;
+    if (!view || !C) return;
+    view->setClippingPosition(c, TileZOrderExitClipping, view->toPosition(c) + eng::Vec2(C->offset.x, C->offset.y));
+}
+
+void FallingItemLogic::updateEnterPosition(GameBoardLogic* logic, const IntCoord& enter, float y) {
+    GameBoardView* view = logic ? logic->boardView : nullptr;
+    if (!view) return;
+    view->setClippingPosition(enter, TileZOrderEnterClipping, view->toPosition(enter) + eng::Vec2(0.f, y));
+}
+
+void FallingItemLogic::resetPos(GameItemData* cell, int unused, bool x, bool displacement) {
+    (void)unused;
+    if (!cell) return;
+    if (x) cell->offset.x = 0.f;
+    cell->offset.y = 0.f;
+    if (displacement) cell->displacement.clear();
+}
+
+FallingItemLogic::Speeds FallingItemLogic::speeds() {
+    Speeds out;
+    const vesk::RDGamePlayConfig* table = vesk::RunDataManager::getInstance()->getRunData<vesk::RDGamePlayConfig>();
+    if (!table) return out;
+    const float initial = table->getFallInitSpeed();
+    const float acceleration = table->getFallAcceleration();
+    const float top = table->getFallMaxSpeed();
+    const float portal = table->getPortalInitSpeed();
+    // A speed of 0 or less would hold a piece in the air for good; a negative
+    // acceleration would bring it there.
+    const bool bad = !(initial > 0.f) || !(acceleration >= 0.f) || !(top > 0.f) || !(portal > 0.f);
+    if (initial > 0.f) out.initial = initial;
+    out.acceleration = acceleration >= 0.f ? acceleration : 0.f;
+    if (top > 0.f) out.top = top;
+    if (portal > 0.f) out.portal = portal;
+    if (bad) logBadSpeeds(initial, acceleration, top, portal);
+    return out;
+}
