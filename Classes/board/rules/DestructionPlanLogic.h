@@ -1,16 +1,62 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "board/model/BoardConstants.h"
 #include "board/model/IntCoord.h"
 
 class GameBoardLogic;
+class GameBoardView;
+class GameBoardActionDataSet;
 class Level;
 
-// Special pairs and destruction plans; filled by the plan rules.
+// Advances the destruction plans (the plan list) once per frame: the logic
+// side reacts to the phase words the view writes, the view side starts the
+// animation of a waiting plan.
 class DestructionPlanLogic {
 public:
-    // True while a plan is still running.
+    // True when the plan list was not empty at the start of the call.
     static bool update(GameBoardLogic* logic);
+
+    static void runLogicAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    // Starts a waiting plan; without a view only the plans that need none start.
+    static void runViewAction(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runningGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+
+    // Per-frame logic of the plan types.
+    static void runingGameItemSpecialBombWrapAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombColorSpreadAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runGameItemSpecialCoverAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombColorColorAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombWrapWrapAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombCollideAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombButterflyAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombButterflyButterflyAction(GameBoardLogic* logic,
+                                                                  GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombLineOrWrapButterflyAction(GameBoardLogic* logic,
+                                                                   GameBoardActionDataSet* plan);
+
+    // View starts of the plan types.
+    static void runGameItemActionBombSpecialLine(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialColumn(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialWrap(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombBirdSpread(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionCoverBySpecial(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombBirdBird(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialWrapWrap(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombCollideAction(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialButterfly(GameBoardView* view, GameBoardActionDataSet* plan);
+
+    // A butterfly has reached target carrying kind `carried` (Wrap, Missile,
+    // MissileColumn: that plan starts there; anything else hits the cell).
+    // countTarget also counts the started special for the targets (a butterfly
+    // leaving its own cell). The target's aim count is lowered afterwards.
+    static void butterflyArrived(GameBoardLogic* logic, const IntCoord& target, int32_t carried, int32_t color,
+                                 int32_t goldMode, bool countTarget);
+
+    // Clears what a plan left raised when it vanished without finishing (the
+    // falling pause of the two-colour-bomb wave). The board's reset calls it.
+    static void resetPlans(GameBoardLogic* logic);
 };

@@ -1,0 +1,235 @@
+#include "board/rules/SpecialMatchLogic.h"
+
+#include <memory>
+#include <utility>
+
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/model/GameItemData.h"
+#include "board/model/GamePlayConfig.h"
+#include "board/rules/BombItemLogic.h"
+#include "board/rules/DestroyItemLogic.h"
+#include "board/rules/SpecialCoverLogic.h"
+
+namespace {
+
+using Action = GameBoardActionDataSet;
+using Pair = SpecialMatchLogic::Pair;
+
+constexpr int32_t kLineLineScore = 500;
+constexpr int32_t kWrapLineScore = 1000;
+constexpr int32_t kWrapWrapScore = 1500;
+constexpr float kLineLineScale = 3.0f;
+constexpr float kWrapLineScale = 3.5f;
+constexpr float kButterflyPairBudget = 10000.f;
+constexpr float kBirdWrapBudget = 3000.f;
+constexpr float kWrapWrapBudget = 20.f;
+constexpr int32_t kGoldBoth = 3;
+const char* const kPhasePass = "Pass";
+
+// Both cells of the pair, or false when either is off the board.
+bool cells(GameBoardLogic* logic, const Pair& pair, GameItemData*& a, GameItemData*& b) {
+    if (!logic) return false;
+    a = logic->getCell(pair[0]);
+    b = logic->getCell(pair[1]);
+    return a && b;
+}
+
+Action* queue(GameBoardLogic* logic, GameItemActionType type, float budget, const Pair& pair) {
+    return logic->actionArray.push(ActionListPlan, Action::create(type, budget, pair[0], pair[1]));
+}
+
+void count(GameBoardLogic* logic, const IntCoord& c, int32_t kind, int times = 1) {
+    for (int i = 0; i < times; ++i) logic->tryDoOrderList(c, {kind, 0}, 1, false, 0);
+}
+
+// The colour the spread of a colour bomb pair takes.
+AnimalTypeConfig spreadColor(GameBoardLogic* logic, const GameItemData* other) {
+    const AnimalTypeConfig c = other->item.color;
+    return c != AnimalColorNone ? c : logic->getBirdEliminateColor();
+}
+
+Action* birdSpread(GameBoardLogic* logic, const Pair& pair, GameItemActionType type, float budget,
+                   TileConst carried, float scale) {
+    GameItemData* bird = nullptr;
+    GameItemData* other = nullptr;
+    if (!cells(logic, pair, bird, other)) return nullptr;
+    Action* plan = queue(logic, type, budget, pair);
+    if (!plan) return nullptr;
+    plan->color = spreadColor(logic, other);
+    plan->kind = carried;
+    plan->scoreScale = scale;
+    return plan;
+}
+
+void butterflyPair(GameBoardLogic* logic, const Pair& pair, GameItemActionType type, int32_t carried, float scale) {
+    GameItemData* first = nullptr;
+    GameItemData* second = nullptr;
+    if (!cells(logic, pair, first, second)) return;
+    Action* plan = queue(logic, type, kButterflyPairBudget, pair);
+    if (!plan) return;
+    plan->phase = kPhasePass;
+    plan->scoreScale = scale;
+    plan->param = carried;
+    plan->goldFloorMode = first->has(GoldFloor) ? kGoldBoth : 0;
+    DestroyItemLogic::chargeBattery(logic, pair[0]);
+    DestroyItemLogic::chargeBattery(logic, pair[1]);
+}
+
+} // namespace
+
+void SpecialMatchLogic::birdAndBird(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* a = nullptr;
+    GameItemData* b = nullptr;
+    if (!cells(logic, pair, a, b)) return;
+    if (Action* plan = queue(logic, BoardActionBirdBird, -1.f, pair)) {
+        plan->scoreScale = GamePlayConfig::ScoreScaleSwapBirdBird;
+    }
+    count(logic, pair[0], ComboBirdBird);
+    count(logic, pair[0], Bird, 2);
+}
+
+void SpecialMatchLogic::birdAndWrap(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* bird = nullptr;
+    GameItemData* other = nullptr;
+    if (!cells(logic, pair, bird, other)) return;
+    Action* plan =
+        birdSpread(logic, pair, BoardActionBirdWrap, kBirdWrapBudget, Wrap, GamePlayConfig::ScoreScaleSwapBirdWrap);
+    if (plan) {
+        plan->phase = kPhasePass;
+        plan->param = other->getAnimalType();
+    }
+    count(logic, pair[0], ComboBirdWrap);
+    count(logic, pair[0], Bird);
+    count(logic, pair[0], Wrap);
+}
+
+void SpecialMatchLogic::birdAndLine(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* bird = nullptr;
+    GameItemData* other = nullptr;
+    if (!cells(logic, pair, bird, other)) return;
+    birdSpread(logic, pair, BoardActionBirdLine, -1.f, Missile, GamePlayConfig::ScoreScaleSwapBirdMissle);
+    count(logic, pair[0], ComboBirdLine);
+    count(logic, pair[0], Bird);
+    count(logic, pair[0], Missile);
+}
+
+void SpecialMatchLogic::birdAndColor(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* bird = nullptr;
+    GameItemData* other = nullptr;
+    if (!cells(logic, pair, bird, other)) return;
+    birdSpread(logic, pair, BoardActionColorSpread, -1.f, Animal, GamePlayConfig::ScoreScaleSwapBirdAnimal);
+    bird->status = ItemStatusBirdFired;
+}
+
+void SpecialMatchLogic::birdAndButterfly(GameBoardLogic* logic, const Pair& pair) {
+    birdSpread(logic, pair, BoardActionBirdButterfly, -1.f, Butterfly, GamePlayConfig::ScoreScaleSwapBirdButterfly);
+}
+
+void SpecialMatchLogic::lineAndLine(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* first = nullptr;
+    GameItemData* second = nullptr;
+    if (!cells(logic, pair, first, second)) return;
+    logic->addScoreAction(first, kLineLineScore, 1.f);
+    const AnimalTypeConfig c1 = first->item.color;
+    const AnimalTypeConfig c2 = second->item.color;
+    AnimalTypeConfig rowColor = c1;
+    AnimalTypeConfig columnColor = c1;
+    if (c1 != c2) {
+        if (second->special == AnimalColumnLine) {
+            columnColor = c2;
+        } else {
+            rowColor = c2;
+        }
+    }
+    // Both lines fire from the second cell; the first special never goes off alone.
+    if (!second->specialHit) {
+        second->bombWave = IntCoord::NPOS;
+        second->specialHit = true;
+        const GameItemActionType types[2] = {BoardActionRowLine, BoardActionColumnLine};
+        for (GameItemActionType type : types) {
+            Action* plan = logic->actionArray.push(ActionListPlan, Action::create(type, -1.f, pair[1]));
+            if (!plan) continue;
+            plan->scoreScale = kLineLineScale;
+            plan->color = type == BoardActionRowLine ? rowColor : columnColor;
+        }
+    }
+    count(logic, pair[1], ComboLineLine);
+    count(logic, pair[1], Missile, 2);
+    first->specialHit = true;
+    second->specialHit = true;
+}
+
+void SpecialMatchLogic::wrapAndLine(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* first = nullptr;
+    GameItemData* second = nullptr;
+    if (!cells(logic, pair, first, second)) return;
+    logic->addScoreAction(first, kWrapLineScore, 1.f);
+    const int32_t gold = first->has(GoldFloor) || second->has(GoldFloor) ? kGoldBoth : 0;
+    const IntCoord& c = pair[0];
+    const float s = kWrapLineScale;
+    using B = BombItemLogic;
+    B::bombItemToChange(logic, c.bottom(), Missile, B::kModePlacedAside, s, true, gold);
+    B::bombItemToChange(logic, c, Missile, B::kModePlaced, s, true, gold);
+    B::bombItemToChange(logic, c.top(), Missile, B::kModePlacedAside, s, true, gold);
+    B::bombItemToChange(logic, c.left(), MissileColumn, B::kModePlacedAside, s, true, gold);
+    B::bombItemToChange(logic, c, MissileColumn, B::kModePlaced, s, true, gold);
+    B::bombItemToChange(logic, c.right(), MissileColumn, B::kModePlacedAside, s, true, gold);
+    count(logic, pair[0], Missile);
+    count(logic, pair[0], Wrap);
+    count(logic, pair[1], ComboWrapLine);
+    count(logic, pair[1], Missile);
+    count(logic, pair[1], Wrap);
+    first->specialHit = true;
+    second->specialHit = true;
+}
+
+void SpecialMatchLogic::wrapAndWrap(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* first = nullptr;
+    GameItemData* second = nullptr;
+    if (!cells(logic, pair, first, second)) return;
+    logic->addScoreAction(first, kWrapWrapScore, 1.f);
+    first->specialHit = true;
+    second->specialHit = true;
+    if (Action* plan = queue(logic, BoardActionWrapWrap, kWrapWrapBudget, pair)) {
+        plan->color = first->item.color;
+        plan->color2 = second->item.color;
+    }
+    count(logic, pair[1], ComboWrapWrap);
+    count(logic, pair[1], Wrap, 2);
+}
+
+void SpecialMatchLogic::lineAndButterfly(GameBoardLogic* logic, const Pair& pair, TileConst lineKind) {
+    // Only the two line kinds fly; anything else would hit as a plain butterfly.
+    const TileConst carried = lineKind == MissileColumn ? MissileColumn : Missile;
+    butterflyPair(logic, pair, BoardActionLineButterfly, carried, GamePlayConfig::ScoreScaleSwapMissleButterfly);
+}
+
+void SpecialMatchLogic::wrapAndButterfly(GameBoardLogic* logic, const Pair& pair) {
+    butterflyPair(logic, pair, BoardActionWrapButterfly, Wrap, GamePlayConfig::ScoreScaleSwapWrapButterfly);
+}
+
+void SpecialMatchLogic::butterflyAndButterfly(GameBoardLogic* logic, const Pair& pair) {
+    GameItemData* first = nullptr;
+    GameItemData* second = nullptr;
+    if (!cells(logic, pair, first, second)) return;
+    if (Action* plan = queue(logic, BoardActionButterflyButterfly, kButterflyPairBudget, pair)) {
+        plan->phase = kPhasePass;
+        plan->scoreScale = GamePlayConfig::ScoreScaleSwapButterflyButterfly;
+    }
+    SpecialCoverLogic::specialCoverLightUpAtPos(logic, pair[0], 1.f, false);
+    SpecialCoverLogic::specialCoverLightUpAtPos(logic, pair[1], 1.f, false);
+    DestroyItemLogic::chargeBattery(logic, pair[0]);
+    DestroyItemLogic::chargeBattery(logic, pair[1]);
+}
+
+void SpecialMatchLogic::specialSwapBombWithCollide(GameBoardLogic* logic, const Pair& pair, const Callback& done) {
+    GameItemData* first = nullptr;
+    GameItemData* second = nullptr;
+    if (!cells(logic, pair, first, second)) {
+        // Nothing to collide: the caller's follow-up still has to run.
+        if (done) done();
+        return;
+    }
+    if (Action* plan = queue(logic, BoardActionSpecialCollision, -1.f, pair)) plan->callback = done;
+}
