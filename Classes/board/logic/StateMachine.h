@@ -4,11 +4,14 @@
 #include <functional>
 #include <memory>
 
+class GameBoardActionDataSet;
 class GameBoardLogic;
 class GameBoardView;
+class StableStateMachine;
 class StateMachine;
+class TileSprite;
 
-// One turn state. The base does nothing; the turn rules fill the four states.
+// One turn state; the base does nothing.
 class GameState {
 public:
     virtual ~GameState() = default;
@@ -29,19 +32,68 @@ public:
     GameState* nextState = nullptr;
 };
 
-class WaitingState : public GameState {};
-class SwapState : public GameState {};
-class UsePropState : public GameState {};
-
-class FallingMatchState : public GameState {
+// The board waits for the player.
+class WaitingState : public GameState {
 public:
-    // Hands the callback to the pre-level booster settle state.
-    virtual void switchToPrevPropsState(const std::function<void()>& callback) { prevPropsCallback = callback; }
-
-    std::function<void()> prevPropsCallback;
+    void onEnter() override;
+    void onExit() override;
+    void onSwapBegan() override;
 };
 
-// Holds the four turn states and switches between them; filled by the turn rules.
+// Plays the swap list: a swap, a swap back or a refused swap.
+class SwapState : public GameState {
+public:
+    // Frame budgets of the swap list's actions.
+    static constexpr int kSwapFrames = 6;
+    static constexpr int kSwapBackFrames = 8;
+    static constexpr int kRefusedFrames = 6;
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // Counts a running action down and acts when it is finished; false when
+    // the action is gone (erased or replaced) afterwards.
+    bool runSwapActionLogic(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    // Starts a waiting action and its animation.
+    void runSwapActionView(GameBoardView* view, GameBoardActionDataSet* action);
+    // Moves the two pieces to each other's place, or back to their own.
+    static void runSwapItemActionWithDuration(GameBoardView* view, GameBoardActionDataSet* action, float seconds,
+                                              bool back);
+    // The refused swap: a quarter of the way and back, and the border shows.
+    static void runSwapItemActionFun(GameBoardView* view, GameBoardActionDataSet* action);
+    // Exchanges the moved tile views between the two cells.
+    static void runSwapItemActionComplete(GameBoardView* view, GameBoardActionDataSet* action);
+    static void playPartical(GameBoardView* view, TileSprite* tile);
+};
+
+// Runs the falling-and-matching pass and, at stable moments, the settle machine.
+class FallingMatchState : public GameState {
+public:
+    FallingMatchState();
+    ~FallingMatchState() override;
+
+    void init(StateMachine* machine) override;
+    void update(float dt) override;
+    void onEnter() override;
+    void onExit() override;
+    void afterRefreshStable() override;
+    void onBoardStableBegan() override;
+    void onBoardStableEnded() override;
+
+    // Hands the callback to the pre-level booster settle state and starts
+    // it; kept here while that state is not built.
+    virtual void switchToPrevPropsState(const std::function<void()>& callback);
+
+    StableStateMachine* getStableStateMachine() const { return stableMachine.get(); }
+
+    std::function<void()> prevPropsCallback;
+    std::unique_ptr<StableStateMachine> stableMachine;
+};
+
+class UsePropState : public GameState {};
+
+// Holds the four turn states and switches between them.
 class StateMachine {
 public:
     enum Slot { UseProp = 0, Swap = 1, FallingMatch = 2, Waiting = 3, SlotCount = 4 };

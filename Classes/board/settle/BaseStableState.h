@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class GameBoardLogic;
+class StableStateMachine;
+
+// One settle state: an element reaction run between moves. States live as
+// long as their machine, which owns them.
+class BaseStableState {
+public:
+    // Allocates, constructs and inits with the machine; the caller owns it.
+    template <class T>
+    static T* create(StableStateMachine* machine) {
+        T* state = new T();
+        state->BaseStableState::init(machine);
+        state->init();
+        return state;
+    }
+
+    BaseStableState() = default;
+    BaseStableState(const BaseStableState&) = delete;
+    BaseStableState& operator=(const BaseStableState&) = delete;
+    virtual ~BaseStableState() = default;
+
+    virtual void init() {}
+    virtual void onEnter();
+    virtual void onExit();
+    virtual void update(float dt) { (void)dt; }
+    // One queued action of this state has ended.
+    virtual void onComplete();
+    // The chain has ended; charged elements rearm here.
+    virtual void onSleep() {}
+    virtual BaseStableState* getNextState();
+    virtual void stopUpdate();
+    // Fills next with the state that follows this one and answers it.
+    virtual BaseStableState* nextState();
+    // Whether this state wants to run alone at the stable moment.
+    virtual bool isMatched();
+
+    void init(StableStateMachine* owner);
+
+    // Completion of a pre-level booster run; empty by default.
+    std::function<void()> callback;
+    StableStateMachine* machine = nullptr;
+    GameBoardLogic* logic = nullptr;
+    bool stopped = false;
+    BaseStableState* next = nullptr;
+    // Queued actions whose completion has not come yet.
+    int32_t pending = 0;
+    // Once-per-level count of an element kind; -1 until counted.
+    int32_t counted = -1;
+};

@@ -1,0 +1,42 @@
+#include "board/settle/NeedRefreshState.h"
+
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "board/rules/RefreshItemLogic.h"
+
+void NeedRefreshState::onEnter() {
+    BaseStableState::onEnter();
+    completed = 0;
+    expected = 0;
+    next = nullptr;
+    if (!logic) return;
+    if (!RefreshItemLogic::checkNeedRefresh(logic)) {
+        logic->refreshComplete();
+        return;
+    }
+    if (!RefreshItemLogic::tryRefresh(logic)) {
+        if (logic->targetBook.finished()) {
+            if (logic->mode) logic->mode->levelOver = true;
+            logic->refreshComplete();
+        } else {
+            logic->setGamePlayStatus(GamePlayStatusFailed);
+        }
+        return;
+    }
+    // No notice is drawn yet, so the flights go at once. The turn ends with
+    // the last flight: the general list only runs while falling and matching.
+    expected = RefreshItemLogic::runRefreshAction(logic, false, [this]() { refreshComplete(); });
+    if (expected <= 0) logic->refreshComplete();
+}
+
+void NeedRefreshState::onExit() {
+    BaseStableState::onExit();
+    completed = 0;
+    expected = 0;
+    next = nullptr;
+}
+
+void NeedRefreshState::refreshComplete() {
+    completed += 1;
+    if (completed == expected && logic) logic->refreshComplete();
+}

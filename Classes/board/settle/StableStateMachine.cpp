@@ -1,0 +1,118 @@
+#include "board/settle/StableStateMachine.h"
+
+#include <algorithm>
+
+#include "board/logic/GameBoardLogic.h"
+#include "board/settle/BaseStableState.h"
+#include "board/settle/BoardBoostState.h"
+#include "board/settle/NeedRefreshState.h"
+
+StableStateMachine* StableStateMachine::create(GameBoardLogic* logic) { return new StableStateMachine(logic); }
+
+StableStateMachine::StableStateMachine(GameBoardLogic* logic) : _logic(logic) {
+    // Lists 0 and 2 take their states as those states are built.
+    _boardBoostState = BaseStableState::create<BoardBoostState>(this);
+    _lists[AfterMoveList].push_back(_boardBoostState);
+    _lists[AfterMoveList].push_back(BaseStableState::create<NeedRefreshState>(this));
+    for (StateList& list : _lists) list.push_back(nullptr);
+}
+
+StableStateMachine::~StableStateMachine() {
+    _current = nullptr;
+    for (StateList& list : _lists) {
+        for (BaseStableState* state : list) delete state;
+        list.clear();
+    }
+}
+
+void StableStateMachine::onEnter() {
+    for (BaseStableState* state : _lists[MatchedList]) {
+        if (!state || !state->isMatched()) continue;
+        // It runs alone and does not become current; a chain in progress waits.
+        state->onEnter();
+        if (_current) _current->stopUpdate();
+        return;
+    }
+    if (_current) {
+        change(_current->getNextState());
+        return;
+    }
+    if (_logic && (_logic->bonusPhase || _logic->moveMade))
+        change(getNextState(nullptr));
+    else
+        change(_boardBoostState);
+}
+
+void StableStateMachine::update(float dt) {
+    if (_current) _current->update(dt);
+}
+
+void StableStateMachine::onExit() {
+    BaseStableState* current = _current;
+    _current = nullptr;
+    if (current) current->onExit();
+    for (const StateList& list : _lists)
+        for (BaseStableState* state : list)
+            if (state) state->onSleep();
+}
+
+void StableStateMachine::change(BaseStableState* state) {
+    while (state) {
+        if (_current) _current->onExit();
+        _current = state;
+        state->onEnter();
+        // The state ended the chain while entering.
+        if (!_current) return;
+        state = _current->getNextState();
+    }
+}
+
+BaseStableState* StableStateMachine::getNextState(BaseStableState* state) const {
+    if (!state) {
+        const StateList& list = _lists[_logic && _logic->bonusPhase ? BonusList : AfterMoveList];
+        return list.empty() ? nullptr : list.front();
+    }
+    for (const StateList& list : _lists) {
+        auto it = std::find(list.begin(), list.end(), state);
+        if (it == list.end()) continue;
+        ++it;
+        return it == list.end() ? nullptr : *it;
+    }
+    return nullptr;
+}
+
+bool StableStateMachine::erase(BaseStableState* state) {
+    if (!state) return false;
+    for (StateList& list : _lists) {
+        auto it = std::find(list.begin(), list.end(), state);
+        if (it == list.end()) continue;
+        list.erase(it);
+        if (_current == state) _current = nullptr;
+        if (_prevPropsState == state) _prevPropsState = nullptr;
+        if (_boardBoostState == state) _boardBoostState = nullptr;
+        // No other state may go on to a deleted one.
+        for (StateList& other : _lists)
+            for (BaseStableState* s : other)
+                if (s && s->next == state) s->next = nullptr;
+        delete state;
+        return true;
+    }
+    return false;
+}
+
+bool StableStateMachine::insertState(int list, std::size_t position, BaseStableState* state) {
+    if (!state || list < 0 || list >= ListCount) {
+        delete state;
+        return false;
+    }
+    state->BaseStableState::init(this);
+    StateList& target = _lists[size_t(list)];
+    // The terminator stays last.
+    const std::size_t last = target.empty() ? 0 : target.size() - 1;
+    target.insert(target.begin() + std::ptrdiff_t(std::min(position, last)), state);
+    return true;
+}
+
+const StableStateMachine::StateList* StableStateMachine::getList(int list) const {
+    return list >= 0 && list < ListCount ? &_lists[size_t(list)] : nullptr;
+}
