@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ TEST_F(BoardLogicTest, CreateBuildsTheBoardFromTheLevel) {
     EXPECT_EQ(cell(0, 0)->item.color, AnimalColor2);
     EXPECT_TRUE(cell(0, 1)->none());
     EXPECT_EQ(cell(1, 0)->item.color, AnimalColor5);
-    // Pre-coloured pieces put their colours in play, once each, ascending.
-    EXPECT_EQ(logic->mapColors, (std::vector<AnimalTypeConfig>{AnimalColor2, AnimalColor5}));
+    // Pre-coloured pieces stay in play; the palette is filled up to the level's count.
+    EXPECT_EQ(logic->mapColors.size(), 5u) << "the builder's default colour count";
+    for (AnimalTypeConfig kept : {AnimalColor2, AnimalColor5})
+        EXPECT_NE(std::find(logic->mapColors.begin(), logic->mapColors.end(), kept), logic->mapColors.end());
     ASSERT_NE(logic->stateMachine, nullptr);
     EXPECT_EQ(logic->stateMachine->getCurrentState(), nullptr);
 }
@@ -146,8 +149,9 @@ TEST_F(BoardLogicTest, GeneralActionsRunBeforeThePassOfTheSameFrame) {
 
     logic->fallingMatchUpdate(1 / 60.f);
     EXPECT_TRUE(logic->actionArray.general().empty());
-    EXPECT_EQ(logic->checkList, (std::vector<IntCoord>{IntCoord(1, 1, 0)}));
-    // The pass ran in the same frame: the board rested again and said so.
+    // The runner put the cell on the check list before the match pass of the
+    // same frame, which used it up; then the board rested again and said so.
+    EXPECT_TRUE(logic->checkList.empty());
     EXPECT_FALSE(logic->needCheck);
     EXPECT_EQ(count("falling.stableBegan"), 1u);
 }

@@ -265,7 +265,7 @@ TEST_F(BoardServicesTest, CollectFloorsDecideAndThePanelAlwaysAgrees) {
 }
 
 TEST_F(BoardServicesTest, ElementCountsFollowTheRegisteredTargets) {
-    board({"1:2 1:2 1:3", "36 36 1+103"});
+    board({"1:2 1:2 1:3", "36 36 1+103:4"});
     logic->targetBook.push_back(GameTarget("1_2", 5));
     logic->targetBook.push_back(GameTarget("4_7", 1));
     logic->targetBook.push_back(GameTarget("6_2", 3));

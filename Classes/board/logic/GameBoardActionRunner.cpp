@@ -1,5 +1,6 @@
 #include "board/logic/GameBoardActionRunner.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +8,9 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
+#include "board/rules/BombItemLogic.h"
+#include "board/rules/SpecialCoverLogic.h"
+#include "board/rules/SwapItemLogic.h"
 #include "game/uiform/UIFormGame.h"
 
 namespace {
@@ -17,20 +21,32 @@ using Action = GameBoardActionDataSet;
 // nothing reacted, which is what an empty board answers.
 GameBoardActionRunner::Rules defaultRules()
 {
+    using Done = GameBoardActionRunner::Done;
     GameBoardActionRunner::Rules r;
-    r.specialCoverLightUpAtPos = [](GameBoardLogic*, GameItemData*, float, bool) {};
-    r.specialCoverAtPos = [](GameBoardLogic*, GameItemData*, int32_t, float, bool,
-                             const GameBoardActionRunner::Done&) { return false; };
-    r.doEffectRafflesia = [](GameBoardLogic*, GameItemData*, const GameBoardActionRunner::Done&) { return false; };
-    r.tryCoverByBomb = [](GameBoardLogic*, GameItemData*, bool, float) { return int32_t(0); };
-    r.bombItemToChange = [](GameBoardLogic*, GameItemData*, TileConst, float, bool) {};
-    r.swapItemData = [](GameBoardLogic*, GameItemData* a, GameItemData* b) {
-        if (!a || !b || a == b) return;
-        GameItemData held(*a);
-        a->getAnimalLikeDataFrom(*b);
-        b->getAnimalLikeDataFrom(held);
+    r.specialCoverLightUpAtPos = [](GameBoardLogic* logic, GameItemData* cell, float scale, bool force) {
+        if (cell) SpecialCoverLogic::specialCoverLightUpAtPos(logic, cell->coord, scale, force);
     };
-    r.swapItemSprite = [](GameBoardLogic*, const IntCoord&, const IntCoord&, int32_t) {};
+    r.specialCoverAtPos = [](GameBoardLogic* logic, GameItemData* cell, int32_t sides, float scale, bool gold,
+                             const Done& done) {
+        return cell && SpecialCoverLogic::specialCoverAtPos(logic, cell->coord, sides, scale, false, gold, done);
+    };
+    r.doEffectRafflesia = [](GameBoardLogic* logic, GameItemData* cell, const Done& done) {
+        if (!cell) return false;
+        std::map<IntCoord, bool> fresh;
+        return SpecialCoverLogic::doEffectRafflesia(logic, cell->coord, fresh, done);
+    };
+    r.tryCoverByBomb = [](GameBoardLogic* logic, GameItemData* cell, bool self, float scale) {
+        return BombItemLogic::tryCoverByBomb(logic, cell, self, scale);
+    };
+    r.bombItemToChange = [](GameBoardLogic* logic, GameItemData* cell, TileConst kind, float scale, bool gold) {
+        BombItemLogic::bombItemToChange(logic, cell, kind, scale, gold);
+    };
+    r.swapItemData = [](GameBoardLogic* logic, GameItemData* a, GameItemData* b) {
+        if (a && b && a != b) SwapItemLogic::swapItemData(logic, {a->coord, b->coord}, false);
+    };
+    r.swapItemSprite = [](GameBoardLogic* logic, const IntCoord& a, const IntCoord& b, int32_t layer) {
+        if (logic && logic->boardView) logic->boardView->swapItemSprite(a, b, layer);
+    };
     return r;
 }
 

@@ -18,9 +18,8 @@ class GameBoardActionRunner {
 public:
     using Done = std::function<void()>;
 
-    // The rule and view effects the handlers call. They start as the rule
-    // classes' entry points (which do nothing until the rules are filled);
-    // tests swap in recorders.
+    // The rule and view effects the handlers call: by default the rule
+    // classes and the board view; tests swap in recorders.
     struct Rules {
         // Light-up floor effect of a hit.
         std::function<void(GameBoardLogic*, GameItemData*, float scale, bool flag)> specialCoverLightUpAtPos;
