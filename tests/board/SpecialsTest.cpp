@@ -418,8 +418,8 @@ TEST_F(SpecialsTest, AColourBombTakesEveryPieceOfTheCommonestColour) {
         EXPECT_EQ(a->phase, "kAnimal");
     }
     EXPECT_EQ(cell(0, 0)->kind, None);
-    // 300 for the bomb, int(2.5 x 10) for each piece.
-    EXPECT_EQ(logic->score, 300 + 3 * 25);
+    // 300 for the bomb, int(2.5 x 10) for each piece, int(2.5 x 100) for the lock it breaks.
+    EXPECT_EQ(logic->score, 300 + 3 * 25 + 250);
     EXPECT_EQ(plan->phase, Action::PHASE_OVER);
     EXPECT_EQ(plan->state, ActionStateFinished);
 }

@@ -36,6 +36,7 @@ constexpr int32_t kDigMineralRehitBudget = 14;
 constexpr int32_t kMaxViewWaitFrames = 30;
 // intMap slot of the frames waited (the destroy list's types keep no other).
 constexpr int32_t kViewWaitKey = -1;
+static_assert(kViewWaitKey != DestroyItemLogic::kStoredKindKey, "one slot each");
 // Rows between an ingredient's cell and the hat that collects it.
 constexpr int32_t kRabbitHatOffsetRows = 0;
 constexpr int32_t kAddStepLast = AddStep + 9;
@@ -197,6 +198,12 @@ void startCollectIngredient(GameBoardLogic* logic, GameBoardView* view, Action* 
     flight->land();
 }
 
+int32_t storedKindOf(const Action* a, const GameItemData* cell) {
+    const auto kept = a->intMap.find(DestroyItemLogic::kStoredKindKey);
+    if (kept != a->intMap.end()) return kept->second;
+    return cell ? int32_t(cell->item.kind) : int32_t(None);
+}
+
 void startBreak(GameBoardLogic* logic, GameBoardView* view, Action* a) {
     const IntCoord c = a->coord1;
     TileSprite* tile = a->tileView ? a->tileView : peekTile(view, c, TileZOrderItem);
@@ -209,7 +216,7 @@ void startBreak(GameBoardLogic* logic, GameBoardView* view, Action* a) {
     a->phase = Action::PHASE_STEP;
 
     const GameItemData* cell = cellAt(logic, c);
-    const int32_t stored = cell ? cell->item.kind : None;
+    const int32_t stored = storedKindOf(a, cell);
     if (view && a->kind == AddStep && isAddStep(stored)) view->playAddMovesEffect(c, stored - AddStep + 1);
 
     if (view && tile) {
@@ -562,7 +569,7 @@ void DestroyItemLogic::runGameItemBreak(GameBoardLogic* logic, GameBoardActionDa
         }
         break;
     case AddStep: {
-        const int32_t stored = cell ? cell->item.kind : None;
+        const int32_t stored = storedKindOf(a, cell);
         if (isAddStep(stored)) {
             logic->addMoves(stored - AddStep + 1);
         } else {
@@ -771,4 +778,8 @@ void DestroyItemLogic::chargeBattery(GameBoardLogic* logic, const IntCoord& c) {
         action->kind = Battery;
         logic->actionArray.push(ActionListDestroy, std::move(action));
     }
+}
+
+void DestroyItemLogic::keepStoredKind(GameBoardActionDataSet* action, const GameItemData* cell) {
+    if (action && cell) action->intMap[kStoredKindKey] = int32_t(cell->item.kind);
 }

@@ -8,12 +8,18 @@
 class GameBoardLogic;
 class GameBoardView;
 class GameBoardActionDataSet;
+class GameItemData;
 class Level;
 
 // The destroy step: decides which flagged pieces go now, sets off the
 // specials among them and advances every action of the destroy list.
 class DestroyItemLogic {
 public:
+    // Where a break action keeps the element's stored kind, for a cell that
+    // changes before the break ends (an add-move piece turned into a special).
+    static constexpr int32_t kStoredKindKey = -2;
+    static void keepStoredKind(GameBoardActionDataSet* action, const GameItemData* cell);
+
     // True when any piece was decided or the destroy list was not empty.
     static bool update(GameBoardLogic* logic);
 
