@@ -1,0 +1,82 @@
+#include "board/settle/DyeFloorState.h"
+
+#include <utility>
+
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
+
+namespace {
+
+// Pieces a floor may dye, by the kind matching sees: plain pieces (crystals,
+// explore power and add-moves pieces read as plain), row lines, wraps and
+// butterflies.
+bool isDyeable(const GameItemData& cell) {
+    switch (cell.getAnimalType()) {
+    case Animal:
+    case Missile:
+    case Wrap:
+    case Butterfly: return cell.special != AnimalBird;
+    default: return false;
+    }
+}
+
+// The floor's colour; none for a variant outside the six.
+AnimalTypeConfig floorColor(const GameItemData& cell) {
+    const GameItem* floor = cell.layer(DyeFloor);
+    if (!floor) return AnimalColorNone;
+    const int32_t color = int32_t(floor->kind) - (int32_t(DyeFloor) - 1);
+    return color >= AnimalColor1 && color <= kAnimalColorCount ? AnimalTypeConfig(color) : AnimalColorNone;
+}
+
+} // namespace
+
+void DyeFloorState::onEnter() {
+    BaseStableState::onEnter();
+    next = nullptr;
+    pending = isMatched() ? play() : 0;
+    if (pending == 0) nextState();
+}
+
+void DyeFloorState::onExit() {
+    BaseStableState::onExit();
+    next = nullptr;
+}
+
+void DyeFloorState::onComplete() {
+    // A late callback after the chain moved on must not finish it twice.
+    if (pending <= 0) return;
+    BaseStableState::onComplete();
+    if (pending != 0) return;
+    nextState();
+    if (logic) logic->setNeedCheckFalling(false);
+}
+
+bool DyeFloorState::isMatched() {
+    cells.clear();
+    if (!logic) return false;
+    for (GameItemData* cell : logic->itemBook.view) {
+        if (!cell || cell->none() || !cell->isAvailable() || !cell->has(DyeFloor)) continue;
+        if (cell->hasAny({Chest, ChestAlt, Locker, Dandelion, Furball, CrystalBottle})) continue;
+        if (!isDyeable(*cell) || floorColor(*cell) == AnimalColorNone) continue;
+        cells.push_back(cell);
+    }
+    return !cells.empty();
+}
+
+int32_t DyeFloorState::play() {
+    if (!logic) return 0;
+    int32_t queued = 0;
+    for (GameItemData* cell : cells) {
+        const AnimalTypeConfig color = cell ? floorColor(*cell) : AnimalColorNone;
+        if (color == AnimalColorNone) continue;
+        auto action = GameBoardActionDataSet::create(BoardActionDyeFloor,
+                                                     float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord);
+        if (!action) continue;
+        action->param = color;
+        action->color = color;
+        action->callback = [this]() { onComplete(); };
+        logic->actionArray.push(ActionListGeneral, std::move(action));
+        ++queued;
+    }
+    return queued;
+}

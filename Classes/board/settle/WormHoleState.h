@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/settle/BaseStableState.h"
+
+// Exchanges what stands at the two ends of every worm hole.
+class WormHoleState : public BaseStableState {
+public:
+    void onEnter() override;
+    void onExit() override;
+    void onComplete() override;
+
+    // Queues one exchange per worm-hole entry whose far end is on the board;
+    // the number queued. A level that had no worm hole at its first call
+    // never looks again.
+    int32_t play();
+};
