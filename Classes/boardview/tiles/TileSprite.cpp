@@ -90,6 +90,11 @@ void TileSprite::broken(const Animation& request) {
     if (_playing) startLogicUpdate();
 }
 
+void TileSprite::recover(const Animation& request) {
+    Animation done = request;
+    done.runCallback();
+}
+
 void TileSprite::update(float dt) {
     if (_stepping) onLogicUpdate(dt);
 }

@@ -83,6 +83,10 @@ public:
     virtual void onLogicUpdate(float dt);
     void update(float dt) override;
 
+    // The element is back to its ready look (a battery recharged). Undrawn,
+    // it has ended as soon as it starts.
+    virtual void recover(const Animation& request);
+
 protected:
     TileSprite() = default;
     virtual bool initTile(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints);
