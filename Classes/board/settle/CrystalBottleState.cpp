@@ -1,0 +1,4 @@
+#include "board/settle/CrystalBottleState.h"
+
+CrystalBottleState::CrystalBottleState()
+    : SpreadPieceState(CrystalBottle, CrystalBottleAim, BoardActionCrystalBottleReplace) {}
