@@ -1,13 +1,24 @@
 #include "board/logic/StateMachine.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "board/rules/BombItemLogic.h"
+#include "board/rules/SpecialCoverLogic.h"
+#include "board/rules/SwapItemLogic.h"
 #include "board/settle/BaseStableState.h"
 #include "board/settle/StableStateMachine.h"
+#include "boardview/tiles/TileSprite.h"
 #include "eng/AudioEngine.h"
+#include "eng/Director.h"
+#include "eng/Log.h"
+#include "eng/Random.h"
 
 namespace {
 
@@ -213,11 +224,438 @@ void FallingMatchState::onBoardStableEnded() {
 void FallingMatchState::switchToPrevPropsState(const std::function<void()>& callback) {
     BaseStableState* prevProps = stableMachine ? stableMachine->getPrevPropsState() : nullptr;
     if (!prevProps) {
-        prevPropsCallback = callback;
+        // Nothing can place the boosters; the caller must not wait for ever.
+        if (callback) callback();
         return;
     }
     prevProps->callback = callback;
     stableMachine->change(prevProps);
+}
+
+// ---- booster use ----
+
+namespace {
+
+using Action = GameBoardActionDataSet;
+using Life = std::weak_ptr<const void>;
+
+// View-only tile kinds of the boosters' effects.
+constexpr TileConst kEffectHammer = TileConst(10019);
+constexpr TileConst kEffectRowAndColumn = TileConst(10020);
+constexpr TileConst kEffectColorBomb = TileConst(10021);
+constexpr TileConst kEffectWrapBomb = TileConst(10022);
+constexpr TileConst kEffectSwap = TileConst(10026);
+constexpr TileConst kEffectRandomCross = TileConst(10029);
+constexpr TileConst kEffectRandomLine = TileConst(10030);
+constexpr TileConst kEffectRandomWrap = TileConst(10031);
+constexpr int kEffectOrder = TileZOrderTouched;
+
+// Score scales and budget of the colour booster's spreads.
+constexpr float kBirdLineScale = 4.0f;
+constexpr float kBirdWrapScale = 4.5f;
+constexpr float kBirdButterflyScale = 4.5f;
+constexpr float kBirdPlainScale = 1.0f;
+constexpr float kBirdWrapBudget = 3000.f;
+// The row-and-column and wrap boosters score like a special going off.
+constexpr float kBoosterPlanScale = 1.0f;
+
+bool isBoosterType(int32_t type) {
+    switch (type) {
+    case BoardActionHammer:
+    case BoardActionPropSwap:
+    case BoardActionRowAndColumn:
+    case BoardActionWrapBomb:
+    case BoardActionBirdBomb:
+    case BoardActionChangeAnimal:
+    case BoardActionRandomLine:
+    case BoardActionRandomWrap:
+    case BoardActionRandomCrossHammer:
+    case BoardActionCrossHammer:
+    case BoardActionBigHammer:
+    case BoardActionRefreshFlying: return true;
+    default: return false;
+    }
+}
+
+// Runs f once, however many times the view calls back.
+std::function<void()> once(std::function<void()> f) {
+    auto ran = std::make_shared<bool>(false);
+    return [f, ran]() {
+        if (*ran) return;
+        *ran = true;
+        if (f) f();
+    };
+}
+
+// Marks the action finished, unless it is gone by then.
+std::function<void()> finisher(Action* action) {
+    const Life life = action->lifetime();
+    return [action, life]() {
+        if (!life.expired()) action->state = ActionStateFinished;
+    };
+}
+
+void refreshPiece(GameBoardLogic* logic, const IntCoord& c) {
+    if (logic && logic->boardView) logic->boardView->updateTileSprite(c, TileZOrderItem);
+}
+
+// The cell becomes a plain-kind piece carrying the special of a piece kind.
+void makeSpecial(GameItemData* cell, TileConst kind) {
+    cell->kind = Animal;
+    cell->item.kind = Animal;
+    switch (kind) {
+    case Missile: cell->special = AnimalRowLine; break;
+    case MissileColumn: cell->special = AnimalColumnLine; break;
+    case Wrap: cell->special = AnimalWrap; break;
+    case Bird:
+        cell->special = AnimalBird;
+        cell->item.color = AnimalColorNone;
+        break;
+    default: break;
+    }
+}
+
+Action* queuePlan(GameBoardLogic* logic, GameItemActionType type, float budget, const IntCoord& c, float scale,
+                  AnimalTypeConfig color) {
+    Action* plan = logic->actionArray.push(ActionListPlan, Action::create(type, budget, c));
+    if (!plan) return nullptr;
+    plan->scoreScale = scale;
+    plan->color = color;
+    return plan;
+}
+
+eng::Vec2 screenCentre(GameBoardView* view) {
+    eng::Director* director = eng::Director::instance();
+    const eng::Size size = director->getVisibleSize();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    return view->convertToNodeSpace(eng::Vec2(origin.x + size.width / 2.f, origin.y + size.height / 2.f));
+}
+
+// Shows the effect view of a booster; false when nothing will call back
+// (no view, no tile, nothing drawn), so the caller ends it itself.
+bool playEffect(GameBoardView* view, Action* action, TileConst kind, const std::function<void()>& end) {
+    if (!view) return false;
+    TileSprite* tile = TileSprite::create(kind, AnimalColorNone);
+    if (!tile) return false;
+    const bool centred = action->type == BoardActionRandomLine || action->type == BoardActionRandomWrap;
+    tile->setPosition(centred ? screenCentre(view) : view->toPosition(action->coord1));
+    view->addChild(tile, kEffectOrder);
+    GameBoardView::TileAnimation request;
+    request.kind = GameBoardView::TileAnimation::Active;
+    request.coords = {action->coord1, action->coord2};
+    request.type = kind;
+    request.action = action;
+    request.cleanup = true;
+    request.callback = [end](int) {
+        if (end) end();
+    };
+    if (view->playTileAnimation(tile, request)) return true;
+    tile->removeFromParent();
+    return false;
+}
+
+} // namespace
+
+void UsePropState::onEnter() {
+    nextState = nullptr;
+    _pending = -1;
+}
+
+void UsePropState::onExit() {
+    nextState = nullptr;
+    _pending = -1;
+}
+
+void UsePropState::update(float) {
+    if (!logic) return;
+    std::vector<std::pair<Action*, Life>> walk;
+    for (const auto& slot : logic->actionArray.booster())
+        if (slot) walk.emplace_back(slot.get(), slot->lifetime());
+    for (auto& entry : walk) {
+        if (entry.second.expired()) continue;
+        if (!runPropsActionLogic(logic, entry.first)) continue;
+        if (entry.second.expired()) continue;
+        runPropsActionView(logic->boardView, entry.first);
+    }
+    if (logic->actionArray.booster().empty() && _pending < 0 && !nextState) {
+        // Nothing (left) to play and nowhere to go: the turn must not stay here.
+        logic->setNeedCheckFalling(false);
+        requestNext(StateMachine::FallingMatch);
+    }
+    handOver();
+}
+
+void UsePropState::requestNext(int slot) {
+    // Falling and matching ends in waiting anyway, so it wins.
+    if (_pending < 0 || slot == StateMachine::FallingMatch) _pending = slot;
+}
+
+void UsePropState::handOver() {
+    // Actions still queued are stepped only here: leave once all are gone.
+    if (_pending < 0 || !logic || !logic->actionArray.booster().empty()) return;
+    nextState = machine ? machine->getState(StateMachine::Slot(_pending)) : nullptr;
+    _pending = -1;
+}
+
+bool UsePropState::runPropsActionLogic(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return false;
+    if (!isBoosterType(action->type)) {
+        // Nothing would ever finish it, and the turn would wait for good.
+        eng::logAt(eng::LogLevel::Warning, "qk", "booster list: action type %d is not a booster, dropped",
+                   int(action->type));
+        board->actionArray.erase(action);
+        handOver();
+        return false;
+    }
+    if (action->isRunning() && action->finiteBudget) {
+        action->budget -= 1;
+        if (action->budget <= -1) action->state = ActionStateFinished;
+    }
+    if (!action->isFinished()) return true;
+    const Life life = action->lifetime();
+    board->clearItemEffect();
+    switch (action->type) {
+    case BoardActionHammer: runGamePropsHammerAction(board, action); break;
+    case BoardActionPropSwap: runningGamePropSwapAction(board, action); break;
+    case BoardActionRowAndColumn: runGamePropsCrossAction(board, action); break;
+    case BoardActionWrapBomb: runGamePropsWrapAction(board, action); break;
+    case BoardActionBirdBomb: runGamePropsColorAction(board, action); break;
+    case BoardActionChangeAnimal: runGamePrevPropsChangeAction(board, action); break;
+    case BoardActionRandomLine:
+        runRandomGenerate(board, [](int) { return eng::random()->lrand48() == 0 ? Wrap : Missile; },
+                          action->param - (kRandomLineFirst - 1));
+        break;
+    case BoardActionRandomWrap: runRandomGenerate(board, Wrap, action->param - (kRandomWrapFirst - 1)); break;
+    case BoardActionRandomCrossHammer:
+    case BoardActionCrossHammer: runCrossHammerAction(board, action); break;
+    case BoardActionBigHammer: runBigHammerAction(board, action); break;
+    case BoardActionRefreshFlying: runningGameItemRefresh_Item_Flying(board, action); break;
+    default: break;
+    }
+    if (action->type == BoardActionRefreshFlying) {
+        // The pieces were reshuffled already: nothing falls.
+        if (!life.expired()) action->runCallback();
+        if (!life.expired()) board->actionArray.erase(action);
+        requestNext(StateMachine::Waiting);
+    } else {
+        if (!life.expired()) board->actionArray.erase(action);
+        requestNext(StateMachine::FallingMatch);
+        board->setNeedCheckFalling(false);
+    }
+    handOver();
+    return false;
+}
+
+void UsePropState::runPropsActionView(GameBoardView* boardView, Action* action) {
+    if (!action || !action->isWaiting()) return;
+    action->state = ActionStateRunning;
+    switch (action->type) {
+    case BoardActionChangeAnimal: {
+        // The transform has started once the piece is asked to change, so
+        // the change goes ahead now, piece view or not.
+        const Life life = action->lifetime();
+        action->runCallback();
+        if (!life.expired()) action->state = ActionStateFinished;
+        return;
+    }
+    case BoardActionRefreshFlying:
+        // The pieces have moved on the board already; there is no flight
+        // to watch, so it lands now.
+        action->state = ActionStateFinished;
+        return;
+    default: break;
+    }
+    const TileConst kind = effectKind(action->type);
+    if (kind == None) {
+        action->state = ActionStateWaiting;
+        return;
+    }
+    std::function<void()> end;
+    if (action->type == BoardActionPropSwap) {
+        const Life life = action->lifetime();
+        const std::function<void()> done = finisher(action);
+        end = once([boardView, action, life, done]() {
+            if (!life.expired()) runSwapItemAction(boardView, action, done);
+        });
+    } else if (!action->finiteBudget) {
+        // Its budget is not counted: only the end of the effect finishes it.
+        end = once(finisher(action));
+    }
+    if (!playEffect(boardView, action, kind, end) && end) end();
+}
+
+void UsePropState::runSwapItemAction(GameBoardView* boardView, Action* action, const std::function<void()>& done) {
+    if (!action) return;
+    if (!boardView) {
+        if (done) done();
+        return;
+    }
+    const IntCoord a = action->coord1;
+    const IntCoord b = action->coord2;
+    TileSprite* first = boardView->getTileSprite(a, TileZOrderItem);
+    TileSprite* second = boardView->getTileSprite(b, TileZOrderItem);
+    // The item views follow the pieces, which trade places in any case.
+    boardView->swapItemSprite(a, b, TileZOrderItem);
+    const bool both = first && second;
+    const float seconds = GameBoardView::getActionTime(kSwapFrames);
+    if (first) boardView->moveTileSprite(first, boardView->toPosition(b), seconds, nullptr);
+    if (second) boardView->moveTileSprite(second, boardView->toPosition(a), seconds, both ? done : nullptr);
+    // A missing piece view has no move to wait for.
+    if (!both && done) done();
+}
+
+TileConst UsePropState::effectKind(int32_t type) {
+    switch (type) {
+    case BoardActionHammer:
+    case BoardActionCrossHammer:
+    case BoardActionBigHammer: return kEffectHammer;
+    case BoardActionPropSwap: return kEffectSwap;
+    case BoardActionRowAndColumn: return kEffectRowAndColumn;
+    case BoardActionWrapBomb: return kEffectWrapBomb;
+    case BoardActionBirdBomb: return kEffectColorBomb;
+    case BoardActionRandomLine: return kEffectRandomLine;
+    case BoardActionRandomWrap: return kEffectRandomWrap;
+    case BoardActionRandomCrossHammer: return kEffectRandomCross;
+    default: return None;
+    }
+}
+
+// ---- booster rule effects ----
+
+void UsePropState::runHammerAction(GameBoardLogic* board, const IntCoord& c) {
+    if (!board || !board->isGridVisible(c)) return;
+    GameItemData* cell = board->getCell(c);
+    if (!cell) return;
+    board->addItemEffectSide(c.row, c.column, TileSideAll, true);
+    if (cell->is(Rafflesia)) {
+        std::map<IntCoord, bool> record;
+        SpecialCoverLogic::doEffectRafflesia(board, c, record, nullptr);
+    }
+    SpecialCoverLogic::specialCoverLightUpAtPos(board, c, 1.f, false);
+    BombItemLogic::tryCoverByBomb(board, c, true, 1.f, false, false);
+    SpecialCoverLogic::specialCoverAtPos(board, c, 0, 1.f, false, false, nullptr);
+    SpecialCoverLogic::specialCoverAroundFenceAtPos(board, c, 1.f);
+}
+
+void UsePropState::runCrossHammer(GameBoardLogic* board, const IntCoord& c, int size) {
+    const int s = std::max(1, std::min(size, kCrossSizeMax));
+    // Outermost pair first, rows and columns taking turns; the cell last.
+    for (int step = s; step >= 2; --step) {
+        const int d = step / 2;
+        const bool rows = step % 2 == 0;
+        runHammerAction(board, rows ? c.by(d, 0) : c.by(0, d));
+        runHammerAction(board, rows ? c.by(-d, 0) : c.by(0, -d));
+    }
+    runHammerAction(board, c);
+}
+
+void UsePropState::runBigHammerAction(GameBoardLogic* board, Action* action) {
+    if (!action) return;
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) runHammerAction(board, action->coord1.by(dr, dc));
+}
+
+void UsePropState::runGamePropsHammerAction(GameBoardLogic* board, Action* action) {
+    if (action) runHammerAction(board, action->coord1);
+}
+
+void UsePropState::runGamePropsCrossAction(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return;
+    const GameItemData* cell = board->getCell(action->coord1);
+    if (!cell) return;
+    queuePlan(board, BoardActionRowLine, -1.f, action->coord1, kBoosterPlanScale, cell->item.color);
+    queuePlan(board, BoardActionColumnLine, -1.f, action->coord1, kBoosterPlanScale, cell->item.color);
+}
+
+void UsePropState::runGamePropsWrapAction(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return;
+    const GameItemData* cell = board->getCell(action->coord1);
+    if (!cell) return;
+    queuePlan(board, BoardActionWrap, float(Action::UNLIMITED_BUDGET), action->coord1, kBoosterPlanScale,
+              cell->item.color);
+}
+
+void UsePropState::runGamePropsColorAction(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return;
+    const IntCoord c = action->coord1;
+    GameItemData* cell = board->getCell(c);
+    if (!cell) return;
+    const AnimalTypeConfig color =
+        cell->item.color != AnimalColorNone ? cell->item.color : board->getBirdEliminateColor();
+    if (cell->kind == Animal && (cell->special == AnimalRowLine || cell->special == AnimalColumnLine)) {
+        if (Action* plan = queuePlan(board, BoardActionBirdLine, -1.f, c, kBirdLineScale, color)) plan->kind = Missile;
+    } else if (cell->kind == Animal && cell->special == AnimalWrap) {
+        if (Action* plan = queuePlan(board, BoardActionBirdWrap, kBirdWrapBudget, c, kBirdWrapScale, color)) {
+            plan->param = cell->getAnimalType();
+            plan->kind = Wrap;
+        }
+    } else if (cell->is(Butterfly)) {
+        if (Action* plan = queuePlan(board, BoardActionBirdButterfly, -1.f, c, kBirdButterflyScale, color))
+            plan->kind = Butterfly;
+    } else {
+        cell->status = ItemStatusBirdFired;
+        if (Action* plan = queuePlan(board, BoardActionColorSpread, -1.f, c, kBirdPlainScale, color))
+            plan->kind = Animal;
+    }
+    makeSpecial(cell, Bird);
+    refreshPiece(board, c);
+}
+
+void UsePropState::runGamePrevPropsChangeAction(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return;
+    GameItemData* cell = board->getCell(action->coord1);
+    if (!cell) return;
+    cell->specialHit = false;
+    makeSpecial(cell, action->kind);
+    refreshPiece(board, action->coord1);
+}
+
+void UsePropState::runningGamePropSwapAction(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return;
+    const std::vector<IntCoord> pair{action->coord1, action->coord2};
+    if (SwapItemLogic::trySwapedMatchItem(board, pair)) {
+        board->swapCoords = pair;
+    } else {
+        // No match: the booster trades the pieces anyway.
+        SwapItemLogic::swapItemData(board, pair, true);
+    }
+    if (board->mode) {
+        board->mode->afterSwap(pair[0]);
+        board->mode->afterSwap(pair[1]);
+    }
+}
+
+void UsePropState::runCrossHammerAction(GameBoardLogic* board, Action* action) {
+    if (!board || !action) return;
+    const int size = action->type == BoardActionRandomCrossHammer ? action->param - (kRandomCrossFirst - 1)
+                                                                  : action->param;
+    runCrossHammer(board, action->coord1, size);
+}
+
+void UsePropState::runRandomGenerate(GameBoardLogic* board, const KindFunction& kind, int n) {
+    if (!board || !kind || n <= 0) return;
+    std::vector<GameItemData*> cells;
+    for (GameItemData* cell : board->itemBook.view.items)
+        if (cell && cell->isNormalAnimal() && cell->canBeSwap()) cells.push_back(cell);
+    if (cells.empty()) return;
+    GameBoardLogic::shuffle(cells);
+    const size_t kept = std::min(cells.size(), size_t(n));
+    for (size_t i = 0; i < kept; ++i) runGenerate(board, cells[i]->coord, kind(int(i)));
+}
+
+void UsePropState::runRandomGenerate(GameBoardLogic* board, TileConst kind, int n) {
+    runRandomGenerate(board, [kind](int) { return kind; }, n);
+}
+
+void UsePropState::runGenerate(GameBoardLogic* board, const IntCoord& c, TileConst kind) {
+    GameItemData* cell = board ? board->getCell(c) : nullptr;
+    if (!cell) return;
+    makeSpecial(cell, kind);
+    refreshPiece(board, c);
+}
+
+void UsePropState::runningGameItemRefresh_Item_Flying(GameBoardLogic*, Action*) {
+    // The reshuffle itself happened before its flights were queued.
 }
 
 // ---- machine ----

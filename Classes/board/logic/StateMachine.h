@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "board/model/BoardConstants.h"
+#include "board/model/IntCoord.h"
 
 class GameBoardActionDataSet;
 class GameBoardLogic;
@@ -81,17 +85,82 @@ public:
     void onBoardStableBegan() override;
     void onBoardStableEnded() override;
 
-    // Hands the callback to the pre-level booster settle state and starts
-    // it; kept here while that state is not built.
+    // Hands the callback to the pre-level booster settle state and starts it.
     virtual void switchToPrevPropsState(const std::function<void()>& callback);
 
     StableStateMachine* getStableStateMachine() const { return stableMachine.get(); }
 
-    std::function<void()> prevPropsCallback;
     std::unique_ptr<StableStateMachine> stableMachine;
 };
 
-class UsePropState : public GameState {};
+// Plays the booster list: each booster's effect shows on the board and, once
+// its action is finished, its rule applies and the turn goes on.
+class UsePropState : public GameState {
+public:
+    using KindFunction = std::function<TileConst(int)>;
+
+    // Frame budgets of the boosters the budget ends; the others run until
+    // the view finishes them.
+    static constexpr int kHammerFrames = 60;
+    static constexpr int kRowAndColumnFrames = 60;
+    static constexpr int kWrapBombFrames = 110;
+    static constexpr int kColorBombFrames = 1;
+    // The booster swap's pieces trade places in this many frames.
+    static constexpr int kSwapFrames = 6;
+    // Booster kinds whose number carries a count or a size.
+    static constexpr int32_t kRandomLineFirst = 10050;
+    static constexpr int32_t kRandomLineLast = 10053;
+    static constexpr int32_t kRandomWrapFirst = 10040;
+    static constexpr int32_t kRandomWrapLast = 10043;
+    static constexpr int32_t kRandomCrossFirst = 10080;
+    static constexpr int32_t kRandomCrossLast = 10088;
+    static constexpr int32_t kCrossFirst = 10090;
+    static constexpr int32_t kCrossLast = 10098;
+    static constexpr int32_t kBigHammer = 10100;
+    static constexpr int kCrossSizeMax = 9;
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // Counts a running action down and applies a finished one; false when
+    // the action is gone afterwards.
+    bool runPropsActionLogic(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    // Starts a waiting action and shows its effect.
+    void runPropsActionView(GameBoardView* view, GameBoardActionDataSet* action);
+    // The booster swap's pieces trade places; done runs once they have.
+    static void runSwapItemAction(GameBoardView* view, GameBoardActionDataSet* action,
+                                  const std::function<void()>& done);
+
+    // ---- rule effects ----
+    static void runHammerAction(GameBoardLogic* logic, const IntCoord& c);
+    // Size 1 to 9: the cell, then pairs of cells on a cross around it.
+    static void runCrossHammer(GameBoardLogic* logic, const IntCoord& c, int size);
+    static void runBigHammerAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runGamePropsHammerAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runGamePropsCrossAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runGamePropsWrapAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runGamePropsColorAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runGamePrevPropsChangeAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runningGamePropSwapAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    static void runCrossHammerAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
+    // Up to n visible movable plain pieces become specials of kind(i).
+    static void runRandomGenerate(GameBoardLogic* logic, const KindFunction& kind, int n);
+    static void runRandomGenerate(GameBoardLogic* logic, TileConst kind, int n);
+    static void runGenerate(GameBoardLogic* logic, const IntCoord& c, TileConst kind);
+    static void runningGameItemRefresh_Item_Flying(GameBoardLogic* logic, GameBoardActionDataSet* action);
+
+    // The effect tile kind a booster action shows; None for none.
+    static TileConst effectKind(int32_t type);
+
+private:
+    // Remembers where the turn goes once the list has emptied; a machine
+    // slot, so that a state put in its place later is the one entered.
+    void requestNext(int slot);
+    void handOver();
+
+    int _pending = -1;
+};
 
 // Holds the four turn states and switches between them.
 class StateMachine {
