@@ -401,9 +401,7 @@ TEST_F(BoardLogicTest, PrevPropsEnterFallingAndStartTheSettle) {
     bool ran = false;
     logic->usePrevProps([&]() { ran = true; });
     EXPECT_EQ(calls, (boardtest::CallLog{"waiting.exit", "falling.enter", "falling.prevProps", "falling.stableBegan"}));
-    ASSERT_TRUE(fallingState->prevPropsCallback);
-    fallingState->prevPropsCallback();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ran) << "nothing chosen: the booster state calls back at once";
 }
 
 TEST_F(BoardLogicTest, ResurrectResumesPlayOnlyWhenABoosterApplied) {
@@ -411,14 +409,11 @@ TEST_F(BoardLogicTest, ResurrectResumesPlayOnlyWhenABoosterApplied) {
     logic->playStatus = GamePlayStatusFailed;
     logic->combo = 5;
     logic->resurrect(5);
-    ASSERT_TRUE(fallingState->prevPropsCallback);
-
-    fallingState->prevPropsCallback();
     EXPECT_EQ(logic->playStatus, GamePlayStatusFailed) << "no booster came: nothing resumes";
     EXPECT_EQ(GameData::getInstance()->reviveCount, 0);
 
     logic->propUsed = true;
-    fallingState->prevPropsCallback();
+    logic->resurrect(5);
     EXPECT_EQ(logic->playStatus, GamePlayStatusPlaying);
     EXPECT_EQ(logic->combo, 0);
     EXPECT_TRUE(called("touch 1"));

@@ -83,7 +83,11 @@ protected:
         return state;
     }
 
-    BaseStableState* needRefresh() const { return settle->getList(StableStateMachine::AfterMoveList)->at(1); }
+    // Last of the after-move chain, before the terminator.
+    BaseStableState* needRefresh() const {
+        const StableStateMachine::StateList& list = *settle->getList(StableStateMachine::AfterMoveList);
+        return list.at(list.size() - 2);
+    }
 
     StateMachine* machine = nullptr;
     FallingMatchState* falling = nullptr;
@@ -117,8 +121,10 @@ TEST_F(SettleMachineTest, ListsEndWithTheirTerminatorAndNameTheirSuccessors) {
         bool bonusPhase;
         BaseStableState* expected;
     };
+    BaseStableState* firstAfterMove = settle->getList(StableStateMachine::AfterMoveList)->front();
+    BaseStableState* firstBonus = settle->getList(StableStateMachine::BonusList)->front();
     const Row rows[] = {
-        {nullptr, false, boost}, {nullptr, true, bonus},     {boost, false, needRefresh()},
+        {nullptr, false, firstAfterMove}, {nullptr, true, firstBonus}, {boost, false, needRefresh()},
         {needRefresh(), false, nullptr}, {bonus, true, nullptr}, {&stray, false, nullptr},
     };
     for (const Row& r : rows) {
@@ -217,7 +223,7 @@ TEST_F(SettleMachineTest, ErasedStateLeavesTheListAndNobodyGoesOnToIt) {
     EXPECT_TRUE(settle->erase(second));
     EXPECT_FALSE(settle->erase(second));
     EXPECT_EQ(first->next, nullptr);
-    EXPECT_EQ(settle->getNextState(first), settle->getBoardBoostState());
+    EXPECT_EQ(settle->getNextState(first), settle->getList(StableStateMachine::AfterMoveList)->at(1));
     EXPECT_FALSE(settle->insertState(7, 0, new NoteState("bad", &calls)));
 }
 

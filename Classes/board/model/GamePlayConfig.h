@@ -33,6 +33,9 @@ public:
     // The developer auto-play: off unless a tester turns it on.
     struct Attack;
     static Attack attack;
+
+    // The won level's bonus sets off the specials left on the board.
+    static constexpr bool BoardViewBonumBomb = true;
 };
 
 struct GamePlayConfig::Attack {

@@ -7,7 +7,11 @@ void BaseStableState::init(StableStateMachine* owner) {
     logic = owner ? owner->getLogic() : nullptr;
 }
 
-void BaseStableState::onEnter() { pending = 0; }
+void BaseStableState::onEnter() {
+    pending = 0;
+    // A hold from an earlier chain must not outlive it.
+    stopped = false;
+}
 
 void BaseStableState::onExit() { pending = 0; }
 

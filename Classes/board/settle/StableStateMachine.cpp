@@ -4,16 +4,83 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/settle/BaseStableState.h"
+#include "board/settle/BangerState.h"
+#include "board/settle/BatteryState.h"
 #include "board/settle/BoardBoostState.h"
+#include "board/settle/BonusAutoBombState.h"
+#include "board/settle/BonusLastBombState.h"
+#include "board/settle/BonusStepToLineState.h"
+#include "board/settle/CollectFloorState.h"
+#include "board/settle/ConveyorFloorState.h"
+#include "board/settle/CrownState.h"
+#include "board/settle/CrystalBottleState.h"
+#include "board/settle/CrystalState.h"
+#include "board/settle/DandelionState.h"
+#include "board/settle/DyeFloorState.h"
+#include "board/settle/ExploreState.h"
+#include "board/settle/FlipFloorState.h"
+#include "board/settle/FurballTransferState.h"
+#include "board/settle/GameOverState.h"
+#include "board/settle/GunBombState.h"
+#include "board/settle/GunRotateState.h"
+#include "board/settle/InactiveBlockerState.h"
+#include "board/settle/LiftState.h"
+#include "board/settle/MagicLampState.h"
+#include "board/settle/MossState.h"
 #include "board/settle/NeedRefreshState.h"
+#include "board/settle/PrevPropsState.h"
+#include "board/settle/SpiderState.h"
+#include "board/settle/TarotState.h"
+#include "board/settle/WormHoleState.h"
+
+namespace {
+
+template <class T>
+T* add(StableStateMachine::StateList& list, StableStateMachine* machine) {
+    T* state = BaseStableState::create<T>(machine);
+    list.push_back(state);
+    return state;
+}
+
+} // namespace
 
 StableStateMachine* StableStateMachine::create(GameBoardLogic* logic) { return new StableStateMachine(logic); }
 
 StableStateMachine::StableStateMachine(GameBoardLogic* logic) : _logic(logic) {
-    // Lists 0 and 2 take their states as those states are built.
-    _boardBoostState = BaseStableState::create<BoardBoostState>(this);
-    _lists[AfterMoveList].push_back(_boardBoostState);
-    _lists[AfterMoveList].push_back(BaseStableState::create<NeedRefreshState>(this));
+    StateList& matched = _lists[MatchedList];
+    add<TarotState>(matched, this);
+    add<CollectFloorState>(matched, this);
+    add<DandelionState>(matched, this);
+    add<CrystalBottleState>(matched, this);
+    add<CrownState>(matched, this);
+    add<ExploreState>(matched, this);
+    add<BatteryState>(matched, this);
+    add<GunBombState>(matched, this);
+    add<MagicLampState>(matched, this);
+    add<BangerState>(matched, this);
+
+    StateList& afterMove = _lists[AfterMoveList];
+    add<DyeFloorState>(afterMove, this);
+    add<ConveyorFloorState>(afterMove, this);
+    add<LiftState>(afterMove, this);
+    add<SpiderState>(afterMove, this);
+    add<FurballTransferState>(afterMove, this);
+    add<InactiveBlockerState>(afterMove, this);
+    add<CrystalState>(afterMove, this);
+    add<GunRotateState>(afterMove, this);
+    add<FlipFloorState>(afterMove, this);
+    add<WormHoleState>(afterMove, this);
+    add<MossState>(afterMove, this);
+    _prevPropsState = add<PrevPropsState>(afterMove, this);
+    _boardBoostState = add<BoardBoostState>(afterMove, this);
+    add<NeedRefreshState>(afterMove, this);
+
+    StateList& bonus = _lists[BonusList];
+    add<BonusAutoBombState>(bonus, this);
+    add<BonusStepToLineState>(bonus, this);
+    add<BonusLastBombState>(bonus, this);
+    add<GameOverState>(bonus, this);
+
     for (StateList& list : _lists) list.push_back(nullptr);
 }
 
@@ -34,6 +101,8 @@ void StableStateMachine::onEnter() {
         return;
     }
     if (_current) {
+        // Nothing ran alone this time: a state held by an earlier one goes on.
+        _current->stopped = false;
         change(_current->getNextState());
         return;
     }

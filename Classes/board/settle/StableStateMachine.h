@@ -49,7 +49,7 @@ public:
     BaseStableState* getCurrentState() const { return _current; }
     // Null for a bad index.
     const StateList* getList(int list) const;
-    // The pre-level booster state; null until it is built.
+    // The pre-level booster state; null once erased.
     BaseStableState* getPrevPropsState() const { return _prevPropsState; }
     BoardBoostState* getBoardBoostState() const { return _boardBoostState; }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "board/books/GamePropBook.h"
+#include "board/model/IntCoord.h"
 #include "eng/Math.h"
 #include "eng/Node.h"
 
@@ -43,6 +44,15 @@ public:
         if (callback) callback(nullptr);
     }
     virtual void initWithPanel() {}
+    // The move counter's effect while the bonus turns moves into specials.
+    virtual void setMoveEffect() {}
+    virtual void removeMoveEffect() {}
+    // A star flies from the move counter to the cell, then landed runs once;
+    // with nothing to draw it lands at once.
+    virtual void playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) {
+        (void)c;
+        if (landed) landed();
+    }
 
 protected:
     UIFormGame() = default;

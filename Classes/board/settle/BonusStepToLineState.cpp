@@ -1,0 +1,130 @@
+#include "board/settle/BonusStepToLineState.h"
+
+#include <algorithm>
+
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/GameMode.h"
+#include "board/rules/BombItemLogic.h"
+#include "board/settle/StableStateMachine.h"
+#include "eng/AudioEngine.h"
+#include "game/uiform/UIFormGame.h"
+
+namespace {
+
+const char* const kFlyEnd = "flyend";
+const char* const kLandingParticle = "town_yuansu_3";
+const char* const kLandingSound = "sounds/battle_four_hit.mp3";
+constexpr int kLandingParticleZ = 1;
+
+} // namespace
+
+BonusStepToLineState::BonusStepToLineState() : _alive(std::make_shared<bool>(true)) {}
+
+BonusStepToLineState::~BonusStepToLineState() = default;
+
+void BonusStepToLineState::onEnter() {
+    BaseStableState::onEnter();
+    tick = 0;
+    next = nullptr;
+    inFlight = 0;
+    active = false;
+    phase.clear();
+    int32_t planned = 0;
+    if (logic && !logic->freeMoves && logic->mode && logic->mode->canChangeMoveToStripe()) {
+        BombItemLogic::initRandomAnimalChangeList(logic);
+        planned = int32_t(std::min<int64_t>(logic->movesLeft, int64_t(logic->bonusChangeList.size())));
+    }
+    if (planned < 1) {
+        nextState();
+        return;
+    }
+    active = true;
+    // No particle groups are loaded in this build ("move_vic" among them),
+    // so the counter's own effect is all that shows.
+    if (logic->delegate) logic->delegate->setMoveEffect();
+}
+
+void BonusStepToLineState::onExit() {
+    BaseStableState::onExit();
+    next = nullptr;
+    active = false;
+}
+
+void BonusStepToLineState::update(float) {
+    if (!active) return;
+    const int32_t before = tick;
+    tick += 1;
+    if (before < kStepEvery - 1) return;
+    tick = 0;
+    step();
+}
+
+bool BonusStepToLineState::canConvert(const GameItemData* cell) {
+    if (!cell || cell->none() || !cell->isNormalAnimal()) return false;
+    if (cell->item.color <= AnimalColorNone || cell->item.color > kAnimalColorCount) return false;
+    if (cell->status != ItemStatusIdle || !cell->isAvailable()) return false;
+    return !cell->hasAny({Furball, Locker, Dandelion, CrystalBottle}) && !cell->hasChest();
+}
+
+void BonusStepToLineState::step() {
+    if (!logic) return;
+    // The list was made at entry; a cell may have changed since.
+    IntCoord c = BombItemLogic::getRandomAnimalChangeToLineSpecial(logic);
+    while (!c.isnpos() && !canConvert(logic->getCell(c))) c = BombItemLogic::getRandomAnimalChangeToLineSpecial(logic);
+
+    vesk::UIFormGame* screen = logic->delegate;
+    if (!c.isnpos()) {
+        if (logic->movesLeft > 0) {
+            logic->movesLeft -= 1;
+            if (screen) screen->setMoveOrTimeCountCallback(logic->movesLeft);
+        } else {
+            c = IntCoord::NPOS;
+        }
+    }
+
+    if (c.isnpos()) {
+        phase = kFlyEnd;
+        active = false;
+        // The pieces ran out before the moves.
+        if (logic->movesLeft > 0) {
+            logic->movesLeft = 0;
+            if (screen) screen->setMoveOrTimeCountCallback(0);
+        }
+        if (inFlight == 0) endPhase();
+        return;
+    }
+
+    GameItemData* cell = logic->getCell(c);
+    const int32_t draw = logic->randomObject ? logic->randomObject->rand(0, 1) : 0;
+    cell->changeItemType(cell->item.color, AnimalTypeConfig(AnimalRowLine + draw));
+    inFlight += 1;
+    if (!screen) {
+        onLanding(c);
+        return;
+    }
+    std::weak_ptr<bool> alive = _alive;
+    screen->playBonusStepAnimation(c, [this, alive, c]() {
+        if (alive.lock()) onLanding(c);
+    });
+}
+
+void BonusStepToLineState::onLanding(const IntCoord& c) {
+    // Settled meanwhile: the skip has scored what was left.
+    if (!logic || logic->playStatus > GamePlayStatusChecking) return;
+    GameItemData* cell = logic->getCell(c);
+    if (GameBoardView* view = logic->boardView) {
+        if (TileSprite* tile = view->updateTileSprite(c, TileZOrderItem))
+            view->addTileParticle(tile, kLandingParticle, kLandingParticleZ);
+    }
+    if (cell) logic->addScoreAction(cell, kLandingScore, 1.f);
+    eng::AudioEngine::play2d(kLandingSound, false, 1.f);
+    if (inFlight > 0) inFlight -= 1;
+    if (phase == kFlyEnd && inFlight == 0) endPhase();
+}
+
+void BonusStepToLineState::endPhase() {
+    active = false;
+    if (logic && logic->delegate) logic->delegate->removeMoveEffect();
+    BaseStableState* following = nextState();
+    if (machine) machine->change(following);
+}
