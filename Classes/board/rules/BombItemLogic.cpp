@@ -90,6 +90,17 @@ void useUp(GameBoardLogic* logic, GameItemData* cell, bool mayScore) {
     }
 }
 
+// Both line directions count as one target kind.
+void bombLine(GameBoardLogic* logic, const IntCoord& c, GameItemActionType type, int mode, float scale, bool noScore,
+              int32_t goldMode) {
+    GameItemData* cell = activeCell(logic, c);
+    if (!cell) return;
+    const float s = scale == 0.f ? kLineDefaultScale : scale;
+    if (mode == BombItemLogic::kModeUsedUp) useUp(logic, cell, !noScore);
+    queuePlan(logic, type, -1.f, cell, s, noScore, goldMode);
+    count(logic, c, Missile);
+}
+
 } // namespace
 
 int32_t BombItemLogic::bombItemToChange(GameBoardLogic* logic, const IntCoord& c, TileConst kind, int mode,
@@ -119,23 +130,12 @@ int32_t BombItemLogic::BombItem(GameBoardLogic* logic, const IntCoord& c, int mo
 
 void BombItemLogic::_BombItemLine(GameBoardLogic* logic, const IntCoord& c, int mode, float scale, bool noScore,
                                   int32_t goldMode) {
-    GameItemData* cell = activeCell(logic, c);
-    if (!cell) return;
-    const float s = scale == 0.f ? kLineDefaultScale : scale;
-    if (mode == kModeUsedUp) useUp(logic, cell, !noScore);
-    queuePlan(logic, BoardActionRowLine, -1.f, cell, s, noScore, goldMode);
-    count(logic, c, Missile);
+    bombLine(logic, c, BoardActionRowLine, mode, scale, noScore, goldMode);
 }
 
 void BombItemLogic::_BombItemColumn(GameBoardLogic* logic, const IntCoord& c, int mode, float scale, bool noScore,
                                     int32_t goldMode) {
-    GameItemData* cell = activeCell(logic, c);
-    if (!cell) return;
-    const float s = scale == 0.f ? kLineDefaultScale : scale;
-    if (mode == kModeUsedUp) useUp(logic, cell, !noScore);
-    queuePlan(logic, BoardActionColumnLine, -1.f, cell, s, noScore, goldMode);
-    // Both line directions count as one target kind.
-    count(logic, c, Missile);
+    bombLine(logic, c, BoardActionColumnLine, mode, scale, noScore, goldMode);
 }
 
 void BombItemLogic::_BombItemWrap(GameBoardLogic* logic, const IntCoord& c, int mode, float scale, bool noScore,

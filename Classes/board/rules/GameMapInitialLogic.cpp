@@ -66,25 +66,21 @@ void layRoad(CellPage& page, const std::vector<IntCoord>& run) {
 
 void layMovingRoute(CellPage& page, int32_t id, const Level::Route& route, int32_t step,
                     const std::vector<IntCoord>& run) {
-    for (size_t i = 0; i + 1 < run.size(); ++i) {
-        GameItemData* cell = page.get(run[i]);
-        if (!cell) continue;
+    // The cell's link of this route, stamped with the route; null off the page.
+    auto linkAt = [&page, id, &route, step](const IntCoord& c) -> RouteLink* {
+        GameItemData* cell = page.get(c);
+        if (!cell) return nullptr;
         RouteLink& link = cell->routeLinks[id];
         link.type = route.type;
         link.step = step;
         link.interval = route.interval;
-        link.next = run[i + 1];
-    }
+        return &link;
+    };
+    for (size_t i = 0; i + 1 < run.size(); ++i)
+        if (RouteLink* link = linkAt(run[i])) link->next = run[i + 1];
     if (!route.reverse) return;
-    for (size_t i = run.size(); i-- > 1;) {
-        GameItemData* cell = page.get(run[i]);
-        if (!cell) continue;
-        RouteLink& link = cell->routeLinks[id];
-        link.type = route.type;
-        link.step = step;
-        link.interval = route.interval;
-        link.previous = run[i - 1];
-    }
+    for (size_t i = run.size(); i-- > 1;)
+        if (RouteLink* link = linkAt(run[i])) link->previous = run[i - 1];
 }
 
 // The path from one origin, cut into the runs that stay on the board: no

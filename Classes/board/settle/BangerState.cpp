@@ -10,17 +10,6 @@ constexpr int32_t kBangerRoute = 3;
 
 } // namespace
 
-void BangerState::onEnter() {
-    BaseStableState::onEnter();
-    pending = play();
-}
-
-void BangerState::onComplete() {
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending == 0 && logic) logic->setNeedCheckFalling(false);
-}
-
 bool BangerState::isMatched() {
     cells.clear();
     if (!logic) return false;

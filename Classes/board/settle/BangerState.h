@@ -6,20 +6,18 @@
 #include <utility>
 #include <vector>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/MatchedStableState.h"
 
 class GameItemData;
 
 // Sets off the bangers along a route, starting next to a route cell whose
 // banger is gone; each one later by its distance from there.
-class BangerState : public BaseStableState {
+class BangerState : public MatchedStableState {
 public:
-    void onEnter() override;
-    void onComplete() override;
     bool isMatched() override;
 
     // Queues a burst per banger found, delayed by its depth; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     // Found by the last isMatched: each banger with its depth, in walk order.
     std::vector<std::pair<GameItemData*, int32_t>> cells;

@@ -1,5 +1,9 @@
 #include "board/settle/BaseStableState.h"
 
+#include <utility>
+
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
 #include "board/settle/StableStateMachine.h"
 
 void BaseStableState::init(StableStateMachine* owner) {
@@ -29,3 +33,22 @@ BaseStableState* BaseStableState::nextState() {
 }
 
 bool BaseStableState::isMatched() { return false; }
+
+bool BaseStableState::countedOnce(TileConst layer) {
+    if (!logic) return false;
+    if (counted < 0) {
+        counted = 0;
+        for (const GameItemData* cell : logic->itemBook.page)
+            if (cell && cell->has(layer)) ++counted;
+    }
+    return counted != 0;
+}
+
+GameBoardActionDataSet* BaseStableState::queueAction(GameItemActionType type, float budget, const IntCoord& first,
+                                                     const IntCoord& second) {
+    if (!logic) return nullptr;
+    auto action = GameBoardActionDataSet::create(type, budget, first, second);
+    if (!action) return nullptr;
+    action->callback = [this]() { onComplete(); };
+    return logic->actionArray.push(ActionListGeneral, std::move(action));
+}

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "board/model/BoardConstants.h"
+#include "board/model/IntCoord.h"
+
+class GameBoardActionDataSet;
 class GameBoardLogic;
 class StableStateMachine;
 
@@ -51,4 +55,13 @@ public:
     int32_t pending = 0;
     // Once-per-level count of an element kind; -1 until counted.
     int32_t counted = -1;
+
+protected:
+    // Whether the level holds the layer: the cells of the whole board that
+    // have it are counted into counted at the first call only.
+    bool countedOnce(TileConst layer);
+    // Makes an action and puts it at the end of the general list, with this
+    // state's onComplete as its completion; null when none could be made.
+    GameBoardActionDataSet* queueAction(GameItemActionType type, float budget, const IntCoord& first,
+                                        const IntCoord& second = IntCoord::NPOS);
 };

@@ -1,30 +1,19 @@
 #pragma once
 
-#include <cstdint>
-#include <set>
-
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChargedElementState.h"
 
 class GameItemData;
 
-// Fires charged batteries; they recharge when the chain ends.
-class BatteryState : public BaseStableState {
+// Fires charged batteries (a battery bomb each); they recharge when the chain
+// ends.
+class BatteryState : public ChargedElementState {
 public:
-    // Board position order, so that a replay queues the same way.
-    struct ByCoord {
-        bool operator()(const GameItemData* a, const GameItemData* b) const;
-    };
+    BatteryState();
 
-    void onEnter() override;
-    void onComplete() override;
-    void onSleep() override;
+    // Counts the board's batteries once per level; none, and it never looks.
     bool isMatched() override;
 
-    // Queues a battery bomb per cell found; the number queued.
-    int32_t play();
-
-    // Found by the last isMatched.
-    std::set<GameItemData*, ByCoord> cells;
-    // Something went off since the last end of the chain.
-    bool fired = false;
+protected:
+    bool charged(const GameItemData* cell) const override;
+    void rearm(GameItemData* cell) override;
 };

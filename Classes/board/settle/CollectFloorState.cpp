@@ -16,30 +16,13 @@ bool caught(const GameItemData* cell) {
 
 } // namespace
 
-void CollectFloorState::onEnter() {
-    BaseStableState::onEnter();
-    pending = play();
-}
-
-void CollectFloorState::onComplete() {
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending == 0 && logic) logic->setNeedCheckFalling(false);
-}
-
 bool CollectFloorState::isMatched() {
     cells.clear();
     if (!logic) return false;
-    for (GameItemData* cell : logic->itemBook.view) {
-        if (!cell) continue;
-        // The collect may leave the furball where it is: the piece carries the
-        // mark until it no longer sits caught, so one catch is taken once.
-        if (!caught(cell)) {
-            cell->coveredKinds.erase(CollectFloor);
-            continue;
-        }
-        if (cell->coveredKinds.count(CollectFloor) == 0) cells.push_back(cell);
-    }
+    // The collect may leave the furball where it is: the piece carries the
+    // mark until it no longer sits caught, so one catch is taken once.
+    for (GameItemData* cell : logic->itemBook.view)
+        if (cell && readyAgain(cell, CollectFloor, caught(cell))) cells.push_back(cell);
     return !cells.empty();
 }
 
@@ -48,12 +31,8 @@ int32_t CollectFloorState::play() {
     int32_t queued = 0;
     for (GameItemData* cell : cells) {
         cell->coveredKinds.insert(CollectFloor);
-        auto action = GameBoardActionDataSet::create(BoardActionCollectFloor,
-                                                     float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord);
-        if (!action) continue;
-        action->callback = [this]() { onComplete(); };
-        logic->actionArray.push(ActionListGeneral, std::move(action));
-        ++queued;
+        if (queueAction(BoardActionCollectFloor, float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord))
+            ++queued;
     }
     cells.clear();
     return queued;

@@ -3,19 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/MatchedStableState.h"
 
 class GameItemData;
 
 // Collects furballs that sit on a collect floor of their colour.
-class CollectFloorState : public BaseStableState {
+class CollectFloorState : public MatchedStableState {
 public:
-    void onEnter() override;
-    void onComplete() override;
     bool isMatched() override;
 
     // Queues a collect per cell found; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     // Found by the last isMatched, in board order.
     std::vector<GameItemData*> cells;

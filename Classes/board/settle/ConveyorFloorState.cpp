@@ -1,31 +1,10 @@
 #include "board/settle/ConveyorFloorState.h"
 
 #include <map>
-#include <utility>
 #include <vector>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
-
-void ConveyorFloorState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = play();
-    if (pending == 0) nextState();
-}
-
-void ConveyorFloorState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void ConveyorFloorState::onComplete() {
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending != 0) return;
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
-}
 
 IntCoord ConveyorFloorState::nextOf(const GameItemData& cell) const {
     if (!logic) return IntCoord::NPOS;
@@ -72,12 +51,10 @@ int32_t ConveyorFloorState::play() {
     }
     int32_t queued = 0;
     for (GameItemData* cell : moving) {
-        auto action = GameBoardActionDataSet::create(
+        GameBoardActionDataSet* action = queueAction(
             BoardActionConveyorFloor, float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord, to[cell]->coord);
         if (!action) continue;
         action->carried.reset(cell->copy());
-        action->callback = [this]() { onComplete(); };
-        logic->actionArray.push(ActionListGeneral, std::move(action));
         ++queued;
     }
     return queued;

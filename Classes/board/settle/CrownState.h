@@ -3,24 +3,17 @@
 #include <cstdint>
 #include <set>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/MatchedStableState.h"
 
 class GameItemData;
 
 // Breaks the crowns that are free of bottles and chests.
-class CrownState : public BaseStableState {
+class CrownState : public MatchedStableState {
 public:
-    // Board position order, so that a replay queues the same way.
-    struct ByCoord {
-        bool operator()(const GameItemData* a, const GameItemData* b) const;
-    };
-
-    void onEnter() override;
-    void onComplete() override;
     bool isMatched() override;
 
     // Scores and queues a crown break per cell found; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     // Found by the last isMatched.
     std::set<GameItemData*, ByCoord> cells;

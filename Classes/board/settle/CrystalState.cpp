@@ -40,24 +40,6 @@ size_t drawCandidate(const CrystalState::Checker& checker, bool avoidOld) {
 
 }  // namespace
 
-void CrystalState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = play();
-    if (pending == 0) nextState();
-}
-
-void CrystalState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void CrystalState::onComplete() {
-    BaseStableState::onComplete();
-    if (pending != 0) return;
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
-}
 
 bool CrystalState::spend(int64_t units) {
     if (_outOfBudget || units > searchBudget - spent) {
@@ -241,12 +223,9 @@ int32_t CrystalState::play() {
         GameItemData* cell = checker.cell;
         AnimalTypeConfig colour = success ? cell->item.color : checker.colour;
         if (colour == AnimalColorNone) colour = checker.colour;
-        auto action = GameBoardActionDataSet::create(BoardActionCrystalChange, float(kChangeFrames), cell->coord);
-        if (action) {
+        if (GameBoardActionDataSet* action = queueAction(BoardActionCrystalChange, float(kChangeFrames), cell->coord)) {
             action->param = colour;
             action->color = colour;
-            action->callback = [this]() { onComplete(); };
-            logic->actionArray.push(ActionListGeneral, std::move(action));
             ++queued;
         }
         cell->item.color = checker.colour;

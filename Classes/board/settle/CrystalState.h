@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "board/model/BoardConstants.h"
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChainStableState.h"
 
 class GameItemData;
 
 // Recolours every crystal after a used move so that none completes a match
 // and the player keeps a move.
-class CrystalState : public BaseStableState {
+class CrystalState : public ChainStableState {
 public:
     struct Checker {
         bool frozen = false;
@@ -32,12 +32,10 @@ public:
     // Frames a recolouring may take on screen.
     static constexpr int32_t kChangeFrames = 36;
 
-    void onEnter() override;
-    void onExit() override;
-    void onComplete() override;
+    // Counts every completion off, however late it comes.
 
     // Queues one recolouring per crystal; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     // Checkers for the free crystals among cells; their colours go to 0
     // while the search runs.

@@ -1,7 +1,5 @@
 #include "board/settle/DyeFloorState.h"
 
-#include <utility>
-
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
 
@@ -30,26 +28,7 @@ AnimalTypeConfig floorColor(const GameItemData& cell) {
 
 } // namespace
 
-void DyeFloorState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = isMatched() ? play() : 0;
-    if (pending == 0) nextState();
-}
-
-void DyeFloorState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void DyeFloorState::onComplete() {
-    // A late callback after the chain moved on must not finish it twice.
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending != 0) return;
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
-}
+int32_t DyeFloorState::start() { return isMatched() ? play() : 0; }
 
 bool DyeFloorState::isMatched() {
     cells.clear();
@@ -69,13 +48,11 @@ int32_t DyeFloorState::play() {
     for (GameItemData* cell : cells) {
         const AnimalTypeConfig color = cell ? floorColor(*cell) : AnimalColorNone;
         if (color == AnimalColorNone) continue;
-        auto action = GameBoardActionDataSet::create(BoardActionDyeFloor,
-                                                     float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord);
+        GameBoardActionDataSet* action =
+            queueAction(BoardActionDyeFloor, float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord);
         if (!action) continue;
         action->param = color;
         action->color = color;
-        action->callback = [this]() { onComplete(); };
-        logic->actionArray.push(ActionListGeneral, std::move(action));
         ++queued;
     }
     return queued;

@@ -3,22 +3,22 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChainStableState.h"
 
 class GameItemData;
 
 // Dyes the piece standing on a dye floor with the floor's colour.
-class DyeFloorState : public BaseStableState {
+class DyeFloorState : public ChainStableState {
 public:
-    void onEnter() override;
-    void onExit() override;
-    void onComplete() override;
     // Collects the cells whose piece the floor can dye.
     bool isMatched() override;
 
     // Queues one dye per cell found; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     // Found by the last isMatched, played by play.
     std::vector<GameItemData*> cells;
+
+protected:
+    int32_t start() override;
 };

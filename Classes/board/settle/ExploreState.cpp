@@ -3,17 +3,6 @@
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
 
-void ExploreState::onEnter() {
-    BaseStableState::onEnter();
-    pending = play();
-}
-
-void ExploreState::onComplete() {
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending == 0 && logic) logic->setNeedCheckFalling(false);
-}
-
 bool ExploreState::isMatched() {
     cells.clear();
     if (!logic || logic->explorePower <= 0) return false;
@@ -27,12 +16,10 @@ int32_t ExploreState::play() {
     int32_t queued = 0;
     const int32_t steps = logic->explorePower;
     for (GameItemData* cell : cells) {
-        auto action = GameBoardActionDataSet::create(BoardActionExploreStep,
-                                                     float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord);
+        GameBoardActionDataSet* action =
+            queueAction(BoardActionExploreStep, float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord);
         if (!action) continue;
         action->param = steps;
-        action->callback = [this]() { onComplete(); };
-        logic->actionArray.push(ActionListGeneral, std::move(action));
         ++queued;
     }
     // Spent whatever the walks do, so one gathering walks once.

@@ -3,19 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/MatchedStableState.h"
 
 class GameItemData;
 
 // Walks the explore heroes by the explore power gathered since their last walk.
-class ExploreState : public BaseStableState {
+class ExploreState : public MatchedStableState {
 public:
-    void onEnter() override;
-    void onComplete() override;
     bool isMatched() override;
 
     // Queues a walk per hero found and spends the power; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     // Found by the last isMatched, in board order.
     std::vector<GameItemData*> cells;

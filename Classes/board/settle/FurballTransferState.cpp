@@ -7,21 +7,8 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/rules/ItemHalfStableCheckLogic.h"
 
-void FurballTransferState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = play();
-    if (pending == 0) nextState();
-}
 
-void FurballTransferState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void FurballTransferState::onComplete() {
-    BaseStableState::onComplete();
-    if (pending != 0) return;
+void FurballTransferState::finish() {
     nextState();
     if (!logic) return;
     ItemHalfStableCheckLogic::checkAllMapWithNoMove(logic);
@@ -79,13 +66,12 @@ void FurballTransferState::moveFurball(FurballTransferData& entry, GameItemData*
     if (!logic || !from || !to) return;
     from->swap(*to, Furball);
     const float budget = float(GameBoardActionDataSet::UNLIMITED_BUDGET);
-    auto action = GameBoardActionDataSet::create(BoardActionFurballTransfer, budget, from->coord, to->coord);
+    GameBoardActionDataSet* action = queueAction(BoardActionFurballTransfer, budget, from->coord, to->coord);
     entry.cell = nullptr;
     involved.erase(to);
     if (!action) return;
     if (logic->boardView) action->tileView = logic->boardView->eraseTileSprite(from->coord, TileZOrderFurball);
-    action->callback = [this]() { onComplete(); };
-    if (logic->actionArray.push(ActionListGeneral, std::move(action))) ++moves;
+    ++moves;
 }
 
 void FurballTransferState::checkFurballs() {

@@ -4,12 +4,12 @@
 #include <set>
 #include <vector>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChainStableState.h"
 
 class GameItemData;
 
 // Furballs crawl to a neighbouring piece after a move.
-class FurballTransferState : public BaseStableState {
+class FurballTransferState : public ChainStableState {
 public:
     struct FurballTransferData {
         // Null once its furball has moved.
@@ -17,12 +17,10 @@ public:
         std::vector<GameItemData*> candidates;
     };
 
-    void onEnter() override;
-    void onExit() override;
-    void onComplete() override;
+    // Counts every completion off, however late it comes.
 
     // Queues the furball moves; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     static bool isFurballMoveable(const GameItemData* cell);
 
@@ -42,4 +40,8 @@ public:
     std::vector<FurballTransferData> entries;
     std::set<GameItemData*> involved;
     int32_t moves = 0;
+
+protected:
+    // The board's half-stable elements are checked before it falls.
+    void finish() override;
 };

@@ -1,30 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <set>
-
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChargedElementState.h"
 
 class GameItemData;
 
-// Fires loaded guns; they reload when the chain ends.
-class GunBombState : public BaseStableState {
+// Fires loaded guns (a shot each); they reload when the chain ends.
+class GunBombState : public ChargedElementState {
 public:
-    // Board position order, so that a replay queues the same way.
-    struct ByCoord {
-        bool operator()(const GameItemData* a, const GameItemData* b) const;
-    };
+    GunBombState();
 
-    void onEnter() override;
-    void onComplete() override;
-    void onSleep() override;
-    bool isMatched() override;
-
-    // Queues a shot per gun found; the number queued.
-    int32_t play();
-
-    // Found by the last isMatched.
-    std::set<GameItemData*, ByCoord> cells;
-    // Something went off since the last end of the chain.
-    bool fired = false;
+protected:
+    bool charged(const GameItemData* cell) const override;
+    void rearm(GameItemData* cell) override;
 };

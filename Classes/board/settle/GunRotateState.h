@@ -2,15 +2,11 @@
 
 #include <cstdint>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChainStableState.h"
 
 // Turns every gun one step after a used move.
-class GunRotateState : public BaseStableState {
+class GunRotateState : public ChainStableState {
 public:
-    void onEnter() override;
-    void onExit() override;
-    void onComplete() override;
-
     // Queues one turn per gun; the number queued.
-    int32_t play();
+    int32_t play() override;
 };

@@ -12,30 +12,15 @@ bool canTakePart(const GameItemData* cell) {
 
 } // namespace
 
-void InactiveBlockerState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
+int32_t InactiveBlockerState::start() {
     if (logic && logic->venomDestroyed) {
         // The player cleared poison this move: it rests for one move.
         logic->venomDestroyed = false;
-        nextState();
-        return;
+        return 0;
     }
-    pending = play();
-    if (pending == 0) nextState();
+    return play();
 }
 
-void InactiveBlockerState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void InactiveBlockerState::onComplete() {
-    BaseStableState::onComplete();
-    if (pending != 0) return;
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
-}
 
 bool InactiveBlockerState::canBePoisoned(const GameItemData* cell) {
     switch (cell->getAnimalType()) {
@@ -73,8 +58,5 @@ int32_t InactiveBlockerState::play() {
     auto pick = GameBoardLogic::random(pairs);
     if (pick == pairs.end()) return 0;
     const IntCoord from = pick->first->coord;
-    auto action = GameBoardActionDataSet::create(BoardActionPoisonSpread, -1.f, from, pick->second->coord);
-    if (!action) return 0;
-    action->callback = [this]() { onComplete(); };
-    return logic->actionArray.push(ActionListGeneral, std::move(action)) ? 1 : 0;
+    return queueAction(BoardActionPoisonSpread, -1.f, from, pick->second->coord) ? 1 : 0;
 }

@@ -1,7 +1,6 @@
 #include "board/settle/LiftState.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
@@ -30,25 +29,9 @@ void relink(GameBoardLogic* logic, TileConst enterKind, TileConst exitKind) {
 
 } // namespace
 
-void LiftState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = play();
-    if (pending == 0) nextState();
-}
-
-void LiftState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void LiftState::onComplete() {
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending != 0) return;
+void LiftState::finish() {
     updatePortal();
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
+    ChainStableState::finish();
 }
 
 int32_t LiftState::play() {
@@ -71,12 +54,7 @@ int32_t LiftState::play() {
     }
     int32_t queued = 0;
     for (GameItemData* cell : cells) {
-        auto action = GameBoardActionDataSet::create(BoardActionLift, float(GameBoardActionDataSet::UNLIMITED_BUDGET),
-                                                     cell->coord);
-        if (!action) continue;
-        action->callback = [this]() { onComplete(); };
-        logic->actionArray.push(ActionListGeneral, std::move(action));
-        ++queued;
+        if (queueAction(BoardActionLift, float(GameBoardActionDataSet::UNLIMITED_BUDGET), cell->coord)) ++queued;
     }
     return queued;
 }

@@ -1,30 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <set>
-
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChargedElementState.h"
 
 class GameItemData;
 
-// Opens the magic lamps whose cover is gone; they are rearmed when the chain ends.
-class MagicLampState : public BaseStableState {
+// Opens the magic lamps whose cover is gone (a release each); they are
+// rearmed when the chain ends.
+class MagicLampState : public ChargedElementState {
 public:
-    // Board position order, so that a replay queues the same way.
-    struct ByCoord {
-        bool operator()(const GameItemData* a, const GameItemData* b) const;
-    };
+    MagicLampState();
 
-    void onEnter() override;
-    void onComplete() override;
-    void onSleep() override;
-    bool isMatched() override;
-
-    // Queues a release per lamp found; the number queued.
-    int32_t play();
-
-    // Found by the last isMatched.
-    std::set<GameItemData*, ByCoord> cells;
-    // Something went off since the last end of the chain.
-    bool fired = false;
+protected:
+    bool charged(const GameItemData* cell) const override;
+    void rearm(GameItemData* cell) override;
 };

@@ -5,24 +5,6 @@
 
 const std::array<std::pair<int, int>, 4> MossState::OFFSETS = {{{1, 0}, {-1, 0}, {0, -1}, {0, 1}}};
 
-void MossState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = play();
-    if (pending == 0) nextState();
-}
-
-void MossState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void MossState::onComplete() {
-    BaseStableState::onComplete();
-    if (pending != 0) return;
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
-}
 
 bool MossState::isMossInvadeEnable(const IntCoord& coord) {
     if (!logic || !logic->itemBook.view.has(coord)) return false;
@@ -54,9 +36,7 @@ bool MossState::isMatched() {
 int32_t MossState::play() {
     if (!isMatched() || !logic->randomObject) return 0;
     auto pick = logic->randomObject->random(pairs.begin(), pairs.end());
-    auto action = GameBoardActionDataSet::create(BoardActionMossInvade, float(GameBoardActionDataSet::UNLIMITED_BUDGET),
-                                                 pick->first->coord, pick->second);
-    if (!action) return 0;
-    action->callback = [this]() { onComplete(); };
-    return logic->actionArray.push(ActionListGeneral, std::move(action)) ? 1 : 0;
+    const bool queued = queueAction(BoardActionMossInvade, float(GameBoardActionDataSet::UNLIMITED_BUDGET),
+                                    pick->first->coord, pick->second);
+    return queued ? 1 : 0;
 }

@@ -6,23 +6,21 @@
 #include <vector>
 
 #include "board/model/IntCoord.h"
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChainStableState.h"
 
 class GameItemData;
 
 // Moss grows into one neighbouring cell unless moss was hit in the move.
-class MossState : public BaseStableState {
+class MossState : public ChainStableState {
 public:
     // Row and column steps, tried in this order: below, above, left, right.
     static const std::array<std::pair<int, int>, 4> OFFSETS;
 
-    void onEnter() override;
-    void onExit() override;
-    void onComplete() override;
+    // Counts every completion off, however late it comes.
     bool isMatched() override;
 
     // Queues at most one invasion; the number queued.
-    int32_t play();
+    int32_t play() override;
 
     bool isMossInvadeEnable(const IntCoord& coord);
 

@@ -15,24 +15,6 @@ bool canTakePart(const GameItemData* cell) {
 
 } // namespace
 
-void SpiderState::onEnter() {
-    BaseStableState::onEnter();
-    next = nullptr;
-    pending = play();
-    if (pending == 0) nextState();
-}
-
-void SpiderState::onExit() {
-    BaseStableState::onExit();
-    next = nullptr;
-}
-
-void SpiderState::onComplete() {
-    BaseStableState::onComplete();
-    if (pending != 0) return;
-    nextState();
-    if (logic) logic->setNeedCheckFalling(false);
-}
 
 void SpiderState::onSleep() {
     if (!logic) return;
@@ -81,12 +63,9 @@ int32_t SpiderState::play() {
             targets.pop_back();
         }
         // Without a target the spider grows.
-        auto action = GameBoardActionDataSet::create(BoardActionSpiderStep,
-                                                     float(GameBoardActionDataSet::UNLIMITED_BUDGET), spider->coord,
-                                                     target);
-        if (!action) continue;
-        action->callback = [this]() { onComplete(); };
-        if (logic->actionArray.push(ActionListGeneral, std::move(action))) ++queued;
+        if (queueAction(BoardActionSpiderStep, float(GameBoardActionDataSet::UNLIMITED_BUDGET), spider->coord,
+                        target))
+            ++queued;
     }
     return queued;
 }

@@ -23,17 +23,6 @@ bool iced(const GameBoardLogic* logic, const GameItemData* cell) {
 
 } // namespace
 
-void TarotState::onEnter() {
-    BaseStableState::onEnter();
-    pending = play();
-}
-
-void TarotState::onComplete() {
-    if (pending <= 0) return;
-    BaseStableState::onComplete();
-    if (pending == 0 && logic) logic->setNeedCheckFalling(false);
-}
-
 bool TarotState::isMatched() {
     cells.clear();
     if (!logic) return false;
@@ -52,14 +41,11 @@ int32_t TarotState::play() {
         const IntCoord corner = cardCorner(cell);
         logic->tryDoOrderList(at, {Tarot, AnimalColorNone}, 1, part->kind - Tarot + 1 != 0, ItemStatusIdle);
         logic->addScoreAction(cell, kTarotScore, 1.f);
-        auto action = GameBoardActionDataSet::create(BoardActionDestroyArea,
-                                                     float(GameBoardActionDataSet::UNLIMITED_BUDGET), at, corner);
+        const bool queuedClear =
+            queueAction(BoardActionDestroyArea, float(GameBoardActionDataSet::UNLIMITED_BUDGET), at, corner);
         // Taken off at once: whatever the clear does, the card goes once.
         cell->layers.erase(Tarot);
-        if (!action) continue;
-        action->callback = [this]() { onComplete(); };
-        logic->actionArray.push(ActionListGeneral, std::move(action));
-        ++queued;
+        if (queuedClear) ++queued;
     }
     cells.clear();
     return queued;

@@ -2,17 +2,13 @@
 
 #include <cstdint>
 
-#include "board/settle/BaseStableState.h"
+#include "board/settle/ChainStableState.h"
 
 // Exchanges what stands at the two ends of every worm hole.
-class WormHoleState : public BaseStableState {
+class WormHoleState : public ChainStableState {
 public:
-    void onEnter() override;
-    void onExit() override;
-    void onComplete() override;
-
     // Queues one exchange per worm-hole entry whose far end is on the board;
     // the number queued. A level that had no worm hole at its first call
     // never looks again.
-    int32_t play();
+    int32_t play() override;
 };
