@@ -403,8 +403,9 @@ void GameBoardActionRunner::runningGameItemAction(GameBoardLogic* logic, GameBoa
             const IntCoord from = a->coord1;
             if (GameItemData* next = logic->getCell(a->coord2)) {
                 next->set(Poison);
-                next->blocked = true;
                 next->special = AnimalColorNone;
+                // Through the block check, so falls worked out through the cell are dropped.
+                logic->checkItemBlock(next);
             }
             finishAction(logic, a);
             logic->tryDoOrderList(from, {Poison, 0}, -1, false, 0);

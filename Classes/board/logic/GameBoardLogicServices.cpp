@@ -171,7 +171,9 @@ bool GameBoardLogic::tryDoOrderList(const IntCoord& c, const ElementPair& type, 
             }
             const GameItemData* cell = getCell(c);
             if (cell && cell->special == AnimalColorNone) {
-                target->count = clamp32(std::min<int64_t>(target->total, int64_t(target->count) - n));
+                // Takes back the raise itself: lowering the clamped count would
+                // drop a target already met below its total.
+                target->count = before;
                 return false;
             }
         }

@@ -438,7 +438,11 @@ bool BombItemLogic::bonusTime_RandomBombOne(GameBoardLogic* logic, bool fire) {
                 anyBird = true;
             }
         }
-        if (anyBird) return true;
+        if (anyBird) {
+            // Set off like the others, so the pass must run for them too.
+            logic->setNeedCheckFalling(false);
+            return true;
+        }
     }
     return false;
 }

@@ -33,7 +33,11 @@ GameItemData* cellAt(const GameBoardLogic* logic, const IntCoord& c) { return lo
 
 bool holdsPiece(const GameItemData* cell) { return cell && cell->kind != None; }
 
-bool suspended(GameItemStatusType s) { return s == ItemStatusMatched || s == ItemStatusHit || s == ItemStatusRemoved; }
+// Matched, hit or removed on the way; a colour bomb set off on the way too,
+// since its spread stays with the cell it was hit in.
+bool suspended(GameItemStatusType s) {
+    return s == ItemStatusMatched || s == ItemStatusHit || s == ItemStatusBirdFired || s == ItemStatusRemoved;
+}
 
 bool moving(GameItemStatusType s) { return s == ItemStatusFalling || s == ItemStatusRemoved; }
 

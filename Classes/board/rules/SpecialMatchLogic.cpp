@@ -175,6 +175,11 @@ void SpecialMatchLogic::wrapAndLine(GameBoardLogic* logic, const Pair& pair) {
     B::bombItemToChange(logic, c.left(), MissileColumn, B::kModePlacedAside, s, true, gold);
     B::bombItemToChange(logic, c, MissileColumn, B::kModePlaced, s, true, gold);
     B::bombItemToChange(logic, c.right(), MissileColumn, B::kModePlacedAside, s, true, gold);
+    // The six lines leave their own cells alone and none crosses the first
+    // cell; the second may slip down a way the lines open before one reaches
+    // it. Both pieces are used up here, or they stay on as spent specials.
+    B::_removeGameItemBySpecialBomb(logic, c, 0, true);
+    B::_removeGameItemBySpecialBomb(logic, pair[1], 0, true);
     count(logic, pair[0], Missile);
     count(logic, pair[0], Wrap);
     count(logic, pair[1], ComboWrapLine);

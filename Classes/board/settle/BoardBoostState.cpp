@@ -2,6 +2,7 @@
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
+#include "board/rules/ItemHalfStableCheckLogic.h"
 #include "board/rules/TargetLogic.h"
 
 void BoardBoostState::onEnter() {
@@ -15,7 +16,10 @@ void BoardBoostState::onComplete() {
     BaseStableState::onComplete();
     if (pending != 0) return;
     nextState();
-    if (logic) logic->setNeedCheckFalling(false);
+    if (!logic) return;
+    // Rows that were out of view may hold lines nobody matched yet.
+    ItemHalfStableCheckLogic::checkAllMapWithNoMove(logic);
+    logic->setNeedCheckFalling(false);
 }
 
 int32_t BoardBoostState::play() {

@@ -216,6 +216,12 @@ void TileBird::stepSpread(GameBoardLogic* logic, GameBoardActionDataSet* plan, f
             for (const IntCoord& c : _targets) logic->addItemEffectSide(c.row, c.column, TileSideAll, true);
             for (const IntCoord& c : _targets) hitOne(logic, plan, c, 3);
             _hits = _targets.size();
+            // A piece whose cover (a furball, a lamp's grade) took the hit
+            // stays; it must not wait on and hold the cells below it empty.
+            for (const IntCoord& c : _targets) {
+                GameItemData* cell = logic->getCell(c);
+                if (cell && cell->status == ItemStatusDamaged) cell->status = ItemStatusIdle;
+            }
         }
         if (_hits >= _targets.size()) _request.stage = StageEnd;
         break;
