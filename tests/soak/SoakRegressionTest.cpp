@@ -11,7 +11,9 @@
 #include "board/logic/GameBoardActionRunner.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/rules/BombItemLogic.h"
+#include "board/rules/DestroyItemLogic.h"
 #include "board/rules/FallingItemLogic.h"
+#include "board/rules/SpecialMatchLogic.h"
 #include "boardview/tiles/TileBird.h"
 #include "soak/SoakPlay.h"
 #include "support/LevelBuilder.h"
@@ -208,6 +210,38 @@ TEST_F(SoakRegressionTest, PoisonSpreadBlocksTheCellForTheFallsAlreadyWorkedOut)
     ASSERT_TRUE(cell(0, 1)->is(Poison));
     EXPECT_TRUE(cell(0, 1)->blocked);
     EXPECT_TRUE(FallingItemLogic::isolated(logic.get(), at(0, 1), at(1, 1)));
+}
+
+// A colour bomb used in a pair goes off once: a blast that reaches it while
+// its spread runs must not start a second spread from its cell, which the
+// spread's end would then empty of whatever has fallen in by then.
+TEST_F(SoakRegressionTest, AColourBombInAPairIsNotSetOffAgainByABlast) {
+    using Pairing = void (*)(GameBoardLogic*, const SpecialMatchLogic::Pair&);
+    struct Case {
+        const char* name;
+        const char* partner;
+        Pairing pairing;
+    };
+    const Case cases[] = {
+        {"with a wrap", "56:2", &SpecialMatchLogic::birdAndWrap},
+        {"with a line", "54:2", &SpecialMatchLogic::birdAndLine},
+        {"with a piece", "1:2", &SpecialMatchLogic::birdAndColor},
+        {"with a colour bomb", "57", &SpecialMatchLogic::birdAndBird},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        board({std::string("57 ") + k.partner + " 1:2", "1:2 1:3 1:2"});
+        k.pairing(logic.get(), {at(0, 0), at(0, 1)});
+        const size_t plans = logic->actionArray.plan().size();
+        ASSERT_EQ(plans, 1u);
+        // The spread has begun: the bomb is marked as set off.
+        cell(0, 0)->status = ItemStatusBirdFired;
+        BombItemLogic::tryCoverByBomb(logic.get(), at(0, 0), true, 1.f, false, false);
+        DestroyItemLogic::update(logic.get());
+        EXPECT_EQ(logic->actionArray.plan().size(), plans);
+        TearDown();
+    }
 }
 
 // The turn machine end to end: one scripted swap, then the standing checks.

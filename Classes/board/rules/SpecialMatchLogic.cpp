@@ -56,6 +56,8 @@ Action* birdSpread(GameBoardLogic* logic, const Pair& pair, GameItemActionType t
     if (!cells(logic, pair, bird, other)) return nullptr;
     Action* plan = queue(logic, type, budget, pair);
     if (!plan) return nullptr;
+    // Used in the pair: a blast reaching it while it spreads must not set it off again.
+    bird->specialHit = true;
     plan->color = spreadColor(logic, other);
     plan->kind = carried;
     plan->scoreScale = scale;
@@ -84,6 +86,8 @@ void SpecialMatchLogic::birdAndBird(GameBoardLogic* logic, const Pair& pair) {
     if (!cells(logic, pair, a, b)) return;
     if (Action* plan = queue(logic, BoardActionBirdBird, -1.f, pair)) {
         plan->scoreScale = GamePlayConfig::ScoreScaleSwapBirdBird;
+        a->specialHit = true;
+        b->specialHit = true;
     }
     count(logic, pair[0], ComboBirdBird);
     count(logic, pair[0], Bird, 2);
