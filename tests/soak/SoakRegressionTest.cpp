@@ -12,9 +12,11 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/DestroyItemLogic.h"
+#include "board/rules/DestructionPlanLogic.h"
 #include "board/rules/FallingItemLogic.h"
 #include "board/rules/SpecialMatchLogic.h"
 #include "boardview/tiles/TileBird.h"
+#include "boardview/tiles/TileMissile.h"
 #include "soak/SoakPlay.h"
 #include "support/LevelBuilder.h"
 #include "eng/Engine.h"
@@ -240,6 +242,59 @@ TEST_F(SoakRegressionTest, AColourBombInAPairIsNotSetOffAgainByABlast) {
         BombItemLogic::tryCoverByBomb(logic.get(), at(0, 0), true, 1.f, false, false);
         DestroyItemLogic::update(logic.get());
         EXPECT_EQ(logic->actionArray.plan().size(), plans);
+        TearDown();
+    }
+}
+
+// A line or wrap that goes off in a cell which meanwhile holds a colour
+// bomb already set off must leave the bomb set off: idle, it would fall away
+// from the cell its spread is bound to and stay on the board spent.
+TEST_F(SoakRegressionTest, ALineOrWrapLeavesAColourBombSetOffInItsCellSetOff) {
+    for (TileConst kind : {MissileColumn, Wrap}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        board({"57 1:2 1:3", "1:4 1:5 1:6", "1:1 1:2 1:3"});
+        cell(0, 0)->status = ItemStatusBirdFired;
+        cell(0, 0)->specialHit = true;
+        auto made = GameBoardActionDataSet::create(kind == Wrap ? BoardActionWrap : BoardActionColumnLine, -1.f,
+                                                   at(0, 0));
+        Action* plan = logic->actionArray.push(ActionListPlan, std::move(made));
+        ASSERT_TRUE(plan);
+        plan->state = ActionStateRunning;
+        plan->noPiece = 1;
+        plan->scoreScale = 1.f;
+        if (kind == Wrap) {
+            plan->phase = Action::PHASE_STEP;
+            DestructionPlanLogic::runingGameItemSpecialBombWrapAction(logic.get(), plan);
+        } else {
+            eng::RefPtr<TileMissile> tile(TileMissile::create(MissileColumn, AnimalColor1));
+            TileSprite::Animation request;
+            request.setLogic(logic.get()).setCoord({plan->coord1, plan->coord2}).setType(kind).setAction(plan);
+            tile->broken(request);
+            for (int i = 0; i < 10 && tile->stepsDone() < 1; ++i) tile->onLogicUpdate(kFrame);
+            ASSERT_GE(tile->stepsDone(), 1);
+        }
+        EXPECT_EQ(cell(0, 0)->status, ItemStatusBirdFired);
+        TearDown();
+    }
+}
+
+// A cell with no piece under a cover (a crystal bottle, a lock, a chest)
+// takes no falling piece; a fall or a slide worked out into it would never
+// be made, and the piece would wait "falling" on for good.
+TEST_F(SoakRegressionTest, NoPieceFallsIntoACoveredCellWithoutAPiece) {
+    for (int cover : {CrystalBottle, Locker, Chest}) {
+        SCOPED_TRACE(cover);
+        SetUp();
+        board({"1:1 1:2", std::string("0+") + std::to_string(cover) + " 1:3", "1:4 1:5"});
+        ASSERT_FALSE(cell(1, 0)->empty());
+        EXPECT_FALSE(FallingItemLogic::will(logic.get(), at(0, 0), at(1, 0)));
+        for (int frame = 0; frame < 30; ++frame) {
+            FallingItemLogic::update(logic.get());
+            FallingItemLogic::run(logic.get());
+        }
+        EXPECT_EQ(cell(0, 0)->status, ItemStatusIdle);
+        EXPECT_TRUE(cell(1, 0)->reservedFor.isnpos());
         TearDown();
     }
 }

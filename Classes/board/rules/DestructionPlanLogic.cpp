@@ -286,7 +286,9 @@ void DestructionPlanLogic::runingGameItemSpecialBombWrapAction(GameBoardLogic* l
     plan->phase.clear();
     const IntCoord centre = plan->coord1;
     GameItemData* middle = logic->getCell(centre);
-    if (middle && middle->status == ItemStatusBirdFired) middle->status = ItemStatusIdle;
+    // A piece a colour spread marked comes back; a colour bomb set off there stays set off.
+    if (middle && middle->status == ItemStatusBirdFired && middle->special != AnimalBird)
+        middle->status = ItemStatusIdle;
     logic->explosionHits[centre].clear();
     const bool wide = middle && isLampOrBattery(middle);
     const std::vector<GameItemData*> area =

@@ -166,7 +166,9 @@ bool Query::will(const IntCoord& s, const IntCoord& t) {
     const GameItemData* T = cellAt(logic, t);
     if (!S || !T) return false;
     if (!can(s, t, false)) return false;
-    if (holdsPiece(T) && !(T->status == ItemStatusFalling && T->fallFrom.isnpos())) return false;
+    // As the moves themselves: a cover without a piece (a bottle, a lock, a
+    // chest) takes none, or a landing would wait for a move that never comes.
+    if (!T->empty() && !(holdsPiece(T) && T->status == ItemStatusFalling && T->fallFrom.isnpos())) return false;
     if (S->status != ItemStatusIdle && S->status != ItemStatusFalling && S->status != ItemStatusLanded) return false;
     if (!S->fallFrom.isnpos() && S->fallFrom != t) return false;
     if (s != t) {

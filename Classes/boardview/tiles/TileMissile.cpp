@@ -76,7 +76,8 @@ void TileMissile::stepOwnCell(GameBoardLogic* logic, GameBoardActionDataSet* pla
     _missiles[0].at = _missiles[1].at = c;
     GameItemData* cell = logic->itemBook.view.get(c);
     if (!cell) return;
-    if (cell->status == ItemStatusBirdFired) cell->status = ItemStatusIdle;
+    // A piece a colour spread marked comes back; a colour bomb set off there stays set off.
+    if (cell->status == ItemStatusBirdFired && cell->special != AnimalBird) cell->status = ItemStatusIdle;
     if (cell->has(GoldFloor) && !cell->blocked) plan->goldFloorMode |= kGoldBoth;
     SpecialCoverLogic::specialCoverLightUpAtPos(logic, c, plan->scoreScale, false);
     if (plan->noPiece == 0) BombItemLogic::tryCoverByBomb(logic, c, true, 0.f, true, false);
