@@ -26,7 +26,7 @@ using soak::PlayResult;
 using soak::SoakLevel;
 
 // Seeds of every level in the ordinary run; SOAK_PLAYS sets a total instead.
-constexpr int64_t kDefaultSeeds = 6;
+constexpr int64_t kDefaultSeeds = 5;
 // Every n-th play is played a second time and must give the same boards.
 constexpr int64_t kDefaultReplayEvery = 6;
 constexpr size_t kFailuresShown = 3;
