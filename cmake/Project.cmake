@@ -37,9 +37,10 @@ function(game_library name)
   endif()
 endfunction()
 
-# game_test(name DIR dir [DEPS ...]): one GoogleTest program of every source in dir.
+# game_test(name DIR dir [DEPS ...] [ARGS ...]): one GoogleTest program of every source in dir,
+# run by ctest with ARGS.
 function(game_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;ARGS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(NOT _src)
     return()
@@ -48,7 +49,23 @@ function(game_test name)
   # Shared fixtures are included as "support/...".
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE project_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${GAME_TEST_ENV}")
+endfunction()
+
+set(GAME_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+
+# game_test_shards(program FILTER f COUNT n): n more ctest tests that run the
+# filtered tests of a program, each with SOAK_SHARD=i/n, side by side.
+function(game_test_shards program)
+  cmake_parse_arguments(ARG "" "FILTER;COUNT" "" ${ARGN})
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  math(EXPR _last "${ARG_COUNT} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${program}_shard${_i} COMMAND ${program} --gtest_brief=1 --gtest_filter=${ARG_FILTER})
+    set_tests_properties(${program}_shard${_i} PROPERTIES TIMEOUT 600
+      ENVIRONMENT "${GAME_TEST_ENV};SOAK_SHARD=${_i}/${ARG_COUNT}")
+  endforeach()
 endfunction()
