@@ -1,6 +1,7 @@
 #include "profile/DcUtil.h"
 
 #include "eng/Log.h"
+#include "profile/VelaSDK.h"
 
 namespace {
 std::vector<GamePropsType>& used() {
@@ -15,6 +16,8 @@ void DcUtil::usePropInLevel(GamePropsType kind) {
     if (kinds.size() >= kKeptUses) kinds.erase(kinds.begin());
     kinds.push_back(kind);
 }
+
+void DcUtil::trackEvent(const std::string& name, const std::string& text) { VelaSDK::trackEvent(name, text); }
 
 const std::vector<GamePropsType>& DcUtil::usedPropsForTests() { return used(); }
 

@@ -16,6 +16,7 @@
 #include "board/settle/SpiderState.h"
 #include "board/settle/StableStateMachine.h"
 #include "boardview/GameBoardView.h"
+#include "boardview/tiles/TileSprite.h"
 #include "eng/Create.h"
 #include "eng/Random.h"
 #include "support/AutoPlayer.h"
@@ -40,11 +41,11 @@ public:
         return eng::finishCreate(new TileHandingView(),
                                  [&](TileHandingView* v) { return v->initWithLogic(logic, screen); });
     }
-    TileSprite* eraseTileSprite(const IntCoord& c, int layer) override {
+    BoardTile* takeTile(const IntCoord& c, int layer) override {
         erased.emplace_back(c, layer);
-        return reinterpret_cast<TileSprite*>(&handle);
+        return reinterpret_cast<BoardTile*>(&handle);
     }
-    TileSprite* tile() { return reinterpret_cast<TileSprite*>(&handle); }
+    BoardTile* tile() { return reinterpret_cast<BoardTile*>(&handle); }
 
     std::vector<std::pair<IntCoord, int>> erased;
     int handle = 0;
@@ -239,7 +240,7 @@ TEST_F(BlockerStatesTest, FurballCrawlsOntoItsFreeNeighbourWithItsTile) {
     ASSERT_EQ(tiles->erased.size(), 1u);
     EXPECT_EQ(tiles->erased[0].first, at(0, 0));
     EXPECT_EQ(tiles->erased[0].second, int(TileZOrderFurball));
-    EXPECT_EQ(logic->actionArray.general().front()->tileView, tiles->tile());
+    EXPECT_EQ(logic->actionArray.general().front()->tileView, static_cast<BoardTile*>(tiles->tile()));
 
     runActions();
     EXPECT_NE(furballs->next, nullptr);

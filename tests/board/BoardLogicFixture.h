@@ -19,6 +19,7 @@
 #include "eng/Random.h"
 #include "game/uiform/UIFormGame.h"
 #include "profile/GameData.h"
+#include "support/ProfileServices.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
 #include "support/LevelBuilder.h"
@@ -65,10 +66,10 @@ public:
     void cleanItemView() override { note("cleanItemView"); }
     void initItemView(bool all) override { note("initItemView " + std::to_string(all)); }
     // A non-null tile view for the cells that show a piece; never dereferenced.
-    TileSprite* getTileSprite(const IntCoord& c, int layer) const override {
+    BoardTile* tileAt(const IntCoord& c, int layer) const override {
         if (layer != TileZOrderItem) return nullptr;
         for (const IntCoord& shown : showsPiece)
-            if (shown == c) return reinterpret_cast<TileSprite*>(const_cast<FakeView*>(this));
+            if (shown == c) return reinterpret_cast<BoardTile*>(const_cast<FakeView*>(this));
         return nullptr;
     }
     bool isTouchEnable() const override { return touchEnable; }
@@ -196,6 +197,7 @@ protected:
         level = builder.load();
         logic = GameBoardLogic::create(&level, 0);
         if (!logic) return nullptr;
+        testsupport::connectProfile(logic);
         screen = FakeScreen::create(&calls);
         scene->addChild(screen);
         view = FakeView::create(logic, screen, &calls);

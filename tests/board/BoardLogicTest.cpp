@@ -549,6 +549,7 @@ TEST_F(BoardLogicTest, BestSuggestedBoosterFollowsThePlayersStock) {
     } cases[] = {{0, 0, PropsHammer}, {0, 2, PropsRowAndColumn}, {1, 2, PropsHammer}, {3, 0, PropsHammer}};
     for (const Case& c : cases) {
         UserManager::destroyInstance();
+        testsupport::connectProfile(logic);
         UserManager::getInstance()->addItem(1, c.hammers);
         UserManager::getInstance()->addItem(2, c.lines);
         EXPECT_EQ(logic->bestPropsTypeForSuggest(), c.best) << c.hammers << " " << c.lines;

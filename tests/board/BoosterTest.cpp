@@ -53,17 +53,19 @@ public:
 
     // Fake piece handles, never dereferenced.
     void showPiece(const IntCoord& c) { pieces[c] = "piece " + text(c); }
-    TileSprite* getTileSprite(const IntCoord& c, int layer) const override {
+    BoardTile* tileAt(const IntCoord& c, int layer) const override {
         if (layer != TileZOrderItem) return nullptr;
         auto it = pieces.find(c);
-        return it == pieces.end() ? nullptr : reinterpret_cast<TileSprite*>(const_cast<std::string*>(&it->second));
+        return it == pieces.end() ? nullptr : reinterpret_cast<BoardTile*>(const_cast<std::string*>(&it->second));
     }
-    bool playTileAnimation(TileSprite* tile, const TileAnimation& request) override {
-        plays.push_back({tile->getKind(), tile->getLocalZOrder(), tile->getPosition(), request.cleanup,
+    // Effect tiles are real tile views made by the board view.
+    bool playTile(BoardTile* tile, const TileAnimation& request) override {
+        const TileSprite* sprite = static_cast<TileSprite*>(tile);
+        plays.push_back({tile->getKind(), sprite->getLocalZOrder(), sprite->getPosition(), request.cleanup,
                          request.callback});
         return drawing;
     }
-    void moveTileSprite(TileSprite* tile, const eng::Vec2& to, float seconds,
+    void moveTile(BoardTile* tile, const eng::Vec2& to, float seconds,
                         const std::function<void()>& done) override {
         moves.push_back({*reinterpret_cast<std::string*>(tile), to, seconds, done});
     }

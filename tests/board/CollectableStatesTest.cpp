@@ -65,7 +65,7 @@ public:
         tiles[c] = tile;
         return tile;
     }
-    TileSprite* getTileSprite(const IntCoord& c, int layer) const override {
+    BoardTile* tileAt(const IntCoord& c, int layer) const override {
         if (layer != TileZOrderItem) return nullptr;
         auto it = tiles.find(c);
         return it == tiles.end() ? nullptr : it->second;

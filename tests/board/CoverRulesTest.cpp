@@ -15,6 +15,7 @@
 #include "board/logic/GameBoardActionRunner.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/rules/DestroyItemLogic.h"
+#include "boardview/tiles/TileSprite.h"
 #include "support/ScriptedBoardView.h"
 
 #include "board/BoardLogicFixture.h"
@@ -30,15 +31,15 @@ public:
     static TokenView* create(GameBoardLogic* logic) {
         return eng::finishCreate(new TokenView(), [&](TokenView* v) { return v->initWithLogic(logic, nullptr); });
     }
-    TileSprite* eraseTileSprite(const IntCoord& c, int layer) override {
+    BoardTile* takeTile(const IntCoord& c, int layer) override {
         erased.push_back({c, layer});
         return token();
     }
-    TileSprite* updateTileSprite(const IntCoord& c, int layer) override {
+    BoardTile* refreshTile(const IntCoord& c, int layer) override {
         updated.push_back({c, layer});
         return nullptr;
     }
-    TileSprite* token() const { return reinterpret_cast<TileSprite*>(const_cast<char*>(&_token)); }
+    BoardTile* token() const { return reinterpret_cast<BoardTile*>(const_cast<char*>(&_token)); }
 
     std::vector<std::pair<IntCoord, int>> erased;
     std::vector<std::pair<IntCoord, int>> updated;
@@ -289,7 +290,7 @@ TEST_F(CoverRulesTest, AroundHitsCarryTheLevelsTheyTookAndTheRemovedFlag) {
     MatchCoverLogic::doEffectAtByMatchAround(logic, X.right(), 1);
     Action* jar = find(BoardActionElementBreak);
     ASSERT_NE(jar, nullptr);
-    EXPECT_EQ(jar->tileView, tokens->token());
+    EXPECT_EQ(jar->tileView, static_cast<BoardTile*>(tokens->token()));
     ASSERT_FALSE(tokens->erased.empty());
     EXPECT_EQ(tokens->erased.back(), std::make_pair(X.right(), int(TileZOrderItem)));
 }

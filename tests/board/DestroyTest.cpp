@@ -44,13 +44,13 @@ public:
     }
     bool shows(const IntCoord& c, int layer) const { return _tiles.count({c, layer}) != 0; }
 
-    TileSprite* getTileSprite(const IntCoord& c, int layer) const override {
+    BoardTile* tileAt(const IntCoord& c, int layer) const override {
         return shows(c, layer) ? token() : nullptr;
     }
-    TileSprite* eraseTileSprite(const IntCoord& c, int layer) override {
+    BoardTile* takeTile(const IntCoord& c, int layer) override {
         return _tiles.erase({c, layer}) ? token() : nullptr;
     }
-    bool playTileAnimation(TileSprite*, const TileAnimation& r) override {
+    bool playTile(BoardTile*, const TileAnimation& r) override {
         played.push_back(Played{r.kind, r.type, r.times, r.coords});
         if (!animate) return false;
         held.push_back(r);
@@ -59,7 +59,7 @@ public:
     void playAnimalDestroyEffect(const IntCoord&, AnimalTypeConfig color, bool toTarget) override {
         notes.push_back("destroyEffect " + std::to_string(color) + (toTarget ? " target" : ""));
     }
-    TileSprite* buildTileItem(const IntCoord& c, int layer, TileConst kind, AnimalTypeConfig color) override {
+    BoardTile* buildTile(const IntCoord& c, int layer, TileConst kind, AnimalTypeConfig color) override {
         notes.push_back("buildTileItem " + std::to_string(kind) + " " + std::to_string(color));
         show(c, layer);
         return token();
@@ -85,7 +85,7 @@ public:
     std::vector<std::string> notes;
 
 private:
-    TileSprite* token() const { return reinterpret_cast<TileSprite*>(const_cast<char*>(&_token)); }
+    BoardTile* token() const { return reinterpret_cast<BoardTile*>(const_cast<char*>(&_token)); }
     char _token = 0;
     std::set<std::pair<IntCoord, int>> _tiles;
 };
@@ -507,7 +507,7 @@ TEST_F(DestroyTest, BreakWaitsForItsViewButNotForever) {
     Action* a = queue(BoardActionElementBreak, 2, B);
     a->kind = Poison;
     a->removed = true;
-    v->eraseTileSprite(B, TileZOrderItem);
+    v->takeTile(B, TileZOrderItem);
 
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(a->state, ActionStateWaiting);
@@ -528,7 +528,7 @@ TEST_F(DestroyTest, BreakWaitsForItsViewButNotForever) {
     Action* b = queue(BoardActionElementBreak, -1, B);
     b->kind = Rock;
     b->removed = true;
-    v->eraseTileSprite(B, TileZOrderItem);
+    v->takeTile(B, TileZOrderItem);
     v->played.clear();
     eng::test::LogCapture capture;
     const int frames = framesToRest();

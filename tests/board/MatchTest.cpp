@@ -39,15 +39,15 @@ public:
         return eng::finishCreate(new MatchView(), [&](MatchView* v) { return v->initWithLogic(logic, screen); });
     }
 
-    TileSprite* getTileSprite(const IntCoord& c, int layer) const override {
+    BoardTile* tileAt(const IntCoord& c, int layer) const override {
         return layer == TileZOrderItem ? tileAt(c) : nullptr;
     }
-    TileSprite* updateTileSprite(const IntCoord& c, int layer) override {
+    BoardTile* refreshTile(const IntCoord& c, int layer) override {
         calls.push_back("update " + boardtest::str(c) + " " + std::to_string(layer));
         return tileAt(c);
     }
-    void showTileSprite(TileSprite* tile) override { calls.push_back("show " + boardtest::str(where(tile))); }
-    void reboundTileSprite(TileSprite* tile) override { calls.push_back("rebound " + boardtest::str(where(tile))); }
+    void showTile(BoardTile* tile) override { calls.push_back("show " + boardtest::str(where(tile))); }
+    void reboundTile(BoardTile* tile) override { calls.push_back("rebound " + boardtest::str(where(tile))); }
 
     std::vector<std::string> calls;
 
@@ -61,9 +61,9 @@ private:
         self->_tiles[c] = tile;
         return tile;
     }
-    IntCoord where(const TileSprite* tile) const {
+    IntCoord where(const BoardTile* tile) const {
         for (const auto& t : _tiles)
-            if (t.second == tile) return t.first;
+            if (static_cast<const BoardTile*>(t.second) == tile) return t.first;
         return IntCoord::NPOS;
     }
     std::map<IntCoord, TileSprite*> _tiles;

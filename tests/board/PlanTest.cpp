@@ -43,7 +43,7 @@ public:
         addChild(tile);
         _shown[c] = tile;
     }
-    TileSprite* eraseTileSprite(const IntCoord& c, int layer) override {
+    BoardTile* takeTile(const IntCoord& c, int layer) override {
         auto it = _shown.find(c);
         if (layer != TileZOrderItem || it == _shown.end()) return nullptr;
         TileSprite* tile = it->second;

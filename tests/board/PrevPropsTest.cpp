@@ -56,6 +56,7 @@ protected:
         level = builder.load();
         logic = GameBoardLogic::create(&level, 0);
         ASSERT_NE(logic, nullptr);
+        testsupport::connectProfile(logic);
         view.reset(new testsupport::ScriptedBoardView(logic->actionArray));
         player.reset(new AutoPlayer(logic, *view));
         ASSERT_TRUE(player->start());

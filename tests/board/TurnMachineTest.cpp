@@ -44,23 +44,23 @@ public:
         return eng::finishCreate(new SwapView(), [&](SwapView* v) { return v->initWithLogic(logic, screen); });
     }
 
-    TileSprite* getTileSprite(const IntCoord& c, int layer) const override {
+    BoardTile* tileAt(const IntCoord& c, int layer) const override {
         auto it = tiles.find({c, layer});
         return it == tiles.end() ? nullptr : it->second;
     }
-    void moveTileSprite(TileSprite* tile, const eng::Vec2& to, float seconds,
+    void moveTile(BoardTile* tile, const eng::Vec2& to, float seconds,
                         const std::function<void()>& done) override {
         moves.push_back({name(tile), to, seconds});
         if (done) done();
     }
-    void addTileParticle(TileSprite* tile, const std::string& group, int z) override {
+    void addParticleOn(BoardTile* tile, const std::string& group, int z) override {
         log.push_back("particle " + name(tile) + " " + group + " " + std::to_string(z));
     }
-    void activeTileSprite(TileSprite* tile) override { log.push_back("active " + name(tile)); }
+    void activateTile(BoardTile* tile) override { log.push_back("active " + name(tile)); }
 
     // Fake tile handles, never dereferenced.
     void show(const IntCoord& c, int layer, const std::string& tileName) {
-        TileSprite* handle = reinterpret_cast<TileSprite*>(&names[tileName]);
+        BoardTile* handle = reinterpret_cast<BoardTile*>(&names[tileName]);
         names[tileName] = tileName;
         tiles[{c, layer}] = handle;
     }
@@ -74,12 +74,12 @@ public:
     std::vector<std::string> log;
 
 private:
-    std::string name(TileSprite* tile) const {
+    std::string name(BoardTile* tile) const {
         for (const auto& entry : names)
-            if (reinterpret_cast<const TileSprite*>(&entry.second) == tile) return entry.first;
+            if (reinterpret_cast<const BoardTile*>(&entry.second) == tile) return entry.first;
         return "?";
     }
-    std::map<std::pair<IntCoord, int>, TileSprite*> tiles;
+    std::map<std::pair<IntCoord, int>, BoardTile*> tiles;
     std::map<std::string, std::string> names;
 };
 

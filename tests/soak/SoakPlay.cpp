@@ -38,6 +38,7 @@
 #include "profile/VelaSDK.h"
 #include "support/AutoPlayer.h"
 #include "support/LevelBuilder.h"
+#include "support/ProfileServices.h"
 #include "support/ScriptedBoardView.h"
 
 namespace soak {
@@ -333,6 +334,7 @@ private:
         if (_options.moveCap > 0) _level.moveLimit = std::min(_level.moveLimit, _options.moveCap);
         _logic = GameBoardLogic::create(&_level, 0);
         if (!_logic || !_logic->stateMachine) return fail("no board logic");
+        testsupport::connectProfile(_logic);
         _screen = SoakScreen::create();
         _scene->addChild(_screen);
         _view = SoakView::create(_logic, _screen);

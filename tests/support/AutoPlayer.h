@@ -9,7 +9,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/StateMachine.h"
 #include "board/rules/SwapItemLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 #include "support/ScriptedBoardView.h"
 
 namespace testsupport {
@@ -83,7 +83,7 @@ public:
                               {record.results[0], record.results[1]}, b);
         }
         logic->swapedItemAndMatch({a, b});
-        if (GameBoardView* view = logic->boardView) {
+        if (BoardViewHooks* view = logic->boardView) {
             for (int layer : {TileZOrderItem, TileZOrderChest, TileZOrderCrystalBottle})
                 view->swapItemSprite(a, b, layer);
         }

@@ -14,7 +14,7 @@
 #include "board/model/GameItemData.h"
 #include "board/model/IntCoord.h"
 
-class TileSprite;
+class BoardTile;
 
 // Action states.
 enum GameBoardActionState : int32_t {
@@ -80,7 +80,7 @@ public:
     float viewX = 0.f;
     float viewY = 0.f;
     // A tile view taken out of a cell for this action to animate.
-    TileSprite* tileView = nullptr;
+    BoardTile* tileView = nullptr;
     std::map<int32_t, int32_t> intMap;
     bool finiteBudget = false;
 

@@ -11,7 +11,7 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/SpecialCoverLogic.h"
 #include "board/rules/SwapItemLogic.h"
-#include "game/uiform/UIFormGame.h"
+#include "board/hooks/GameBoardDelegate.h"
 
 namespace {
 

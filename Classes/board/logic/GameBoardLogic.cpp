@@ -6,6 +6,8 @@
 
 #include "app/runData/RDGameRecords.h"
 #include "app/runData/RunDataManager.h"
+#include "board/hooks/BoardProfile.h"
+#include "board/hooks/GameBoardDelegate.h"
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/DestructionPlanLogic.h"
@@ -26,10 +28,6 @@
 #include "eng/AudioEngine.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
-#include "game/uiform/UIFormGame.h"
-#include "profile/GameData.h"
-#include "profile/UserManager.h"
-#include "profile/VelaSDK.h"
 
 namespace {
 
@@ -84,12 +82,12 @@ GameBoardLogic::GameBoardLogic() : randomObject(RandomObject::create()) { s_curr
 
 GameBoardLogic::~GameBoardLogic() {
     if (delegate) {
-        delegate->unschedule(kWinKey);
-        delegate->unschedule(kPassKey);
+        delegate->cancelRun(kWinKey);
+        delegate->cancelRun(kPassKey);
     }
     if (boardView) {
-        boardView->stopAllActionsByTag(GameBoardView::kHintActionTag);
-        boardView->stopAllActionsByTag(GameBoardView::kSuggestActionTag);
+        boardView->stopViewSequences(BoardViewHooks::kHintActionTag);
+        boardView->stopViewSequences(BoardViewHooks::kSuggestActionTag);
         if (boardView->getGameBoardLogic() == this) boardView->forgetLogic();
     }
     // Actions may hold callbacks into the board; they go before the cells.
@@ -233,15 +231,13 @@ void GameBoardLogic::resurrect(int32_t) {
         combo = 0;
         if (delegate) delegate->setAllTouchEnable(true);
         playStatus = GamePlayStatusPlaying;
-        GameData* data = GameData::getInstance();
-        data->reviveCount = clampedSum(data->reviveCount, 1);
+        if (runData) runData->countRevive();
     });
-    UserExtendRef* extend = UserManager::getInstance()->getUserExtendRef();
-    if (!extend->isFirstRevive()) {
-        extend->setFirstRevive(true);
+    if (profile && !profile->isFirstRevive()) {
+        profile->setFirstRevive(true);
         char text[32];
         std::snprintf(text, sizeof(text), "level_%d", levelNumber);
-        VelaSDK::trackEvent("firstrevival_passlevels", text);
+        if (statistics) statistics->trackEvent("firstrevival_passlevels", text);
     }
 }
 
@@ -260,7 +256,8 @@ bool GameBoardLogic::canUsePrevProps(GamePropsType kind) const {
     if (k == PropsSwap) {
         // Every unit asks the same question, so one ask per listed kind does;
         // a listed 0 would only ask this again.
-        for (const GameProp& record : GameData::getInstance()->prevProps)
+        if (!runData) return false;
+        for (const GameProp& record : runData->prevPropBook())
             if (record.count > 0 && record.kind != PropsSwap && canUsePrevProps(record.kind)) return true;
         return false;
     }
@@ -280,7 +277,7 @@ void GameBoardLogic::setGamePlayStatus(GamePlayStatus status) {
         }
         break;
     case GamePlayStatusWinning:
-        if (delegate) delegate->scheduleOnce([this](float) { onWinDelay(); }, kWinDelay, kWinKey);
+        if (delegate) delegate->runAfter(kWinDelay, kWinKey, [this]() { onWinDelay(); });
         break;
     case GamePlayStatusPassed:
         setGamePlayStatus(GamePlayStatusPassing);
@@ -305,12 +302,12 @@ void GameBoardLogic::onWinDelay() {
     const bool movesBecomeSpecials = mode && mode->canChangeMoveToStripe() && movesLeft >= 1;
     if (BombItemLogic::getNumSpecialBomb(this) < 1 && !movesBecomeSpecials) {
         if (delegate)
-            delegate->scheduleOnce([this](float) { setGamePlayStatus(GamePlayStatusPassed); }, kPassDelay, kPassKey);
+            delegate->runAfter(kPassDelay, kPassKey, [this]() { setGamePlayStatus(GamePlayStatusPassed); });
         return;
     }
     bonusPhase = true;
     combo = 0;
-    GameData::getInstance()->canPause = 0;
+    if (runData) runData->disallowPause();
     if (stateMachine) {
         stateMachine->changeState(stateMachine->getFallingMatchState());
         stateMachine->onBoardStableBegan();
@@ -402,14 +399,14 @@ void GameBoardLogic::startAIPropAdvise() {
     eng::Sequence* sequence =
         eng::Sequence::create(eng::DelayTime::create(kSuggestFirstWait), first, eng::DelayTime::create(kSuggestStepWait),
                               second, eng::DelayTime::create(kSuggestStepWait), third);
-    sequence->setTag(GameBoardView::kSuggestActionTag);
-    boardView->runAction(sequence);
+    sequence->setTag(BoardViewHooks::kSuggestActionTag);
+    boardView->runViewSequence(sequence);
 }
 
 void GameBoardLogic::stopAIPropAdvise() {
     if (!boardView) return;
-    boardView->stopAllActionsByTag(GameBoardView::kHintActionTag);
-    boardView->stopAllActionsByTag(GameBoardView::kSuggestActionTag);
+    boardView->stopViewSequences(BoardViewHooks::kHintActionTag);
+    boardView->stopViewSequences(BoardViewHooks::kSuggestActionTag);
 }
 
 bool GameBoardLogic::showSuggest(const std::vector<InteractionSuggestType>& kinds,
@@ -418,7 +415,7 @@ bool GameBoardLogic::showSuggest(const std::vector<InteractionSuggestType>& kind
     const GamePropsType shown = boardView->showSuggest(kinds, props);
     if (shown == PropsSwap) return false;
     if (delegate) delegate->onShowSuggest(shown);
-    boardView->stopAllActionsByTag(GameBoardView::kSuggestActionTag);
+    boardView->stopViewSequences(BoardViewHooks::kSuggestActionTag);
     return true;
 }
 
@@ -447,8 +444,7 @@ void GameBoardLogic::hideEliminateAdvise() {
 }
 
 GamePropsType GameBoardLogic::bestPropsTypeForSuggest() const {
-    const UserManager* user = UserManager::getInstance();
-    if (user->getUserPropNumber(kItemRowAndColumn) != 0 && user->getUserPropNumber(kItemHammer) == 0)
+    if (profile && profile->getUserPropNumber(kItemRowAndColumn) != 0 && profile->getUserPropNumber(kItemHammer) == 0)
         return PropsRowAndColumn;
     return PropsHammer;
 }
@@ -456,7 +452,7 @@ GamePropsType GameBoardLogic::bestPropsTypeForSuggest() const {
 GamePropsType GameBoardLogic::hasPropTeacher() const {
     const vesk::RDTeachData* table = vesk::RunDataManager::getInstance()->getRunData<vesk::RDTeachData>();
     const vesk::Teach* teach = table ? table->getTeachData(levelNumber) : nullptr;
-    if (!teach || UserManager::getInstance()->isTeached(teach->teachId)) return PropsSwap;
+    if (!teach || (profile && profile->isTeached(teach->teachId))) return PropsSwap;
     switch (teach->type) {
     case PropsHammer:
     case PropsRowAndColumn:
@@ -470,5 +466,5 @@ GamePropsType GameBoardLogic::hasPropTeacher() const {
 bool GameBoardLogic::hasTeacher(int32_t teachType) const {
     const vesk::RDTeachData* table = vesk::RunDataManager::getInstance()->getRunData<vesk::RDTeachData>();
     const vesk::Teach* teach = table ? table->getTeachData(levelNumber) : nullptr;
-    return teach && !UserManager::getInstance()->isTeached(teach->teachId) && teach->type == teachType;
+    return teach && !(profile && profile->isTeached(teach->teachId)) && teach->type == teachType;
 }

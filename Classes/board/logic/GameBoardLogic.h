@@ -19,7 +19,7 @@
 #include "board/model/IntCoord.h"
 #include "board/logic/PossibleMove.h"
 #include "board/rules/ProductItemLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 #include "eng/Math.h"
 #include "veskCore/component/RandomObject.h"
 
@@ -28,9 +28,10 @@ class GameMode;
 class GenerateCondition;
 class StateMachine;
 
-namespace vesk {
-class UIFormGame;
-}
+class BoardProfile;
+class BoardRunData;
+class BoardStatistics;
+class GameBoardDelegate;
 
 // Where the level stands; 0 before the game starts.
 enum GamePlayStatus : int32_t {
@@ -136,8 +137,13 @@ public:
     GameMode* mode = nullptr;
     std::shared_ptr<RandomObject> randomObject;
     StateMachine* stateMachine = nullptr;
-    GameBoardView* boardView = nullptr;
-    vesk::UIFormGame* delegate = nullptr;
+    // What the board calls upward; set by whoever builds it, none owned.
+    // With none set the level still plays to its end.
+    BoardViewHooks* boardView = nullptr;
+    GameBoardDelegate* delegate = nullptr;
+    BoardProfile* profile = nullptr;
+    BoardRunData* runData = nullptr;
+    BoardStatistics* statistics = nullptr;
     int32_t explorePower = 0;
     int32_t batteryCharge = 0;
     int32_t gunRotation = 0;

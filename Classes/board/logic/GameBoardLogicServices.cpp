@@ -5,7 +5,7 @@
 #include "board/logic/GenerateCondition.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "eng/Log.h"
-#include "game/uiform/UIFormGame.h"
+#include "board/hooks/GameBoardDelegate.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ bool GameBoardLogic::isCollectFloorCollectEnable(const IntCoord& c) const {
     const GameItemData* cell = getCell(c);
     if (!cell) return false;
     const GameItem* floor = cell->layer(CollectFloor);
-    if (!floor || !boardView || !boardView->getTileSprite(c, TileZOrderItem)) return false;
+    if (!floor || !boardView || !boardView->tileAt(c, TileZOrderItem)) return false;
     const AnimalTypeConfig color = cell->item.color;
     return color >= AnimalColor1 && color <= AnimalColor6 && floor->kind == kCollectFloorColorBase + color;
 }

@@ -9,7 +9,7 @@
 #include "board/model/Level.h"
 #include "board/rules/ProductItemLogic.h"
 #include "eng/Log.h"
-#include "game/uiform/UIFormGame.h"
+#include "board/hooks/GameBoardDelegate.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void GameMode::startPlay(eng::Node*) {
     if (!logic) return;
     logic->playStatus = GamePlayStatusPlaying;
     if (logic->stateMachine) logic->stateMachine->initState();
-    if (vesk::UIFormGame* screen = logic->delegate) {
+    if (GameBoardDelegate* screen = logic->delegate) {
         screen->initWithPanel();
         screen->setAllTouchEnable(true);
     }
@@ -83,7 +83,7 @@ void MoveMode::useMove() {
     if (!logic) return;
     logic->movesLeft = clampedSum(logic->movesLeft, -1);
     if (logic->movesLeft == 0 && GamePlayConfig::attack.enabled) logic->movesLeft = GamePlayConfig::attack.count;
-    if (vesk::UIFormGame* screen = logic->delegate) {
+    if (GameBoardDelegate* screen = logic->delegate) {
         screen->setMoveOrTimeCountCallback(logic->movesLeft);
         if (logic->movesLeft == kFiveMovesLeft) screen->playRemainFiveMoveEffect();
     }

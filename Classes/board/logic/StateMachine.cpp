@@ -14,7 +14,7 @@
 #include "board/rules/SwapItemLogic.h"
 #include "board/settle/BaseStableState.h"
 #include "board/settle/StableStateMachine.h"
-#include "boardview/tiles/TileSprite.h"
+#include "board/hooks/BoardTile.h"
 #include "eng/AudioEngine.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
@@ -31,19 +31,19 @@ constexpr int kMovedLayers[] = {TileZOrderItem, TileZOrderChest, TileZOrderCryst
 constexpr int kFacingBorder[] = {TileZOrderBorderBottom, TileZOrderBorderTop, TileZOrderBorderRight,
                                  TileZOrderBorderLeft};
 
-TileSprite* movedTile(GameBoardView* view, const IntCoord& c) {
+BoardTile* movedTile(BoardViewHooks* view, const IntCoord& c) {
     for (int layer : kMovedLayers)
-        if (TileSprite* tile = view->getTileSprite(c, layer)) return tile;
+        if (BoardTile* tile = view->tileAt(c, layer)) return tile;
     return nullptr;
 }
 
 // The border that held the swap shows itself.
-void activeBorder(GameBoardView* view, const IntCoord& a, const IntCoord& b) {
+void activeBorder(BoardViewHooks* view, const IntCoord& a, const IntCoord& b) {
     const int d = a.toward(b);
     if (d < TileSideTop || d > TileSideRight) return;
-    TileSprite* border = view->getTileSprite(a, TileZOrderBorder + d);
-    if (!border) border = view->getTileSprite(b, kFacingBorder[d]);
-    if (border) view->activeTileSprite(border);
+    BoardTile* border = view->tileAt(a, TileZOrderBorder + d);
+    if (!border) border = view->tileAt(b, kFacingBorder[d]);
+    if (border) view->activateTile(border);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ bool SwapState::runSwapActionLogic(GameBoardLogic* board, GameBoardActionDataSet
     return false;
 }
 
-void SwapState::runSwapActionView(GameBoardView* view, GameBoardActionDataSet* action) {
+void SwapState::runSwapActionView(BoardViewHooks* view, GameBoardActionDataSet* action) {
     if (!action || !action->isWaiting()) return;
     action->state = ActionStateRunning;
     switch (action->type) {
@@ -127,36 +127,36 @@ void SwapState::runSwapActionView(GameBoardView* view, GameBoardActionDataSet* a
         runSwapItemActionFun(view, action);
         break;
     case BoardActionSwapBack:
-        runSwapItemActionWithDuration(view, action, GameBoardView::getActionTime(action->budget), true);
+        runSwapItemActionWithDuration(view, action, BoardViewHooks::getActionTime(action->budget), true);
         eng::AudioEngine::play2d(kSwapBackSound);
         break;
     case BoardActionSwap:
-        runSwapItemActionWithDuration(view, action, GameBoardView::getActionTime(kSwapFrames), false);
+        runSwapItemActionWithDuration(view, action, BoardViewHooks::getActionTime(kSwapFrames), false);
         break;
     default:
         break;
     }
 }
 
-void SwapState::runSwapItemActionWithDuration(GameBoardView* view, GameBoardActionDataSet* action, float seconds,
+void SwapState::runSwapItemActionWithDuration(BoardViewHooks* view, GameBoardActionDataSet* action, float seconds,
                                               bool back) {
     if (!view || !action) return;
-    TileSprite* first = movedTile(view, action->coord1);
-    TileSprite* second = movedTile(view, action->coord2);
+    BoardTile* first = movedTile(view, action->coord1);
+    BoardTile* second = movedTile(view, action->coord2);
     if (!first || !second) return;
     const eng::Vec2 p1 = view->toPosition(action->coord1);
     const eng::Vec2 p2 = view->toPosition(action->coord2);
-    view->moveTileSprite(first, back ? p1 : p2, seconds, nullptr);
-    view->moveTileSprite(second, back ? p2 : p1, seconds, nullptr);
+    view->moveTile(first, back ? p1 : p2, seconds, nullptr);
+    view->moveTile(second, back ? p2 : p1, seconds, nullptr);
     playPartical(view, first);
 }
 
-void SwapState::runSwapItemActionFun(GameBoardView* view, GameBoardActionDataSet* action) {
+void SwapState::runSwapItemActionFun(BoardViewHooks* view, GameBoardActionDataSet* action) {
     if (!view || !action) return;
     const IntCoord a = action->coord1;
     const IntCoord b = action->coord2;
-    TileSprite* first = movedTile(view, a);
-    TileSprite* second = movedTile(view, b);
+    BoardTile* first = movedTile(view, a);
+    BoardTile* second = movedTile(view, b);
     if (!first || !second) {
         activeBorder(view, a, b);
         return;
@@ -165,23 +165,23 @@ void SwapState::runSwapItemActionFun(GameBoardView* view, GameBoardActionDataSet
     const eng::Vec2 p2 = view->toPosition(b);
     const eng::Vec2 middle = (p1 + p2) * 0.5f;
     // No swap back follows, so the pieces go out and home within the action.
-    const float half = GameBoardView::getActionTime(kRefusedFrames) * 0.5f;
-    view->moveTileSprite(first, (p1 + middle) * 0.5f, half, [view, first, p1, half, a, b]() {
-        view->moveTileSprite(first, p1, half, nullptr);
+    const float half = BoardViewHooks::getActionTime(kRefusedFrames) * 0.5f;
+    view->moveTile(first, (p1 + middle) * 0.5f, half, [view, first, p1, half, a, b]() {
+        view->moveTile(first, p1, half, nullptr);
         activeBorder(view, a, b);
     });
-    view->moveTileSprite(second, (p2 + middle) * 0.5f, half,
-                         [view, second, p2, half]() { view->moveTileSprite(second, p2, half, nullptr); });
+    view->moveTile(second, (p2 + middle) * 0.5f, half,
+                         [view, second, p2, half]() { view->moveTile(second, p2, half, nullptr); });
     playPartical(view, first);
 }
 
-void SwapState::runSwapItemActionComplete(GameBoardView* view, GameBoardActionDataSet* action) {
+void SwapState::runSwapItemActionComplete(BoardViewHooks* view, GameBoardActionDataSet* action) {
     if (!view || !action) return;
     for (int layer : kMovedLayers) view->swapItemSprite(action->coord1, action->coord2, layer);
 }
 
-void SwapState::playPartical(GameBoardView* view, TileSprite* tile) {
-    if (view && tile) view->addTileParticle(tile, kMoveParticle, kMoveParticleZ);
+void SwapState::playPartical(BoardViewHooks* view, BoardTile* tile) {
+    if (view && tile) view->addParticleOn(tile, kMoveParticle, kMoveParticleZ);
 }
 
 // ---- falling and matching ----
@@ -296,7 +296,7 @@ std::function<void()> finisher(Action* action) {
 }
 
 void refreshPiece(GameBoardLogic* logic, const IntCoord& c) {
-    if (logic && logic->boardView) logic->boardView->updateTileSprite(c, TileZOrderItem);
+    if (logic && logic->boardView) logic->boardView->refreshTile(c, TileZOrderItem);
 }
 
 // The cell becomes a plain-kind piece carrying the special of a piece kind.
@@ -324,24 +324,16 @@ Action* queuePlan(GameBoardLogic* logic, GameItemActionType type, float budget, 
     return plan;
 }
 
-eng::Vec2 screenCentre(GameBoardView* view) {
-    eng::Director* director = eng::Director::instance();
-    const eng::Size size = director->getVisibleSize();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    return view->convertToNodeSpace(eng::Vec2(origin.x + size.width / 2.f, origin.y + size.height / 2.f));
-}
-
 // Shows the effect view of a booster; false when nothing will call back
 // (no view, no tile, nothing drawn), so the caller ends it itself.
-bool playEffect(GameBoardView* view, Action* action, TileConst kind, const std::function<void()>& end) {
+bool playEffect(BoardViewHooks* view, Action* action, TileConst kind, const std::function<void()>& end) {
     if (!view) return false;
-    TileSprite* tile = TileSprite::create(kind, AnimalColorNone);
-    if (!tile) return false;
     const bool centred = action->type == BoardActionRandomLine || action->type == BoardActionRandomWrap;
-    tile->setPosition(centred ? screenCentre(view) : view->toPosition(action->coord1));
-    view->addChild(tile, kEffectOrder);
-    GameBoardView::TileAnimation request;
-    request.kind = GameBoardView::TileAnimation::Active;
+    BoardTile* tile = view->addEffectTile(kind, AnimalColorNone,
+                                          centred ? view->visibleCentre() : view->toPosition(action->coord1), kEffectOrder);
+    if (!tile) return false;
+    BoardViewHooks::TileAnimation request;
+    request.kind = BoardViewHooks::TileAnimation::Active;
     request.coords = {action->coord1, action->coord2};
     request.type = kind;
     request.action = action;
@@ -349,8 +341,8 @@ bool playEffect(GameBoardView* view, Action* action, TileConst kind, const std::
     request.callback = [end](int) {
         if (end) end();
     };
-    if (view->playTileAnimation(tile, request)) return true;
-    tile->removeFromParent();
+    if (view->playTile(tile, request)) return true;
+    tile->removeTile();
     return false;
 }
 
@@ -446,7 +438,7 @@ bool UsePropState::runPropsActionLogic(GameBoardLogic* board, Action* action) {
     return false;
 }
 
-void UsePropState::runPropsActionView(GameBoardView* boardView, Action* action) {
+void UsePropState::runPropsActionView(BoardViewHooks* boardView, Action* action) {
     if (!action || !action->isWaiting()) return;
     action->state = ActionStateRunning;
     switch (action->type) {
@@ -484,7 +476,7 @@ void UsePropState::runPropsActionView(GameBoardView* boardView, Action* action) 
     if (!playEffect(boardView, action, kind, end) && end) end();
 }
 
-void UsePropState::runSwapItemAction(GameBoardView* boardView, Action* action, const std::function<void()>& done) {
+void UsePropState::runSwapItemAction(BoardViewHooks* boardView, Action* action, const std::function<void()>& done) {
     if (!action) return;
     if (!boardView) {
         if (done) done();
@@ -492,14 +484,14 @@ void UsePropState::runSwapItemAction(GameBoardView* boardView, Action* action, c
     }
     const IntCoord a = action->coord1;
     const IntCoord b = action->coord2;
-    TileSprite* first = boardView->getTileSprite(a, TileZOrderItem);
-    TileSprite* second = boardView->getTileSprite(b, TileZOrderItem);
+    BoardTile* first = boardView->tileAt(a, TileZOrderItem);
+    BoardTile* second = boardView->tileAt(b, TileZOrderItem);
     // The item views follow the pieces, which trade places in any case.
     boardView->swapItemSprite(a, b, TileZOrderItem);
     const bool both = first && second;
-    const float seconds = GameBoardView::getActionTime(kSwapFrames);
-    if (first) boardView->moveTileSprite(first, boardView->toPosition(b), seconds, nullptr);
-    if (second) boardView->moveTileSprite(second, boardView->toPosition(a), seconds, both ? done : nullptr);
+    const float seconds = BoardViewHooks::getActionTime(kSwapFrames);
+    if (first) boardView->moveTile(first, boardView->toPosition(b), seconds, nullptr);
+    if (second) boardView->moveTile(second, boardView->toPosition(a), seconds, both ? done : nullptr);
     // A missing piece view has no move to wait for.
     if (!both && done) done();
 }

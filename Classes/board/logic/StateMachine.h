@@ -10,10 +10,10 @@
 
 class GameBoardActionDataSet;
 class GameBoardLogic;
-class GameBoardView;
+class BoardViewHooks;
 class StableStateMachine;
 class StateMachine;
-class TileSprite;
+class BoardTile;
 
 // One turn state; the base does nothing.
 class GameState {
@@ -31,7 +31,7 @@ public:
 
     StateMachine* machine = nullptr;
     GameBoardLogic* logic = nullptr;
-    GameBoardView* view = nullptr;
+    BoardViewHooks* view = nullptr;
     // Taken by the machine at the start of the next update; null for none.
     GameState* nextState = nullptr;
 };
@@ -60,15 +60,15 @@ public:
     // the action is gone (erased or replaced) afterwards.
     bool runSwapActionLogic(GameBoardLogic* logic, GameBoardActionDataSet* action);
     // Starts a waiting action and its animation.
-    void runSwapActionView(GameBoardView* view, GameBoardActionDataSet* action);
+    void runSwapActionView(BoardViewHooks* view, GameBoardActionDataSet* action);
     // Moves the two pieces to each other's place, or back to their own.
-    static void runSwapItemActionWithDuration(GameBoardView* view, GameBoardActionDataSet* action, float seconds,
+    static void runSwapItemActionWithDuration(BoardViewHooks* view, GameBoardActionDataSet* action, float seconds,
                                               bool back);
     // The refused swap: a quarter of the way and back, and the border shows.
-    static void runSwapItemActionFun(GameBoardView* view, GameBoardActionDataSet* action);
+    static void runSwapItemActionFun(BoardViewHooks* view, GameBoardActionDataSet* action);
     // Exchanges the moved tile views between the two cells.
-    static void runSwapItemActionComplete(GameBoardView* view, GameBoardActionDataSet* action);
-    static void playPartical(GameBoardView* view, TileSprite* tile);
+    static void runSwapItemActionComplete(BoardViewHooks* view, GameBoardActionDataSet* action);
+    static void playPartical(BoardViewHooks* view, BoardTile* tile);
 };
 
 // Runs the falling-and-matching pass and, at stable moments, the settle machine.
@@ -127,9 +127,9 @@ public:
     // the action is gone afterwards.
     bool runPropsActionLogic(GameBoardLogic* logic, GameBoardActionDataSet* action);
     // Starts a waiting action and shows its effect.
-    void runPropsActionView(GameBoardView* view, GameBoardActionDataSet* action);
+    void runPropsActionView(BoardViewHooks* view, GameBoardActionDataSet* action);
     // The booster swap's pieces trade places; done runs once they have.
-    static void runSwapItemAction(GameBoardView* view, GameBoardActionDataSet* action,
+    static void runSwapItemAction(BoardViewHooks* view, GameBoardActionDataSet* action,
                                   const std::function<void()>& done);
 
     // ---- rule effects ----

@@ -11,7 +11,7 @@
 #include "board/model/GameItemData.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "board/rules/SpecialCoverLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void queuePlan(GameBoardLogic* logic, GameItemActionType type, float budget, Gam
     plan->noPiece = noScore ? 1 : 0;
     plan->color = cell->item.color;
     // The piece is not staying for the explosion: the plan animates its view.
-    if (noScore && logic->boardView) plan->tileView = logic->boardView->eraseTileSprite(cell->coord, TileZOrderItem);
+    if (noScore && logic->boardView) plan->tileView = logic->boardView->takeTile(cell->coord, TileZOrderItem);
     logic->actionArray.push(ActionListPlan, std::move(plan));
 }
 
@@ -224,7 +224,7 @@ void BombItemLogic::_removeGameItemBySpecialBomb(GameBoardLogic* logic, const In
     }
     cell->status = ItemStatusHit;
     if (cell->getAnimalType() == Bird) {
-        GameBoardView* view = logic->boardView;
+        BoardViewHooks* view = logic->boardView;
         const eng::Vec2 at = view ? view->toWorldPosition(c) : eng::Vec2();
         logic->waitingCallbacks.push_back([c, at]() {
             GameBoardEvent event(GameBoardEvent::EVENT_ITEM_BOMB);
@@ -372,7 +372,7 @@ void BombItemLogic::tryCoverByBirdBird(GameBoardLogic* logic, int32_t row, int32
             if (action) {
                 action->kind = HoneyJar;
                 action->removed = true;
-                if (logic->boardView) action->tileView = logic->boardView->eraseTileSprite(c, TileZOrderItem);
+                if (logic->boardView) action->tileView = logic->boardView->takeTile(c, TileZOrderItem);
                 logic->actionArray.push(ActionListDestroy, std::move(action));
             }
             return;

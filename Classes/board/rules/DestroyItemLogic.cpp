@@ -12,14 +12,14 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/DestructionPlanLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 #include "eng/Log.h"
 #include "eng/MessageBox.h"
 
 namespace {
 
 using Action = GameBoardActionDataSet;
-using Animation = GameBoardView::TileAnimation;
+using Animation = BoardViewHooks::TileAnimation;
 using Life = std::weak_ptr<const void>;
 
 // Phase words of this step that the shared header does not name.
@@ -73,12 +73,12 @@ bool isAddStep(int32_t stored) { return stored >= AddStep && stored <= kAddStepL
 
 // ---- view helpers ----
 
-TileSprite* peekTile(GameBoardView* view, const IntCoord& c, int layer) {
-    return view ? view->getTileSprite(c, layer) : nullptr;
+BoardTile* peekTile(BoardViewHooks* view, const IntCoord& c, int layer) {
+    return view ? view->tileAt(c, layer) : nullptr;
 }
 
-TileSprite* takeTile(GameBoardView* view, const IntCoord& c, int layer) {
-    return view ? view->eraseTileSprite(c, layer) : nullptr;
+BoardTile* takeTile(BoardViewHooks* view, const IntCoord& c, int layer) {
+    return view ? view->takeTile(c, layer) : nullptr;
 }
 
 Animation request(Animation::Kind kind, Action* a, int32_t type, int32_t times, bool cleanup) {
@@ -93,26 +93,26 @@ Animation request(Animation::Kind kind, Action* a, int32_t type, int32_t times, 
 }
 
 // Plays an animation whose end nothing waits for (the budget ends the action).
-void playFree(GameBoardView* view, TileSprite* tile, Animation r) {
-    if (view && tile) view->playTileAnimation(tile, r);
+void playFree(BoardViewHooks* view, BoardTile* tile, Animation r) {
+    if (view && tile) view->playTile(tile, r);
 }
 
 // Plays an animation whose end writes "over"; without one "over" comes now.
-void playToOver(GameBoardView* view, TileSprite* tile, Animation r) {
+void playToOver(BoardViewHooks* view, BoardTile* tile, Animation r) {
     Action* a = r.action;
     if (view && tile) {
         const Life life = a->lifetime();
         r.callback = [a, life](int) {
             if (!life.expired()) a->phase = Action::PHASE_OVER;
         };
-        if (view->playTileAnimation(tile, r)) return;
+        if (view->playTile(tile, r)) return;
     }
     a->phase = Action::PHASE_OVER;
 }
 
 // A missing tile view keeps the start waiting (state 1) for a while; true
 // while it should go on waiting. Without any board view nothing will come.
-bool waitForView(GameBoardView* view, TileSprite* tile, Action* a) {
+bool waitForView(BoardViewHooks* view, BoardTile* tile, Action* a) {
     if (tile || !view) {
         a->intMap.erase(kViewWaitKey);
         return false;
@@ -129,9 +129,9 @@ bool waitForView(GameBoardView* view, TileSprite* tile, Action* a) {
 }
 
 // The end of a break in the view: a chameleon shows its new piece first.
-void endBreakView(GameBoardView* view, Action* a) {
+void endBreakView(BoardViewHooks* view, Action* a) {
     if (view && a->kind == Chameleon && a->color != AnimalColorNone)
-        view->buildTileItem(a->coord1, TileZOrderItem, Animal, a->color);
+        view->buildTile(a->coord1, TileZOrderItem, Animal, a->color);
     a->phase = Action::PHASE_OVER;
 }
 
@@ -170,15 +170,15 @@ private:
     bool _landed = false;
 };
 
-void startCollectIngredient(GameBoardLogic* logic, GameBoardView* view, Action* a) {
+void startCollectIngredient(GameBoardLogic* logic, BoardViewHooks* view, Action* a) {
     a->state = ActionStateRunning;
     const IntCoord c = a->coord1;
     const GameItemData* cell = cellAt(logic, c);
     const int32_t status = cell && cell->item.value(0) == 0 ? kIngredientStatusPlain : kIngredientStatusOther;
     auto flight = std::make_shared<IngredientFlight>(logic, a, c.by(kRabbitHatOffsetRows, 0), status);
 
-    TileSprite* item = takeTile(view, c, TileZOrderItem);
-    TileSprite* hat = item ? peekTile(view, c, GamePlayConfig::getRabbitHatItemType()) : nullptr;
+    BoardTile* item = takeTile(view, c, TileZOrderItem);
+    BoardTile* hat = item ? peekTile(view, c, GamePlayConfig::getRabbitHatItemType()) : nullptr;
     if (hat) {
         Animation r = request(Animation::Collect, a, Rabbit, 1, false);
         const Life life = a->lifetime();
@@ -187,7 +187,7 @@ void startCollectIngredient(GameBoardLogic* logic, GameBoardView* view, Action* 
             if (stage >= 2) flight->land();
         };
         flight->takeOff();
-        const bool started = view->playTileAnimation(hat, r);
+        const bool started = view->playTile(hat, r);
         playFree(view, item, request(Animation::Broken, a, Rabbit, 1, true));
         if (started) return;
     } else {
@@ -204,14 +204,14 @@ int32_t storedKindOf(const Action* a, const GameItemData* cell) {
     return cell ? int32_t(cell->item.kind) : int32_t(None);
 }
 
-void startBreak(GameBoardLogic* logic, GameBoardView* view, Action* a) {
+void startBreak(GameBoardLogic* logic, BoardViewHooks* view, Action* a) {
     const IntCoord c = a->coord1;
-    TileSprite* tile = a->tileView ? a->tileView : peekTile(view, c, TileZOrderItem);
+    BoardTile* tile = a->tileView ? a->tileView : peekTile(view, c, TileZOrderItem);
     if (waitForView(view, tile, a)) {
         a->phase = kPhaseWaiting;
         return;
     }
-    if (tile && tile != a->tileView && a->removed) view->eraseTileSprite(c, TileZOrderItem);
+    if (tile && tile != a->tileView && a->removed) view->takeTile(c, TileZOrderItem);
     a->state = ActionStateRunning;
     a->phase = Action::PHASE_STEP;
 
@@ -226,14 +226,14 @@ void startBreak(GameBoardLogic* logic, GameBoardView* view, Action* a) {
         r.callback = [view, a, life](int) {
             if (!life.expired()) endBreakView(view, a);
         };
-        if (view->playTileAnimation(tile, r)) return;
+        if (view->playTile(tile, r)) return;
     }
     // No animation: the view step itself writes "over" once "step" was read.
     a->spare = true;
 }
 
-void startBroken(GameBoardView* view, Action* a, int layer, bool take, bool toOver) {
-    TileSprite* tile = take ? takeTile(view, a->coord1, layer) : peekTile(view, a->coord1, layer);
+void startBroken(BoardViewHooks* view, Action* a, int layer, bool take, bool toOver) {
+    BoardTile* tile = take ? takeTile(view, a->coord1, layer) : peekTile(view, a->coord1, layer);
     Animation r = request(Animation::Broken, a, a->kind, a->param, take);
     if (toOver) {
         playToOver(view, tile, r);
@@ -647,12 +647,12 @@ void DestroyItemLogic::runGameItemBreak(GameBoardLogic* logic, GameBoardActionDa
 
 // ---- view step ----
 
-void DestroyItemLogic::runViewAction(GameBoardView* view, GameBoardActionDataSet* action) {
+void DestroyItemLogic::runViewAction(BoardViewHooks* view, GameBoardActionDataSet* action) {
     GameBoardLogic* logic = view ? view->getGameBoardLogic() : nullptr;
     if (logic) runViewAction(logic, view, action);
 }
 
-void DestroyItemLogic::runViewAction(GameBoardLogic* logic, GameBoardView* view, GameBoardActionDataSet* a) {
+void DestroyItemLogic::runViewAction(GameBoardLogic* logic, BoardViewHooks* view, GameBoardActionDataSet* a) {
     if (!logic || !a) return;
     if (a->isRunning() && a->spare) {
         // A break without animation: "over" follows once its "step" was read.
@@ -679,7 +679,7 @@ void DestroyItemLogic::runViewAction(GameBoardLogic* logic, GameBoardView* view,
     }
     case BoardActionIceHit: {
         a->state = ActionStateRunning;
-        TileSprite* tile = a->removed ? takeTile(view, c, TileZOrderLightUpFloor)
+        BoardTile* tile = a->removed ? takeTile(view, c, TileZOrderLightUpFloor)
                                       : peekTile(view, c, TileZOrderLightUpFloor);
         playFree(view, tile, request(Animation::Broken, a, Ice, 1, a->removed));
         a->phase = Action::PHASE_OVER;
@@ -693,9 +693,9 @@ void DestroyItemLogic::runViewAction(GameBoardLogic* logic, GameBoardView* view,
         break;
     case BoardActionIngredientCollected: startCollectIngredient(logic, view, a); break;
     case BoardActionFurballRemoved: {
-        TileSprite* tile = peekTile(view, c, TileZOrderFurball);
+        BoardTile* tile = peekTile(view, c, TileZOrderFurball);
         if (waitForView(view, tile, a)) return;
-        if (tile) view->eraseTileSprite(c, TileZOrderFurball);
+        if (tile) view->takeTile(c, TileZOrderFurball);
         a->state = ActionStateRunning;
         countTarget(logic, c, Furball);
         playToOver(view, tile, request(Animation::Broken, a, Furball, 1, true));
@@ -712,7 +712,7 @@ void DestroyItemLogic::runViewAction(GameBoardLogic* logic, GameBoardView* view,
     case BoardActionFence: {
         a->state = ActionStateRunning;
         const bool sideOk = a->param >= TileSideTop && a->param <= TileSideRight;
-        TileSprite* tile = sideOk ? peekTile(view, c, TileZOrderBorder + a->param) : nullptr;
+        BoardTile* tile = sideOk ? peekTile(view, c, TileZOrderBorder + a->param) : nullptr;
         playToOver(view, tile, request(Animation::Broken, a, a->kind, 1, false));
         break;
     }
@@ -725,7 +725,7 @@ void DestroyItemLogic::runViewAction(GameBoardLogic* logic, GameBoardView* view,
     case BoardActionCrystalBottleHit: {
         a->state = ActionStateRunning;
         const bool dandelion = a->type == BoardActionDandelionHit;
-        TileSprite* tile = peekTile(view, c, dandelion ? TileZOrderDandelion : TileZOrderCrystalBottle);
+        BoardTile* tile = peekTile(view, c, dandelion ? TileZOrderDandelion : TileZOrderCrystalBottle);
         playFree(view, tile, request(Animation::Active, a, dandelion ? Dandelion : CrystalBottle, a->param, false));
         break;
     }

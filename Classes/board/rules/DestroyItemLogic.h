@@ -6,7 +6,7 @@
 #include "board/model/IntCoord.h"
 
 class GameBoardLogic;
-class GameBoardView;
+class BoardViewHooks;
 class GameBoardActionDataSet;
 class GameItemData;
 class Level;
@@ -30,9 +30,9 @@ public:
 
     static void runLogicAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
     // Starts a waiting action in the view; the logic comes from the view.
-    static void runViewAction(GameBoardView* view, GameBoardActionDataSet* action);
+    static void runViewAction(BoardViewHooks* view, GameBoardActionDataSet* action);
     // As above; a null view still brings the action to its end.
-    static void runViewAction(GameBoardLogic* logic, GameBoardView* view, GameBoardActionDataSet* action);
+    static void runViewAction(GameBoardLogic* logic, BoardViewHooks* view, GameBoardActionDataSet* action);
 
     // Destroyed pieces drain the batteries of their colour.
     static void chargeBattery(GameBoardLogic* logic, const IntCoord& c);

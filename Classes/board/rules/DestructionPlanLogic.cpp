@@ -13,8 +13,8 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
 #include "board/rules/SpecialCoverLogic.h"
-#include "boardview/GameBoardView.h"
-#include "boardview/tiles/TileSprite.h"
+#include "board/hooks/BoardViewHooks.h"
+#include "board/hooks/BoardTile.h"
 #include "eng/Random.h"
 
 namespace {
@@ -122,37 +122,33 @@ Action* queueFlight(GameBoardLogic* logic, Action* from, AnimalTypeConfig color,
 }
 
 // Lets go of a tile view that cannot play the plan (its piece is gone).
-TileSprite* keepIfKind(TileSprite* tile, TileConst kind) {
+BoardTile* keepIfKind(BoardTile* tile, TileConst kind) {
     if (!tile || tile->getKind() == kind) return tile;
-    tile->removeFromParent();
+    tile->removeTile();
     return nullptr;
 }
 
 // The cell's item tile view, taken out for the plan, when the cell holds that
 // kind. Decided from the cell, since a view may answer placeholders.
-TileSprite* takeTile(GameBoardView* view, GameBoardLogic* logic, const IntCoord& c, TileConst kind) {
+BoardTile* takeTile(BoardViewHooks* view, GameBoardLogic* logic, const IntCoord& c, TileConst kind) {
     if (c.isnpos()) return nullptr;
     const GameItemData* cell = logic->getCell(c);
     if (!cell || cell->getAnimalType() != kind) return nullptr;
-    return keepIfKind(view->eraseTileSprite(c, TileZOrderItem), kind);
+    return keepIfKind(view->takeTile(c, TileZOrderItem), kind);
 }
 
 // A new tile view of kind placed on the board view at the cell (or point).
-TileSprite* placeTile(GameBoardView* view, TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) {
-    TileSprite* tile = TileSprite::create(kind, color);
-    if (!tile) return nullptr;
-    tile->setPosition(at);
-    view->addChild(tile, order);
-    return tile;
+BoardTile* placeTile(BoardViewHooks* view, TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) {
+    return view->addEffectTile(kind, color, at, order);
 }
 
-TileSprite::Animation requestFor(GameBoardLogic* logic, Action* plan, int32_t type) {
-    TileSprite::Animation request;
+BoardTileRequest requestFor(GameBoardLogic* logic, Action* plan, int32_t type) {
+    BoardTileRequest request;
     request.setLogic(logic).setCoord({plan->coord1, plan->coord2}).setType(type).setAction(plan).setCleanup(true);
     return request;
 }
 
-void dispatchBonusEffect(GameBoardLogic* logic, GameBoardView* view, const IntCoord& c) {
+void dispatchBonusEffect(GameBoardLogic* logic, BoardViewHooks* view, const IntCoord& c) {
     if (!logic->bonusPhase) return;
     const eng::Vec2 at = view->toWorldPosition(c);
     GameBoardEvent event(GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS);
@@ -162,17 +158,17 @@ void dispatchBonusEffect(GameBoardLogic* logic, GameBoardView* view, const IntCo
 }
 
 // Line, column and wrap: the special's view explodes, the plan attached.
-void startSpecial(GameBoardView* view, Action* plan, TileConst kind) {
+void startSpecial(BoardViewHooks* view, Action* plan, TileConst kind) {
     GameBoardLogic* logic = view->getGameBoardLogic();
     plan->state = ActionStateRunning;
     if (!logic) return;
     dispatchBonusEffect(logic, view, plan->coord1);
-    TileSprite* tile = keepIfKind(plan->tileView, kind);
+    BoardTile* tile = keepIfKind(plan->tileView, kind);
     plan->tileView = nullptr;
     if (!tile) tile = takeTile(view, logic, plan->coord1, kind);
     if (!tile) tile = placeTile(view, kind, plan->color, view->toPosition(plan->coord1), kTouchedOrder);
     if (!tile) return;
-    tile->setLocalZOrder(kTouchedOrder);
+    tile->setTileOrder(kTouchedOrder);
     tile->broken(requestFor(logic, plan, kind));
 }
 
@@ -226,7 +222,7 @@ void DestructionPlanLogic::runLogicAction(GameBoardLogic* logic, Action* plan) {
     if (isAlive(life) && plan->type == BoardActionCoverBySpecial) runGameItemSpecialCoverAction(logic, plan);
 }
 
-void DestructionPlanLogic::runViewAction(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runViewAction(BoardViewHooks* view, Action* plan) {
     if (!plan || plan->state != ActionStateWaiting) return;
     switch (plan->type) {
     // Logic-only plans need no view.
@@ -439,71 +435,71 @@ void DestructionPlanLogic::runingGameItemSpecialBombButterflyButterflyAction(Gam
     }
 }
 
-void DestructionPlanLogic::runGameItemActionBombSpecialLine(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombSpecialLine(BoardViewHooks* view, Action* plan) {
     startSpecial(view, plan, Missile);
 }
 
-void DestructionPlanLogic::runGameItemActionBombSpecialColumn(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombSpecialColumn(BoardViewHooks* view, Action* plan) {
     startSpecial(view, plan, MissileColumn);
 }
 
-void DestructionPlanLogic::runGameItemActionBombSpecialWrap(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombSpecialWrap(BoardViewHooks* view, Action* plan) {
     startSpecial(view, plan, Wrap);
 }
 
-void DestructionPlanLogic::runGameItemActionBombBirdSpread(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombBirdSpread(BoardViewHooks* view, Action* plan) {
     GameBoardLogic* logic = view->getGameBoardLogic();
     plan->state = ActionStateRunning;
     if (!logic) return;
     dispatchBonusEffect(logic, view, plan->coord1);
-    TileSprite* tile = takeTile(view, logic, plan->coord1, Bird);
+    BoardTile* tile = takeTile(view, logic, plan->coord1, Bird);
     if (!tile) tile = placeTile(view, Bird, AnimalColorNone, view->toPosition(plan->coord1), kTouchedOrder);
     if (tile) tile->broken(requestFor(logic, plan, plan->kind));
 }
 
-void DestructionPlanLogic::runGameItemActionCoverBySpecial(GameBoardView*, Action* plan) {
+void DestructionPlanLogic::runGameItemActionCoverBySpecial(BoardViewHooks*, Action* plan) {
     plan->state = ActionStateRunning;
 }
 
-void DestructionPlanLogic::runGameItemActionBombBirdBird(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombBirdBird(BoardViewHooks* view, Action* plan) {
     GameBoardLogic* logic = view->getGameBoardLogic();
     plan->state = ActionStateRunning;
     if (!logic) return;
     const eng::Vec2 middle = midpoint(logic, plan->coord1, plan->coord2);
-    TileSprite* tile = takeTile(view, logic, plan->coord1, Bird);
+    BoardTile* tile = takeTile(view, logic, plan->coord1, Bird);
     if (!tile) tile = placeTile(view, Bird, AnimalColorNone, middle, kTouchedOrder);
-    if (TileSprite* other = takeTile(view, logic, plan->coord2, Bird)) other->removeFromParent();
+    if (BoardTile* other = takeTile(view, logic, plan->coord2, Bird)) other->removeTile();
     if (!tile) return;
-    tile->setPosition(middle);
+    tile->setTilePosition(middle);
     tile->broken(requestFor(logic, plan, Bird));
 }
 
-void DestructionPlanLogic::runGameItemActionBombSpecialWrapWrap(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombSpecialWrapWrap(BoardViewHooks* view, Action* plan) {
     GameBoardLogic* logic = view->getGameBoardLogic();
     plan->state = ActionStateRunning;
     if (!logic) return;
     // A pure effect: the plan acts on its own budget, not on the view's words.
-    TileSprite* tile = placeTile(view, ComboWrapWrap, plan->color, view->toPosition(plan->coord1), kEffectOrder);
+    BoardTile* tile = placeTile(view, ComboWrapWrap, plan->color, view->toPosition(plan->coord1), kEffectOrder);
     if (!tile) return;
-    TileSprite::Animation request;
+    BoardTileRequest request;
     request.setLogic(logic).setCoord({plan->coord1, plan->coord2}).setType(ComboWrapWrap).setCleanup(true);
     tile->broken(request);
 }
 
-void DestructionPlanLogic::runingGameItemSpecialBombCollideAction(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runingGameItemSpecialBombCollideAction(BoardViewHooks* view, Action* plan) {
     GameBoardLogic* logic = view->getGameBoardLogic();
     plan->state = ActionStateRunning;
     if (!logic) return;
-    TileSprite* tile = placeTile(view, TileConst(kCollideKind), AnimalColorNone, view->toPosition(plan->coord1),
+    BoardTile* tile = placeTile(view, TileConst(kCollideKind), AnimalColorNone, view->toPosition(plan->coord1),
                                  kTouchedOrder);
     if (tile) tile->broken(requestFor(logic, plan, kCollideKind));
 }
 
-void DestructionPlanLogic::runGameItemActionBombSpecialButterfly(GameBoardView* view, Action* plan) {
+void DestructionPlanLogic::runGameItemActionBombSpecialButterfly(BoardViewHooks* view, Action* plan) {
     GameBoardLogic* logic = view->getGameBoardLogic();
     plan->state = ActionStateRunning;
     if (!logic) return;
-    TileSprite* tile = takeTile(view, logic, plan->coord1, Butterfly);
+    BoardTile* tile = takeTile(view, logic, plan->coord1, Butterfly);
     if (!tile) {
         const eng::Vec2 at =
             plan->coord1.isnpos() ? eng::Vec2(plan->viewX, plan->viewY) : view->toPosition(plan->coord1);

@@ -8,7 +8,7 @@
 #include "board/model/IntCoord.h"
 
 class GameBoardLogic;
-class GameBoardView;
+class BoardViewHooks;
 class GameBoardActionDataSet;
 class Level;
 
@@ -22,7 +22,7 @@ public:
 
     static void runLogicAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
     // Starts a waiting plan; without a view only the plans that need none start.
-    static void runViewAction(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runViewAction(BoardViewHooks* view, GameBoardActionDataSet* plan);
     static void runningGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* plan);
 
     // Per-frame logic of the plan types.
@@ -39,15 +39,15 @@ public:
                                                                    GameBoardActionDataSet* plan);
 
     // View starts of the plan types.
-    static void runGameItemActionBombSpecialLine(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionBombSpecialColumn(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionBombSpecialWrap(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionBombBirdSpread(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionCoverBySpecial(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionBombBirdBird(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionBombSpecialWrapWrap(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runingGameItemSpecialBombCollideAction(GameBoardView* view, GameBoardActionDataSet* plan);
-    static void runGameItemActionBombSpecialButterfly(GameBoardView* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialLine(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialColumn(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialWrap(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombBirdSpread(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionCoverBySpecial(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombBirdBird(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialWrapWrap(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runingGameItemSpecialBombCollideAction(BoardViewHooks* view, GameBoardActionDataSet* plan);
+    static void runGameItemActionBombSpecialButterfly(BoardViewHooks* view, GameBoardActionDataSet* plan);
 
     // A butterfly has reached target carrying kind `carried` (Wrap, Missile,
     // MissileColumn: that plan starts there; anything else hits the cell).

@@ -11,7 +11,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
 #include "board/rules/ProductItemLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
@@ -21,7 +21,7 @@ const std::array<TileZOrder, 4> FallingItemLogic::EFFECT_ORDERS = {TileZOrderIte
 
 namespace {
 
-constexpr float kCell = GameBoardView::kCellSize;
+constexpr float kCell = BoardViewHooks::kCellSize;
 // Below this many points to go, a piece coming from the board counts as at rest.
 constexpr float kRestingOffset = kCell / 2.f;
 constexpr float kHalfSqrt2 = 0.70710678f;
@@ -200,7 +200,7 @@ int columnStep(const IntCoord& s, const IntCoord& t) {
 // The end of a move, however it ended: the view takes the piece back out of
 // the clipping it travelled in, and the action goes.
 void endMove(GameBoardLogic* logic, const GameBoardActionDataSet* action) {
-    if (GameBoardView* view = logic->boardView) {
+    if (BoardViewHooks* view = logic->boardView) {
         view->takeClippingNodeToSprite(action->coord2);
         if (action->type == BoardActionPortalFall) view->cleanClipper(action->coord1, TileZOrderEnterClipping);
     }
@@ -505,7 +505,7 @@ bool FallingItemLogic::run(GameBoardLogic* logic) {
     for (auto& action : list)
         if (action) walk.emplace_back(action.get(), action->lifetime());
 
-    GameBoardView* view = logic->boardView;
+    BoardViewHooks* view = logic->boardView;
     for (auto& entry : walk) {
         GameBoardActionDataSet* action = entry.first;
         if (action->state != ActionStateWaiting) continue;
@@ -670,7 +670,7 @@ void FallingItemLogic::appointmentRight(GameBoardLogic* logic, const IntCoord& c
 // ---- views ----
 
 void FallingItemLogic::updatePosition(GameBoardLogic* logic, const IntCoord& c) {
-    GameBoardView* view = logic ? logic->boardView : nullptr;
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
     const GameItemData* C = logic ? cellAt(logic, c) : nullptr;
     if (!view || !C) return;
     const eng::Vec2 at = view->toPosition(c) + eng::Vec2(C->offset.x, C->offset.y);
@@ -678,14 +678,14 @@ void FallingItemLogic::updatePosition(GameBoardLogic* logic, const IntCoord& c) 
 }
 
 void FallingItemLogic::updateExitPosition(GameBoardLogic* logic, const IntCoord& c) {
-    GameBoardView* view = logic ? logic->boardView : nullptr;
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
     const GameItemData* C = logic ? cellAt(logic, c) : nullptr;
     if (!view || !C) return;
     view->setClippingPosition(c, TileZOrderExitClipping, view->toPosition(c) + eng::Vec2(C->offset.x, C->offset.y));
 }
 
 void FallingItemLogic::updateEnterPosition(GameBoardLogic* logic, const IntCoord& enter, float y) {
-    GameBoardView* view = logic ? logic->boardView : nullptr;
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
     if (!view) return;
     view->setClippingPosition(enter, TileZOrderEnterClipping, view->toPosition(enter) + eng::Vec2(0.f, y));
 }

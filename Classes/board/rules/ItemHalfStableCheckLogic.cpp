@@ -5,7 +5,7 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/rules/MatchItemLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 #include "eng/AudioEngine.h"
 
 namespace {
@@ -29,14 +29,14 @@ bool ItemHalfStableCheckLogic::checkAllMap(GameBoardLogic* logic) {
 
 void ItemHalfStableCheckLogic::checkElasticAnimation(GameBoardLogic* logic) {
     if (!logic) return;
-    GameBoardView* view = logic->boardView;
+    BoardViewHooks* view = logic->boardView;
     const int32_t step = std::max(0, std::min(logic->combo, kLandSoundSteps));
     char path[64];
     std::snprintf(path, sizeof path, "sounds/battle_normal_land%d.mp3", int(step));
     for (const GameItemData* cell : logic->itemBook.view) {
         if (!cell || cell->status != ItemStatusLanded) continue;
         if (view) {
-            if (TileSprite* tile = view->getTileSprite(cell->coord, TileZOrderItem)) view->reboundTileSprite(tile);
+            if (BoardTile* tile = view->tileAt(cell->coord, TileZOrderItem)) view->reboundTile(tile);
         }
         eng::AudioEngine::play2d(path);
     }

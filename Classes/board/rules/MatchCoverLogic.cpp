@@ -16,7 +16,7 @@
 #include "board/rules/GameExtandPlayLogic.h"
 #include "board/rules/MatchItemLogic.h"
 #include "board/rules/ScoreCountLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 
 namespace {
 
@@ -383,7 +383,7 @@ void MatchCoverLogic::doEffectAtByMatchAround(GameBoardLogic* logic, const IntCo
         cell->status = ItemStatusRemoved;
         score(logic, cell, kBlockerScore);
         if (Action* a = queue(logic, BoardActionElementBreak, kUnlimited, c, cell->kind, true)) {
-            if (logic->boardView) a->tileView = logic->boardView->eraseTileSprite(c, TileZOrderItem);
+            if (logic->boardView) a->tileView = logic->boardView->takeTile(c, TileZOrderItem);
         }
         return;
     }
@@ -440,7 +440,7 @@ void MatchCoverLogic::doEffect(GameBoardLogic* logic, const IntCoord& c) {
         a->goldFloorMode = cell->has(GoldFloor) ? 1 : 0;
         DestroyItemLogic::keepStoredKind(a, cell);
         // The new special gets a view of its own; the old one plays the break.
-        if (logic->boardView) a->tileView = logic->boardView->eraseTileSprite(c, TileZOrderItem);
+        if (logic->boardView) a->tileView = logic->boardView->takeTile(c, TileZOrderItem);
     }
     DestroyItemLogic::chargeBattery(logic, c);
 }

@@ -13,7 +13,7 @@
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/MatchCoverLogic.h"
 #include "board/rules/TargetLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 
 namespace {
 
@@ -274,8 +274,8 @@ void MatchItemLogic::_MatchSuccessAndMix(GameBoardLogic* logic) {
             made->coords1 = group;
             logic->actionArray.push(ActionListGeneral, std::move(made));
 
-            if (GameBoardView* view = logic->boardView) {
-                if (TileSprite* tile = view->updateTileSprite(c, TileZOrderItem)) view->showTileSprite(tile);
+            if (BoardViewHooks* view = logic->boardView) {
+                if (BoardTile* tile = view->refreshTile(c, TileZOrderItem)) view->showTile(tile);
             }
             records[{-g, cell->getAnimalType()}].push_back({c, cell->stopTime});
             continue;

@@ -14,7 +14,7 @@
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
 #include "board/rules/ScoreCountLogic.h"
-#include "boardview/GameBoardView.h"
+#include "board/hooks/BoardViewHooks.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
             logic->checkItemBlock(cell);
             logic->checkList.push_back(c);
             logic->setNeedCheckFalling(false);
-            if (logic->boardView) logic->boardView->updateTileSprite(c, TileZOrderLocker);
+            if (logic->boardView) logic->boardView->refreshTile(c, TileZOrderLocker);
         }
         return true;
     }
@@ -263,7 +263,7 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         cell->status = ItemStatusRemoved;
         score(logic, cell, kFixedScore);
         if (Action* a = hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, true))) {
-            if (logic->boardView) a->tileView = logic->boardView->eraseTileSprite(c, TileZOrderItem);
+            if (logic->boardView) a->tileView = logic->boardView->takeTile(c, TileZOrderItem);
         }
         return true;
     }
@@ -382,8 +382,8 @@ bool SpecialCoverLogic::specialCoverAtPos(GameBoardLogic* logic, const IntCoord&
             around(TileSideRight);
         }
     }
-    if (GameBoardView* view = logic->boardView) {
-        if (TileSprite* floor = view->getTileSprite(c, TileZOrderFloor)) view->activeTileSprite(floor);
+    if (BoardViewHooks* view = logic->boardView) {
+        if (BoardTile* floor = view->tileAt(c, TileZOrderFloor)) view->activateTile(floor);
     }
 
     Hit hit(logic, callback);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "board/logic/GameBoardLogic.h"
-#include "boardview/tiles/TileSprite.h"
+#include "board/hooks/BoardTile.h"
 
 BatteryState::BatteryState() : ChargedElementState(Battery, BoardActionBatteryBomb, -1.f) {}
 
@@ -17,8 +17,8 @@ void BatteryState::rearm(GameItemData* cell) {
     if (values.empty()) values.push_back(0);
     values[0] = logic->batteryCharge;
     if (!logic->boardView) return;
-    if (TileSprite* tile = logic->boardView->getTileSprite(cell->coord, TileZOrderItem))
-        tile->recover(TileSprite::Animation().setLogic(logic));
+    if (BoardTile* tile = logic->boardView->tileAt(cell->coord, TileZOrderItem))
+        tile->recover(BoardTileRequest().setLogic(logic));
 }
 
 bool BatteryState::isMatched() {

@@ -7,7 +7,7 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/settle/StableStateMachine.h"
 #include "eng/AudioEngine.h"
-#include "game/uiform/UIFormGame.h"
+#include "board/hooks/GameBoardDelegate.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void BonusStepToLineState::step() {
     IntCoord c = BombItemLogic::getRandomAnimalChangeToLineSpecial(logic);
     while (!c.isnpos() && !canConvert(logic->getCell(c))) c = BombItemLogic::getRandomAnimalChangeToLineSpecial(logic);
 
-    vesk::UIFormGame* screen = logic->delegate;
+    GameBoardDelegate* screen = logic->delegate;
     if (!c.isnpos()) {
         if (logic->movesLeft > 0) {
             logic->movesLeft -= 1;
@@ -112,9 +112,9 @@ void BonusStepToLineState::onLanding(const IntCoord& c) {
     // Settled meanwhile: the skip has scored what was left.
     if (!logic || logic->playStatus > GamePlayStatusChecking) return;
     GameItemData* cell = logic->getCell(c);
-    if (GameBoardView* view = logic->boardView) {
-        if (TileSprite* tile = view->updateTileSprite(c, TileZOrderItem))
-            view->addTileParticle(tile, kLandingParticle, kLandingParticleZ);
+    if (BoardViewHooks* view = logic->boardView) {
+        if (BoardTile* tile = view->refreshTile(c, TileZOrderItem))
+            view->addParticleOn(tile, kLandingParticle, kLandingParticleZ);
     }
     if (cell) logic->addScoreAction(cell, kLandingScore, 1.f);
     eng::AudioEngine::play2d(kLandingSound, false, 1.f);

@@ -70,7 +70,7 @@ void FurballTransferState::moveFurball(FurballTransferData& entry, GameItemData*
     entry.cell = nullptr;
     involved.erase(to);
     if (!action) return;
-    if (logic->boardView) action->tileView = logic->boardView->eraseTileSprite(from->coord, TileZOrderFurball);
+    if (logic->boardView) action->tileView = logic->boardView->takeTile(from->coord, TileZOrderFurball);
     ++moves;
 }
 

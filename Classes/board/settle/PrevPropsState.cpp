@@ -6,10 +6,9 @@
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardEvent.h"
+#include "board/hooks/BoardProfile.h"
 #include "board/logic/GameBoardLogic.h"
 #include "eng/Random.h"
-#include "profile/DcUtil.h"
-#include "profile/GameData.h"
 
 namespace {
 
@@ -61,8 +60,11 @@ int32_t PrevPropsState::play() {
     GameBoardLogic::shuffle(candidates);
 
     // Consuming changes the real book, so the walk goes over a copy.
-    const GamePropBook& book = GameData::getInstance()->prevProps;
-    std::vector<GameProp> props(book.begin(), book.end());
+    std::vector<GameProp> props;
+    if (logic->runData) {
+        const GamePropBook& book = logic->runData->prevPropBook();
+        props.assign(book.begin(), book.end());
+    }
 
     int32_t streaks = 0;
     auto streak = std::find_if(props.begin(), props.end(),
@@ -119,9 +121,9 @@ bool PrevPropsState::useStreakProps(const GameProp& prop) {
     }
     action->callback = [this]() { onComplete(); };
     logic->actionArray.push(ActionListGeneral, std::move(action));
-    GameData::getInstance()->prevProps.consume(prop.kind, prop.source);
+    if (logic->runData) logic->runData->prevPropBook().consume(prop.kind, prop.source);
     logic->propUsed = true;
-    DcUtil::usePropInLevel(prop.kind);
+    if (logic->statistics) logic->statistics->usePropInLevel(prop.kind);
     return true;
 }
 
@@ -162,9 +164,9 @@ bool PrevPropsState::usePrevProps(const GameProp& prop) {
     GameBoardEvent event(GameBoardEvent::EVENT_PREV_PROPS);
     event.values = {int32_t(prop.kind), int32_t(prop.source)};
     event.dispatch();
-    GameData::getInstance()->prevProps.consume(prop.kind, prop.source);
+    if (logic->runData) logic->runData->prevPropBook().consume(prop.kind, prop.source);
     logic->propUsed = true;
-    DcUtil::usePropInLevel(prop.kind);
+    if (logic->statistics) logic->statistics->usePropInLevel(prop.kind);
     return true;
 }
 

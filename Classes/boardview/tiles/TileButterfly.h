@@ -1,41 +1,27 @@
 #pragma once
 
+#include "board/tiles/ButterflyPlayer.h"
 #include "boardview/tiles/TileSprite.h"
 
 class GameItemData;
 
-// Butterfly. Released, it picks a target cell, flies there and ends its
-// flight; a butterfly that finds no target looks again a few times and then
-// gives up, so the board can rest.
+// Butterfly: released, it picks a target cell and flies there.
 class TileButterfly : public TileSprite {
 public:
-    static constexpr float kRetrySeconds = 1.5f;
-    // Looks after the first one before the flight is given up.
-    static constexpr int kMaxRetries = 4;
-    // The arc and the straight approach of the flight.
-    static constexpr float kFlightSeconds = 1.75f;
+    static constexpr float kRetrySeconds = ButterflyPlayer::kRetrySeconds;
+    static constexpr int kMaxRetries = ButterflyPlayer::kMaxRetries;
+    static constexpr float kFlightSeconds = ButterflyPlayer::kFlightSeconds;
 
     static TileButterfly* create(AnimalTypeConfig color);
 
     // The target of a flight, or null. goldMode is the flight's gold-floor mode.
-    static GameItemData* findAimItem(GameBoardLogic* logic, int32_t goldMode);
+    static GameItemData* findAimItem(GameBoardLogic* logic, int32_t goldMode) {
+        return ButterflyPlayer::findAimItem(logic, goldMode);
+    }
 
-    void onLogicUpdate(float dt) override;
-    int retries() const { return _retries; }
-    IntCoord target() const { return _target; }
-
-protected:
-    bool initTile(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints) override;
-    void onAnimationBegan(Animation& request) override;
+    int retries() const { return butterfly().retries(); }
+    IntCoord target() const { return butterfly().target(); }
 
 private:
-    bool tryTakeOff(GameBoardLogic* logic, GameBoardActionDataSet* action);
-    void land(GameBoardActionDataSet* action);
-    void giveUp(GameBoardActionDataSet* action);
-
-    IntCoord _target = IntCoord::NPOS;
-    float _wait = 0.f;
-    float _flight = 0.f;
-    int _retries = 0;
-    bool _flying = false;
+    const ButterflyPlayer& butterfly() const { return static_cast<const ButterflyPlayer&>(player()); }
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "board/books/GamePropBook.h"
+#include "board/model/IntCoord.h"
+#include "eng/Math.h"
+
+namespace eng {
+class Node;
+}
+
+// The in-level screen as the board logic sees it: the logic's delegate for
+// level events. Every hook defaults to doing nothing, and the logic never
+// reads a result back.
+class GameBoardDelegate {
+public:
+    virtual void setAllTouchEnable(bool enable) { (void)enable; }
+    // The level is won; runs once per level.
+    virtual void passLevel(int32_t score) { (void)score; }
+    virtual void showBonusTime(const std::function<void()>& callback) { (void)callback; }
+    virtual void onShowSuggest(int32_t propsType) { (void)propsType; }
+    // The remaining count of one target; position is where the collected
+    // item flies from.
+    virtual void setTargetNumber(const std::pair<int, int>& target, int32_t remaining, const eng::Vec2& position,
+                                 bool flag) {
+        (void)target;
+        (void)remaining;
+        (void)position;
+        (void)flag;
+    }
+    // Moves, score and targets shown again from the logic.
+    virtual void refreshTopUI() {}
+    virtual void rollbackProps(GamePropsType kind) { (void)kind; }
+    // Moves left shown on the move counter.
+    virtual void setMoveOrTimeCountCallback(int32_t moves) { (void)moves; }
+    virtual void playRemainFiveMoveEffect() {}
+    virtual void popupFormRevive() {}
+    virtual void popupFormFail() {}
+    // The target panel takes the logic's targets and answers at once with
+    // its node; without a panel the answer carries null.
+    virtual void playLevelTargetPanelAnim(const std::function<void(eng::Node*)>& callback) {
+        if (callback) callback(nullptr);
+    }
+    virtual void initWithPanel() {}
+    // The move counter's effect while the bonus turns moves into specials.
+    virtual void setMoveEffect() {}
+    virtual void removeMoveEffect() {}
+    // A star flies from the move counter to the cell, then landed runs once;
+    // with nothing to draw it lands at once.
+    virtual void playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) {
+        (void)c;
+        if (landed) landed();
+    }
+
+    // The win sequence's waits, run on the screen's own schedule.
+    virtual void runAfter(float seconds, const std::string& key, const std::function<void()>& fn) = 0;
+    virtual void cancelRun(const std::string& key) = 0;
+
+protected:
+    ~GameBoardDelegate() = default;
+};
