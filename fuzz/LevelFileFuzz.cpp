@@ -42,7 +42,7 @@ void checkLevel(Level level) {
         GameItemData cell;
         const IntCoord at(static_cast<int32_t>(i / static_cast<std::size_t>(width)),
                           static_cast<int32_t>(i % static_cast<std::size_t>(width)), 0);
-        cell.initByConfig(at, tile, nullptr);
+        cell.initByConfig(at, tile);
         check(cell.coord == at);
         check(cell.none() == !tile.isCell());
         cell.checkBlock();

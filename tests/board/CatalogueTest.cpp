@@ -628,7 +628,7 @@ void buildBoard(Level& level, GameItemBook& book) {
     for (std::size_t i = 0; i < tiles.tiles.size(); ++i) {
         GameItemData* cell = GameItemData::create();
         const int width = tiles.size.width;
-        cell->initByConfig(IntCoord(int(i) / width, int(i) % width, 0), tiles.tiles[i], nullptr);
+        cell->initByConfig(IntCoord(int(i) / width, int(i) % width, 0), tiles.tiles[i]);
         book.page.items.push_back(cell);
     }
     if (tiles.size.height == 10 || tiles.size.height == 11) book.view.size.height = tiles.size.height;

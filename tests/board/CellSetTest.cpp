@@ -191,7 +191,7 @@ Built build(const std::vector<int>& kinds, int colourWord = 0) {
     GameTile t = tileOf(kinds);
     t.color = colourWord;
     GameItemData cell;
-    cell.initByConfig(IntCoord(2, 3, 0), t, nullptr);
+    cell.initByConfig(IntCoord(2, 3, 0), t);
     Built b;
     b.kind = cell.kind;
     b.itemKind = cell.item.kind;
@@ -280,27 +280,27 @@ TEST_F(CellSetTest, CellParametersFromTheSet) {
     EXPECT_EQ(sides, (std::set<int32_t>{0, 1}));
 
     GameItemData grey;
-    grey.initByConfig(IntCoord::ZERO, tileOf({GreyFurball}), nullptr);
+    grey.initByConfig(IntCoord::ZERO, tileOf({GreyFurball}));
     EXPECT_EQ(grey.layer(Furball)->values, std::vector<int32_t>{1});
 
     GameItemData flip;
-    flip.initByConfig(IntCoord::ZERO, tileOf({FlipFloor + 1}), nullptr);
+    flip.initByConfig(IntCoord::ZERO, tileOf({FlipFloor + 1}));
     EXPECT_EQ(flip.layer(FlipFloor)->kind, FlipFloor + 1);
     EXPECT_EQ(flip.layer(FlipFloor)->level, 0);
 
     GameItemData dandelion;
-    dandelion.initByConfig(IntCoord::ZERO, tileOf({Animal, Dandelion}), nullptr);
+    dandelion.initByConfig(IntCoord::ZERO, tileOf({Animal, Dandelion}));
     EXPECT_EQ(dandelion.layer(Dandelion)->level, 1);
 
     // Part k of the 3 by 3 element sits at column k / 3, row k mod 3.
     GameItemData tarot;
-    tarot.initByConfig(IntCoord::ZERO, tileOf({Animal, Tarot + 5}), nullptr);
+    tarot.initByConfig(IntCoord::ZERO, tileOf({Animal, Tarot + 5}));
     ASSERT_NE(tarot.layer(Tarot), nullptr);
     EXPECT_EQ(tarot.layer(Tarot)->kind, Tarot + 5);
     EXPECT_EQ(tarot.layer(Tarot)->offsets, std::vector<IntCoord>{IntCoord(2, 1, 0)});
 
     GameItemData gap;
-    gap.initByConfig(IntCoord(4, 5, 0), GameTile("0"), nullptr);
+    gap.initByConfig(IntCoord(4, 5, 0), GameTile("0"));
     EXPECT_TRUE(gap.none());
     EXPECT_EQ(gap.coord, IntCoord(4, 5, 0));
 }
@@ -386,7 +386,7 @@ TEST_F(CellSetTest, CellPredicates) {
     };
     for (const Case& c : cases) {
         GameItemData cell;
-        cell.initByConfig(IntCoord::ZERO, c.kinds.empty() ? GameTile() : tileOf(c.kinds), nullptr);
+        cell.initByConfig(IntCoord::ZERO, c.kinds.empty() ? GameTile() : tileOf(c.kinds));
         // The board works out blocking once its cells are built.
         cell.checkBlock();
         if (c.adjust) c.adjust(cell);

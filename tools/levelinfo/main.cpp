@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         const int row = static_cast<int>(i / static_cast<std::size_t>(width));
         const int column = static_cast<int>(i % static_cast<std::size_t>(width));
         GameItemData cell;
-        cell.initByConfig(IntCoord(row, column, 0), tiles.tiles[i], nullptr);
+        cell.initByConfig(IntCoord(row, column, 0), tiles.tiles[i]);
         std::printf("  r%d c%d: %s\n", row, column, describeCell(cell).c_str());
     }
     return 0;

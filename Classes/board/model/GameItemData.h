@@ -13,7 +13,6 @@
 #include "board/model/IntCoord.h"
 
 class GameTile;
-class GameBoardLogic;
 
 // Hits that reached a cell from each side (top, bottom, left, right).
 struct SwapEffectTag {
@@ -185,8 +184,14 @@ public:
     // Recomputes blocked; true when it changed.
     bool checkBlock();
 
+    // What a cell built from its level tile takes from the board.
+    struct Setting {
+        int32_t batteryCharge = 0;
+        int32_t gunRotation = 0;
+    };
     // Cell building and cell predicates; defined beside the cell sets.
-    void initByConfig(const IntCoord& at, const GameTile& tile, GameBoardLogic* logic);
+    void initByConfig(const IntCoord& at, const GameTile& tile, const Setting& setting);
+    void initByConfig(const IntCoord& at, const GameTile& tile);
     bool isColorful() const;
     bool isMatchable() const;
     bool canBeSwap() const;

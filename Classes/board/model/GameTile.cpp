@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
 #include "board/model/GamePlayConfig.h"
 #include "eng/Log.h"
@@ -163,11 +162,9 @@ AnimalTypeConfig pieceColour(int32_t word) {
 }
 
 // A cell built without a board (tests, tools) starts with neither.
-int32_t batteryCharge(const GameBoardLogic* logic) { return logic ? logic->batteryCharge : 0; }
-int32_t gunRotation(const GameBoardLogic* logic) { return logic ? logic->getGunRotation() : 0; }
 
 // The first rule that applies picks the main item; a plain piece unless one does.
-void chooseMainItem(GameItemData& cell, const GameTile& tile, const GameBoardLogic* logic) {
+void chooseMainItem(GameItemData& cell, const GameTile& tile, const GameItemData::Setting& setting) {
     if (tile.hasAny(Animal)) cell.set(Animal);
     TileConst k = None;
     if ((k = tile.getAny({Missile, MissileColumn, Wrap, Bird})) != None) {
@@ -192,7 +189,7 @@ void chooseMainItem(GameItemData& cell, const GameTile& tile, const GameBoardLog
     } else if (tile.hasAny(Battery)) {
         GameItem& battery = cell.set(Battery);
         battery.color = pieceColour(tile.color);
-        battery.values = {batteryCharge(logic)};
+        battery.values = {setting.batteryCharge};
     } else if ((k = tile.getAny(Snow, Snow + 4)) != None) {
         cell.set(Snow, k);
     } else if ((k = tile.getAny(Coin, Coin + 2)) != None) {
@@ -206,7 +203,7 @@ void chooseMainItem(GameItemData& cell, const GameTile& tile, const GameBoardLog
     } else if ((k = tile.getAny({GameTile::Range(Gun, Gun + 3), GameTile::Range(Gun + 4, kGunLast)})) != None) {
         GameItem& gun = cell.set(Gun, k);
         gun.level = GamePlayConfig::getTileMaxGrade(Gun);
-        gun.values = {gunRotation(logic)};
+        gun.values = {setting.gunRotation};
     } else if ((k = tile.getAny(Rock, Rock + 3)) != None) {
         cell.set(Rock, k);
     } else if (tile.hasAny(HoneyJar)) {
@@ -281,7 +278,9 @@ void addLayers(GameItemData& cell, const GameTile& tile) {
 
 } // namespace
 
-void GameItemData::initByConfig(const IntCoord& at, const GameTile& tile, GameBoardLogic* logic) {
+void GameItemData::initByConfig(const IntCoord& at, const GameTile& tile) { initByConfig(at, tile, Setting()); }
+
+void GameItemData::initByConfig(const IntCoord& at, const GameTile& tile, const Setting& setting) {
     coord = at;
     if (!tile.isCell()) return;
     insert(tile.hasAny(Lift) ? Lift : Background);
@@ -289,7 +288,7 @@ void GameItemData::initByConfig(const IntCoord& at, const GameTile& tile, GameBo
                                      GameTile::Range(Producer, Producer)});
     if (spawner != None) insert(Producer).kind = spawner;
     if (!tile.hasAny(NoItem)) {
-        chooseMainItem(*this, tile, logic);
+        chooseMainItem(*this, tile, setting);
         addCovers(*this, tile);
         if (isColorful()) item.color = pieceColour(tile.color);
     }

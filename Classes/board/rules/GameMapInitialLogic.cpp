@@ -150,9 +150,13 @@ void GameMapInitialLogic::initTileData(GameBoardLogic* logic, Level* level) {
     GameTileBook& tiles = level->getTiles();
     CellPage& page = logic->itemBook.page;
     const size_t n = std::min(tiles.tiles.size(), page.items.size());
+    // What a cell takes from the board rather than from its level tile.
+    GameItemData::Setting setting;
+    setting.batteryCharge = logic->batteryCharge;
+    setting.gunRotation = logic->getGunRotation();
     for (size_t i = 0; i < n; ++i) {
         GameItemData* cell = page.items[i];
-        if (cell) cell->initByConfig(page.coord(int(i)), tiles.tiles[i], logic);
+        if (cell) cell->initByConfig(page.coord(int(i)), tiles.tiles[i], setting);
     }
 
     // A rafflesia fills the 2 by 2 square below and to the right of its anchor.
