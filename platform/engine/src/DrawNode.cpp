@@ -201,6 +201,50 @@ std::vector<std::vector<Vec2>> DrawNode::worldPolygons(const Mat4& transform) co
     return out;
 }
 
+void DrawNode::fillPicture(DrawCommand& c, const Mat4& transform) const {
+    c.picture.filled = true;
+    // Widths and radii are node lengths; the world's are the transform's mean scale of them.
+    const float det = transform.at(0, 0) * transform.at(1, 1) - transform.at(0, 1) * transform.at(1, 0);
+    const float scale = std::sqrt(std::fabs(det));
+    for (const Shape& s : _shapes) {
+        PictureShape p;
+        switch (s.kind) {
+        case ShapeKind::Polygon:
+            p.points = s.points;
+            p.closed = true;
+            p.fill = s.fill;
+            p.stroke = s.border;
+            p.strokeWidth = s.borderWidth;
+            break;
+        case ShapeKind::Circle:
+            p.points = s.points;
+            p.closed = true;
+            p.stroke = s.border;
+            p.strokeWidth = s.borderWidth;
+            break;
+        case ShapeKind::Line:
+            p.points = s.points;
+            p.stroke = s.border;
+            p.strokeWidth = s.borderWidth;
+            break;
+        case ShapeKind::Segment:
+            p.points = s.points;
+            p.stroke = s.fill;
+            p.strokeWidth = 2 * s.radius;
+            p.roundCaps = true;
+            break;
+        case ShapeKind::Dot:
+            p.points = ring(s.points.front(), s.radius, 0, kDotSegments, 1, 1);
+            p.closed = true;
+            p.fill = s.fill;
+            break;
+        }
+        for (Vec2& pt : p.points) pt = transform.transformPoint(pt);
+        p.strokeWidth *= scale;
+        c.picture.shapes.push_back(std::move(p));
+    }
+}
+
 void DrawNode::draw(Renderer& renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     if (_shapes.empty()) return;
@@ -238,6 +282,7 @@ void DrawNode::draw(Renderer& renderer, const Mat4& transform, uint32_t flags) {
         c.details["shape" + std::to_string(i)] = std::move(text);
     }
     c.details["shapes"] = std::to_string(_shapes.size());
+    if (renderer.isRasterizing()) fillPicture(c, transform);
     c.corners = {transform.transformPoint(Vec2(minX, minY)), transform.transformPoint(Vec2(maxX, minY)),
                  transform.transformPoint(Vec2(maxX, maxY)), transform.transformPoint(Vec2(minX, maxY))};
     renderer.addCommand(std::move(c));

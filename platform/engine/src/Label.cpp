@@ -684,6 +684,23 @@ void Label::addStyleDetails(DrawCommand& c) const {
     }
 }
 
+void Label::startPicture(DrawCommand& c) const {
+    c.picture.filled = true;
+    c.picture.textColor = _textColor;
+    if (_type == Type::TTF && !_ttf.fontFilePath.empty()) c.picture.fontFile = FileUtils::instance()->fullPath(_ttf.fontFilePath);
+}
+
+void Label::addPictureGlyph(DrawCommand& c, uint32_t codepoint, const Mat4& transform, const Rect& box) const {
+    PictureGlyph g;
+    g.codepoint = codepoint;
+    g.corners = {transform.transformPoint(Vec2(box.minX(), box.minY())),
+                 transform.transformPoint(Vec2(box.maxX(), box.minY())),
+                 transform.transformPoint(Vec2(box.maxX(), box.maxY())),
+                 transform.transformPoint(Vec2(box.minX(), box.maxY()))};
+    if (box.size.height > 0) g.emPerHeight = _renderingSize / box.size.height;
+    c.picture.glyphs.push_back(g);
+}
+
 void Label::draw(Renderer& renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     if (_text.empty()) return;
@@ -708,6 +725,14 @@ void Label::draw(Renderer& renderer, const Mat4& transform, uint32_t flags) {
         c.details["wrapped"] = shown;
         if (_shownLines < static_cast<int>(_lines.size())) {
             c.details["cutLines"] = std::to_string(static_cast<int>(_lines.size()) - _shownLines);
+        }
+        if (renderer.isRasterizing()) {
+            startPicture(c);
+            for (std::size_t i = 0; i < _glyphs.size(); ++i) {
+                if (!isDrawable(i) || _glyphs[i].line >= _shownLines) continue;
+                const Rect r = glyphRect(i);
+                addPictureGlyph(c, _glyphs[i].codepoint, transform, r);
+            }
         }
         renderer.addCommand(std::move(c));
         return;
@@ -739,6 +764,15 @@ void Label::draw(Renderer& renderer, const Mat4& transform, uint32_t flags) {
         c.text = encodeUtf8(_glyphs[i].codepoint);
         addStyleDetails(c);
         c.details["letter"] = std::to_string(i);
+        if (renderer.isRasterizing()) {
+            startPicture(c);
+            PictureGlyph g;
+            g.codepoint = _glyphs[i].codepoint;
+            g.corners = c.corners;
+            const float lh = lineHeightAt(_renderingSize);
+            if (lh > 0) g.emPerHeight = _renderingSize / lh;
+            c.picture.glyphs.push_back(g);
+        }
         renderer.addCommand(std::move(c));
     }
 }

@@ -146,6 +146,17 @@ void MotionStreak::draw(Renderer& renderer, const Mat4& transform, uint32_t flag
     c.details["stroke"] = num(_stroke);
     c.details["fade"] = num(_fade);
     if (_fastMode) c.details["fastMode"] = "true";
+    if (renderer.isRasterizing()) {
+        // The strip as a round-jointed line of its stroke width, in its colour.
+        c.picture.filled = true;
+        PictureShape s;
+        for (const Vec2& p : _points) s.points.push_back(_parentWorld.transformPoint(p));
+        s.stroke = Color4F(c.color, 1.0f);
+        const float det = _parentWorld.at(0, 0) * _parentWorld.at(1, 1) - _parentWorld.at(0, 1) * _parentWorld.at(1, 0);
+        s.strokeWidth = _stroke * std::sqrt(std::fabs(det));
+        s.roundCaps = true;
+        c.picture.shapes.push_back(std::move(s));
+    }
     renderer.addCommand(std::move(c));
 }
 

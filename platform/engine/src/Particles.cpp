@@ -114,6 +114,23 @@ void QuadBuffer::drawQuads(Renderer& renderer, const Mat4& world, int count, con
         c.programStateId = _programState->getId();
     }
     c.details["count"] = std::to_string(count);
+    if (renderer.isRasterizing()) {
+        // Each particle a small quad; the buffer's texture coordinates are 0..1.
+        c.picture.filled = true;
+        const float tw = _texture ? static_cast<float>(_texture->getPixelsWide()) : 1;
+        const float th = _texture ? static_cast<float>(_texture->getPixelsHigh()) : 1;
+        for (int i = 0; i < count; ++i) {
+            const Quad& q = _quads[static_cast<std::size_t>(i)];
+            TexturedQuad t;
+            const V3C4T2* order[4] = {&q.bl, &q.br, &q.tr, &q.tl};
+            for (std::size_t k = 0; k < 4; ++k) {
+                t.corners[k] = world.transformPoint(Vec2(order[k]->position.x, order[k]->position.y));
+                t.texels[k] = Vec2(order[k]->uv.x * tw, order[k]->uv.y * th);
+            }
+            t.color = q.tl.color;
+            c.picture.quads.push_back(t);
+        }
+    }
     renderer.addCommand(std::move(c));
 }
 

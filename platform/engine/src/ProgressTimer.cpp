@@ -122,6 +122,26 @@ void ProgressTimer::draw(Renderer& renderer, const Mat4& transform, uint32_t /*f
         const float y0 = f.origin.y * s.height, y1 = (f.origin.y + f.size.height) * s.height;
         c.corners = {transform.transformPoint(Vec2(x0, y0)), transform.transformPoint(Vec2(x1, y0)),
                      transform.transformPoint(Vec2(x1, y1)), transform.transformPoint(Vec2(x0, y1))};
+        if (renderer.isRasterizing()) {
+            // The visible part of the bar shows the same part of the frame.
+            const std::array<Vec2, 4> frame = _sprite->frameTexels();
+            TexturedQuad q;
+            q.corners = c.corners;
+            const float u0 = f.origin.x, u1 = f.origin.x + f.size.width;
+            const float v0 = f.origin.y, v1 = f.origin.y + f.size.height;
+            q.texels = {texelAt(frame, u0, v0), texelAt(frame, u1, v0), texelAt(frame, u1, v1), texelAt(frame, u0, v1)};
+            c.picture.quads.push_back(q);
+            c.picture.filled = true;
+        }
+    } else if (renderer.isRasterizing() && _percentage > 0) {
+        // Radial: the whole frame once anything shows (the sweep is not cut out).
+        TexturedQuad q;
+        q.corners = c.corners;
+        q.texels = _sprite->frameTexels();
+        c.picture.quads.push_back(q);
+        c.picture.filled = true;
+    } else if (renderer.isRasterizing()) {
+        c.picture.filled = true;
     }
     renderer.addCommand(std::move(c));
 }

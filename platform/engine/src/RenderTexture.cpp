@@ -1,5 +1,6 @@
 #include "eng/RenderTexture.h"
 
+#include <algorithm>
 #include <new>
 
 #include "eng/Camera.h"
@@ -77,8 +78,18 @@ const std::string& RenderTexture::getTextureKey() const {
     return _texture ? _texture->getKey() : none;
 }
 
-void RenderTexture::openPass(Renderer& renderer) {
-    renderer.beginPass(_texture ? _texture->getId() : 0, getTextureKey());
+PassSetup RenderTexture::passSetup(bool clear) const {
+    PassSetup setup;
+    const Size win = Director::instance()->getWinSize();
+    const Size tex = _texture ? _texture->getContentSize() : Size();
+    setup.worldRect = Rect((win.width - tex.width) / 2, (win.height - tex.height) / 2, tex.width, tex.height);
+    setup.clear = clear;
+    setup.clearColor = _clearColor;
+    return setup;
+}
+
+void RenderTexture::openPass(Renderer& renderer, bool clear) {
+    renderer.beginPass(_texture ? _texture->getId() : 0, getTextureKey(), passSetup(clear));
     ++_openPasses;
     ++_passCount;
 }
@@ -88,7 +99,7 @@ void RenderTexture::closePass(Renderer& renderer) {
     --_openPasses;
 }
 
-void RenderTexture::begin() { openPass(*Director::instance()->getRenderer()); }
+void RenderTexture::begin() { openPass(*Director::instance()->getRenderer(), false); }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
     beginWithClear(r, g, b, a, _clearDepth, _clearStencil);
@@ -102,7 +113,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     _clearColor = Color4F(r, g, b, a);
     _clearDepth = depth;
     _clearStencil = stencil;
-    begin();
+    openPass(*Director::instance()->getRenderer(), true);
 }
 
 void RenderTexture::end() {
@@ -127,7 +138,7 @@ void RenderTexture::visit(Renderer& renderer, const Mat4& parentTransform, uint3
     uint32_t flags = parentFlags | (_transformDirty ? kVisitTransformDirty : 0u);
     Mat4 world = parentTransform * getNodeToParentTransform();
     // The children go into the texture, then the texture is shown.
-    openPass(renderer);
+    openPass(renderer, (_clearFlags & ClearColor) != 0);
     std::vector<RefPtr<Node>> children(_children.begin(), _children.end());
     for (const RefPtr<Node>& child : children) {
         if (child->getParent() == this) child->visit(renderer, world, flags);
@@ -144,15 +155,44 @@ void RenderTexture::draw(Renderer& renderer, const Mat4& transform, uint32_t fla
         c.textureKey = _texture->getKey();
     }
     if (_sprite) c.blend = _sprite->getBlendFunc();
+    if (renderer.isRasterizing() && _texture) {
+        // Shown through its sprite: flipped vertically, as the rows come bottom first.
+        c.picture.filled = true;
+        TexturedQuad q;
+        q.corners = c.corners;
+        const Rect whole(Vec2(), _texture->getContentSize());
+        q.texels = frameTexels(whole, false, _sprite && _sprite->isFlippedX(), !_sprite || _sprite->isFlippedY());
+        c.picture.quads.push_back(q);
+    }
     renderer.addCommand(std::move(c));
 }
 
 std::unique_ptr<Image> RenderTexture::newImage() const {
     if (!_texture) return nullptr;
     const int w = _texture->getPixelsWide(), h = _texture->getPixelsHigh();
-    Data white(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0xFF);
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    const Data& rendered = _texture->getData();
+    Data pixels;
+    if (rendered.size() == stride * static_cast<std::size_t>(h)) {
+        // Bottom row first and premultiplied in the texture; an image is top
+        // row first with straight alpha.
+        pixels.resize(rendered.size());
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* from = rendered.data() + static_cast<std::size_t>(h - 1 - y) * stride;
+            uint8_t* to = pixels.data() + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < w; ++x, from += 4, to += 4) {
+                const unsigned a = from[3];
+                for (int k = 0; k < 3; ++k) {
+                    to[k] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, (from[k] * 255u + a / 2) / a));
+                }
+                to[3] = static_cast<uint8_t>(a);
+            }
+        }
+    } else {
+        pixels.assign(stride * static_cast<std::size_t>(h), 0xFF);
+    }
     std::unique_ptr<Image> image(new (std::nothrow) Image());
-    if (!image || !image->initWithRawData(white.data(), white.size(), w, h, 8)) return nullptr;
+    if (!image || !image->initWithRawData(pixels.data(), pixels.size(), w, h, 8)) return nullptr;
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Node.h"
+#include "eng/Rasterizer.h"
 
 namespace eng {
 
@@ -40,6 +41,21 @@ Rect DrawCommand::worldBounds() const {
         maxY = std::max(maxY, p.y);
     }
     return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+std::array<Vec2, 4> frameTexels(const Rect& rect, bool rotated, bool flippedX, bool flippedY) {
+    // (u, v) from the quad's top-left, v down; the texel each corner samples.
+    auto at = [&](float u, float v) {
+        if (flippedX) u = 1 - u;
+        if (flippedY) v = 1 - v;
+        if (rotated) return Vec2(rect.origin.x + (1 - v) * rect.size.height, rect.origin.y + u * rect.size.width);
+        return Vec2(rect.origin.x + u * rect.size.width, rect.origin.y + v * rect.size.height);
+    };
+    return {at(0, 1), at(1, 1), at(1, 0), at(0, 0)};
+}
+
+Vec2 texelAt(const std::array<Vec2, 4>& frame, float u, float v) {
+    return frame[0] + (frame[1] - frame[0]) * u + (frame[3] - frame[0]) * v;
 }
 
 const char* drawKindName(DrawCommand::Kind kind) {
@@ -177,6 +193,10 @@ void Renderer::popClip() {
 }
 
 bool Renderer::beginPass(uint64_t textureId, const std::string& textureKey) {
+    return beginPass(textureId, textureKey, PassSetup());
+}
+
+bool Renderer::beginPass(uint64_t textureId, const std::string& textureKey, const PassSetup& setup) {
     if (passDepth() >= kMaxPassDepth) {
         logAt(LogLevel::Warning, kLogTag, "renderer: pass \"%s\" refused, %d passes deep already",
               textureKey.c_str(), kMaxPassDepth);
@@ -187,6 +207,7 @@ bool Renderer::beginPass(uint64_t textureId, const std::string& textureKey) {
     pass.textureId = textureId;
     pass.textureKey = textureKey;
     pass.depth = static_cast<int>(_passStack.size()) + 1;
+    pass.setup = setup;
     _building.passes.push_back(std::move(pass));
     _passStack.push_back(_building.passes.size() - 1);
     return true;
@@ -201,8 +222,18 @@ void Renderer::endPass() {
         logAt(LogLevel::Warning, kLogTag, "renderer: endPass without a pass");
         return;
     }
+    const std::size_t index = _passStack.back();
     _passStack.pop_back();
+    if (_rasterizer && _recording) {
+        // Nothing more comes into a closed pass: its order is final now.
+        RenderPass& pass = _building.passes[index];
+        std::stable_sort(pass.commands.begin(), pass.commands.end(),
+                         [](const DrawCommand& a, const DrawCommand& b) { return a.globalZ < b.globalZ; });
+        _rasterizer->drawPass(pass, _building.clips);
+    }
 }
+
+void Renderer::setRasterizer(std::unique_ptr<Rasterizer> rasterizer) { _rasterizer = std::move(rasterizer); }
 
 bool Renderer::isInVisibleArea(const Rect& worldRect) const {
     Director* director = Director::instance();
@@ -221,6 +252,7 @@ void Renderer::endFrame(uint64_t frame) {
     std::stable_sort(_building.commands.begin(), _building.commands.end(), byZ);
     for (RenderPass& p : _building.passes) std::stable_sort(p.commands.begin(), p.commands.end(), byZ);
     _building.frame = frame;
+    if (_rasterizer) _rasterizer->endFrame(frame);
     _last = std::move(_building);
     _building = FrameRecord();
     _clipStack.clear();

@@ -276,10 +276,33 @@ DrawCommand Sprite::makeQuadCommand(const Mat4& transform) const {
     return c;
 }
 
+std::array<Vec2, 4> Sprite::frameTexels() const {
+    return eng::frameTexels(_rect, _rectRotated, _flippedX, _flippedY);
+}
+
+void Sprite::fillPicture(DrawCommand& c, const Mat4& transform) const {
+    c.picture.filled = true;
+    if (!_texture || _rect.size.width <= 0 || _rect.size.height <= 0) return;
+    // A trimmed frame sits at its offset inside the content size, as the phone's engine places it.
+    Vec2 offset = _frameOffset;
+    if (_flippedX) offset.x = -offset.x;
+    if (_flippedY) offset.y = -offset.y;
+    const float x0 = offset.x + (_contentSize.width - _rect.size.width) / 2;
+    const float y0 = offset.y + (_contentSize.height - _rect.size.height) / 2;
+    const float x1 = x0 + _rect.size.width, y1 = y0 + _rect.size.height;
+    TexturedQuad q;
+    q.corners = {transform.transformPoint(Vec2(x0, y0)), transform.transformPoint(Vec2(x1, y0)),
+                 transform.transformPoint(Vec2(x1, y1)), transform.transformPoint(Vec2(x0, y1))};
+    q.texels = frameTexels();
+    c.picture.quads.push_back(q);
+}
+
 void Sprite::draw(Renderer& renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     if (_programState) _programState->apply();
-    renderer.addCommand(makeQuadCommand(transform));
+    DrawCommand c = makeQuadCommand(transform);
+    if (renderer.isRasterizing()) fillPicture(c, transform);
+    renderer.addCommand(std::move(c));
 }
 
 } // namespace eng

@@ -1,7 +1,9 @@
 #include "eng/Texture2D.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "eng/Image.h"
 #include "eng/Log.h"
@@ -10,6 +12,16 @@ namespace eng {
 
 namespace {
 std::atomic<uint64_t> g_nextTextureId{1};
+
+// Every live texture by id, so a frame record's ids can be turned back into pixels.
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<uint64_t, Texture2D*>& registry() {
+    static std::unordered_map<uint64_t, Texture2D*> r;
+    return r;
+}
 } // namespace
 
 Texture2D* Texture2D::createWithImage(const Image& image, const std::string& key) {
@@ -24,9 +36,31 @@ Texture2D* Texture2D::createWithImage(const Image& image, const std::string& key
     return texture;
 }
 
-Texture2D::Texture2D() : _id(g_nextTextureId++) {}
+Texture2D::Texture2D() : _id(g_nextTextureId++) {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry()[_id] = this;
+}
 
-Texture2D::~Texture2D() = default;
+Texture2D::~Texture2D() {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry().erase(_id);
+}
+
+Texture2D* Texture2D::findForEngine(uint64_t id) {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    auto it = registry().find(id);
+    return it == registry().end() ? nullptr : it->second;
+}
+
+bool Texture2D::setRenderedPixelsForEngine(Data rgba) {
+    if (_width <= 0 || _height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4) {
+        return false;
+    }
+    _data = std::move(rgba);
+    _premultiplied = true;
+    return true;
+}
 
 bool Texture2D::initWithImage(const Image& image) {
     if (!initWithData(image.getData().data(), image.getDataLen(), image.getWidth(), image.getHeight())) return false;

@@ -1,5 +1,6 @@
 #include "eng/TmxMap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -290,6 +291,41 @@ void TmxLayer::setTilesetTexture(Texture2D* texture, const std::string& tilesetN
     _tilesetName = tilesetName;
 }
 
+void TmxLayer::setTilesetGeometry(uint32_t firstGid, const Size& tilesetTileSize, const Size& mapTileSize) {
+    _firstGid = firstGid;
+    _tilesetTileSize = tilesetTileSize;
+    _mapTileSize = mapTileSize;
+}
+
+void TmxLayer::fillPicture(DrawCommand& c, const Mat4& transform) const {
+    c.picture.filled = true;
+    if (!_texture || _tilesetTileSize.width <= 0 || _tilesetTileSize.height <= 0) return;
+    const int texW = _texture->getPixelsWide();
+    const int tw = static_cast<int>(_tilesetTileSize.width), th = static_cast<int>(_tilesetTileSize.height);
+    const int columns = std::max(1, texW / tw);
+    const int w = static_cast<int>(_layerSize.width), h = static_cast<int>(_layerSize.height);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t gid = getTileGIDAt(x, y);
+            if (gid == 0 || gid < _firstGid) continue;
+            const uint32_t local = gid - _firstGid;
+            const int col = static_cast<int>(local % static_cast<uint32_t>(columns));
+            const int row = static_cast<int>(local / static_cast<uint32_t>(columns));
+            // A tile past the image: the rasterizer counts its rectangle as outside.
+            const Rect src(static_cast<float>(col * tw), static_cast<float>(row) * th, static_cast<float>(tw),
+                           static_cast<float>(th));
+            // Rows count from the top in the file, the node from the bottom; a tile sits on its cell's bottom left.
+            const float x0 = static_cast<float>(x) * _mapTileSize.width;
+            const float y0 = static_cast<float>(h - 1 - y) * _mapTileSize.height;
+            TexturedQuad q;
+            q.corners = {transform.transformPoint(Vec2(x0, y0)), transform.transformPoint(Vec2(x0 + tw, y0)),
+                         transform.transformPoint(Vec2(x0 + tw, y0 + th)), transform.transformPoint(Vec2(x0, y0 + th))};
+            q.texels = frameTexels(src, false, false, false);
+            c.picture.quads.push_back(q);
+        }
+    }
+}
+
 void TmxLayer::draw(Renderer& renderer, const Mat4& transform, uint32_t) {
     DrawCommand c = DrawCommand::fromNode(DrawCommand::Kind::TileLayer, *this, transform);
     if (_texture) {
@@ -301,6 +337,7 @@ void TmxLayer::draw(Renderer& renderer, const Mat4& transform, uint32_t) {
     c.details["layer"] = _layerName;
     c.details["tiles"] = std::to_string(used);
     c.details["tileset"] = _tilesetName;
+    if (renderer.isRasterizing()) fillPicture(c, transform);
     renderer.addCommand(std::move(c));
 }
 
@@ -463,7 +500,10 @@ bool TmxMap::initWithFile(const std::string& file) {
         for (const Tileset& ts : _tilesets) {
             if (ts.firstGid <= first && (!owner || ts.firstGid > owner->firstGid)) owner = &ts;
         }
-        if (owner) layer->setTilesetTexture(owner->texture, owner->name);
+        if (owner) {
+            layer->setTilesetTexture(owner->texture, owner->name);
+            layer->setTilesetGeometry(owner->firstGid, owner->tileSize, _tileSize);
+        }
     }
     int z = 0;
     for (TmxLayer* layer : _layers) addChild(layer, z++);

@@ -10,6 +10,8 @@
 
 namespace eng {
 
+struct DrawCommand;
+
 // Vector shapes kept in node space and drawn as one Shapes command in world
 // space. Each shape is a detail "shape<i>" of the command:
 // "<kind> fill=r,g,b,a border=w:r,g,b,a points=x,y x,y ..." (colours as bytes).
@@ -75,6 +77,8 @@ protected:
     DrawNode() = default;
 
     bool addShape(Shape shape);
+    // The shapes in world space, for a rasterizer's picture.
+    void fillPicture(DrawCommand& c, const Mat4& transform) const;
 
     std::vector<Shape> _shapes;
     std::size_t _pointCount = 0;

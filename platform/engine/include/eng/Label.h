@@ -199,6 +199,9 @@ protected:
     void placeLetter(std::size_t index);
     void dropLetters();
     void addStyleDetails(DrawCommand& c) const;
+    // A rasterizer's picture: the text colour and font, then each glyph in its box.
+    void startPicture(DrawCommand& c) const;
+    void addPictureGlyph(DrawCommand& c, uint32_t codepoint, const Mat4& transform, const Rect& box) const;
 
     Type _type = Type::SystemFont;
     std::string _text;

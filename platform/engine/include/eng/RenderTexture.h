@@ -5,6 +5,7 @@
 
 #include "eng/Math.h"
 #include "eng/Node.h"
+#include "eng/Renderer.h"
 #include "eng/Texture2D.h"
 
 namespace eng {
@@ -62,7 +63,8 @@ public:
     void visit(Renderer& renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer& renderer, const Mat4& transform, uint32_t flags) override;
 
-    // White pixels of the texture's size; nothing is rendered headless.
+    // The texture's pixels, top row first, once a rasterizer drew into it
+    // (Renderer::setRasterizer); white pixels of its size otherwise.
     std::unique_ptr<Image> newImage() const;
     // newImage() as PNG: an absolute path, or one relative to the writable path.
     bool saveToFile(const std::string& fileName) const;
@@ -72,7 +74,9 @@ protected:
     ~RenderTexture() override;
 
 private:
-    void openPass(Renderer& renderer);
+    void openPass(Renderer& renderer, bool clear);
+    // The window's middle, as the phone's engine projects a render texture.
+    PassSetup passSetup(bool clear) const;
     void closePass(Renderer& renderer);
 
     Texture2D* _texture = nullptr;

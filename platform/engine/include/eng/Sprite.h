@@ -78,6 +78,9 @@ public:
     bool isTextureRectRotated() const { return _rectRotated; }
     // The trim offset of the frame shown.
     const Vec2& getOffsetPosition() const { return _frameOffset; }
+    // The texels of the frame shown, corner by corner (bottom-left,
+    // bottom-right, top-right, top-left), rotation and flips applied.
+    std::array<Vec2, 4> frameTexels() const;
 
     virtual void setSpriteFrame(SpriteFrame* frame);
     // Absent names are logged and leave the sprite as it is.
@@ -110,6 +113,9 @@ protected:
 
     // The Quad command this sprite would draw, for subclasses that add details.
     DrawCommand makeQuadCommand(const Mat4& transform) const;
+    // The drawn quad (the trimmed frame inside the content size) and its
+    // texels, for a rasterizer's picture.
+    void fillPicture(DrawCommand& c, const Mat4& transform) const;
 
     Texture2D* _texture = nullptr;
     Rect _rect;

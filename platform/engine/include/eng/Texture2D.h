@@ -56,8 +56,15 @@ public:
     // Caches and render textures name their textures.
     void setKeyForEngine(const std::string& key) { _key = key; }
 
-    // RGBA8 rows, bottom row last as in the file; empty for a render target.
+    // RGBA8 rows, bottom row last as in the file. A render target has none
+    // until a rasterizer draws into it; then its rows are premultiplied and
+    // bottom row first, as the phone's GPU keeps them.
     const Data& getData() const { return _data; }
+    // A rasterizer's pixels for a render target: width * height * 4 bytes,
+    // premultiplied, bottom row first. False (nothing kept) for another size.
+    bool setRenderedPixelsForEngine(Data rgba);
+    // The live texture of that id, or null (the rasterizer finds a command's texture so).
+    static Texture2D* findForEngine(uint64_t id);
     Color4B pixelAt(int x, int y) const;
 
     void setTexParameters(const TexParams& params) { _params = params; }

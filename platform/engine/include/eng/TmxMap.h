@@ -12,6 +12,7 @@
 namespace eng {
 
 class Texture2D;
+struct DrawCommand;
 
 // One object group of a map. Objects are ValueMaps with "x", "y", "width",
 // "height" (floats, y already bottom-up in map space), "name", "type"
@@ -55,6 +56,8 @@ public:
     ValueMap& getProperties() { return _properties; }
     // The texture of the tileset the layer's first tile belongs to (may be null).
     void setTilesetTexture(Texture2D* texture, const std::string& tilesetName);
+    // Where that tileset's tiles sit in its image, for a rasterizer's picture.
+    void setTilesetGeometry(uint32_t firstGid, const Size& tilesetTileSize, const Size& mapTileSize);
     Texture2D* getTilesetTexture() const { return _texture; }
 
     void draw(Renderer& renderer, const Mat4& transform, uint32_t flags) override;
@@ -62,6 +65,7 @@ public:
 protected:
     TmxLayer() = default;
     ~TmxLayer() override;
+    void fillPicture(DrawCommand& c, const Mat4& transform) const;
 
 private:
     std::string _layerName;
@@ -70,6 +74,9 @@ private:
     ValueMap _properties;
     Texture2D* _texture = nullptr;
     std::string _tilesetName;
+    uint32_t _firstGid = 1;
+    Size _tilesetTileSize;
+    Size _mapTileSize;
 };
 
 // An orthogonal tile map from a TMX file with embedded tilesets and CSV or

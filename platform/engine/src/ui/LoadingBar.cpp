@@ -126,6 +126,19 @@ void LoadingBar::draw(Renderer& renderer, const Mat4& transform, uint32_t /*flag
         c.details["insets"] = number(_capInsets.origin.x) + "," + number(_capInsets.origin.y) + "," +
                               number(_capInsets.size.width) + "," + number(_capInsets.size.height);
     }
+    if (renderer.isRasterizing()) {
+        c.picture.filled = true;
+        const Size& s = getContentSize();
+        if (s.width > 0 && s.height > 0) {
+            // The visible part shows the same part of the texture rectangle.
+            const std::array<Vec2, 4> frame = frameTexels(_textureRect, false, false, false);
+            const float u0 = r.minX() / s.width, u1 = r.maxX() / s.width;
+            TexturedQuad q;
+            q.corners = c.corners;
+            q.texels = {texelAt(frame, u0, 0), texelAt(frame, u1, 0), texelAt(frame, u1, 1), texelAt(frame, u0, 1)};
+            c.picture.quads.push_back(q);
+        }
+    }
     renderer.addCommand(std::move(c));
 }
 

@@ -1,5 +1,6 @@
 #include "eng/ui/Scale9Sprite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -68,11 +69,42 @@ void Scale9Sprite::setInsetRight(float v) { _insetRight = nonNegative(v); }
 void Scale9Sprite::setInsetTop(float v) { _insetTop = nonNegative(v); }
 void Scale9Sprite::setInsetBottom(float v) { _insetBottom = nonNegative(v); }
 
+void Scale9Sprite::fillNineSlices(DrawCommand& c, const Mat4& transform) const {
+    c.picture.filled = true;
+    if (!_texture || _rect.size.width <= 0 || _rect.size.height <= 0) return;
+    const Size& size = getContentSize();
+    const float rw = _rect.size.width, rh = _rect.size.height;
+    // The corners keep their size; the edges and the centre stretch. Insets
+    // too large for the size are shared out.
+    float l = std::min(_insetLeft, rw), r = std::min(_insetRight, rw - l);
+    float b = std::min(_insetBottom, rh), t = std::min(_insetTop, rh - b);
+    const float kx = l + r > size.width && l + r > 0 ? size.width / (l + r) : 1;
+    const float ky = b + t > size.height && b + t > 0 ? size.height / (b + t) : 1;
+    const float xs[4] = {0, l * kx, size.width - r * kx, size.width};
+    const float ys[4] = {0, b * ky, size.height - t * ky, size.height};
+    const float us[4] = {0, l / rw, 1 - r / rw, 1};
+    const float vs[4] = {0, b / rh, 1 - t / rh, 1};
+    const std::array<Vec2, 4> frame = frameTexels();
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j] || us[i + 1] <= us[i] || vs[j + 1] <= vs[j]) continue;
+            TexturedQuad q;
+            q.corners = {transform.transformPoint(Vec2(xs[i], ys[j])), transform.transformPoint(Vec2(xs[i + 1], ys[j])),
+                         transform.transformPoint(Vec2(xs[i + 1], ys[j + 1])),
+                         transform.transformPoint(Vec2(xs[i], ys[j + 1]))};
+            q.texels = {texelAt(frame, us[i], vs[j]), texelAt(frame, us[i + 1], vs[j]),
+                        texelAt(frame, us[i + 1], vs[j + 1]), texelAt(frame, us[i], vs[j + 1])};
+            c.picture.quads.push_back(q);
+        }
+    }
+}
+
 void Scale9Sprite::draw(Renderer& renderer, const Mat4& transform, uint32_t /*flags*/) {
     DrawCommand c = makeQuadCommand(transform);
     c.details["insets"] = number(_insetLeft) + "," + number(_insetTop) + "," + number(_insetRight) + "," +
                           number(_insetBottom);
     c.details["scale9"] = "true";
+    if (renderer.isRasterizing()) fillNineSlices(c, transform);
     renderer.addCommand(std::move(c));
 }
 

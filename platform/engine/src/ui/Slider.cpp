@@ -176,6 +176,15 @@ void Slider::addQuad(Renderer& renderer, const Mat4& transform, const Skin& skin
                  transform.transformPoint(Vec2(r.maxX(), r.maxY())), transform.transformPoint(Vec2(r.minX(), r.maxY()))};
     c.details["part"] = part;
     c.details["percent"] = std::to_string(_percent);
+    if (renderer.isRasterizing()) {
+        c.picture.filled = true;
+        Rect rect = skin.rect;
+        if (rect.size.width <= 0 || rect.size.height <= 0) rect = Rect(Vec2(), skin.texture->getContentSize());
+        TexturedQuad q;
+        q.corners = c.corners;
+        q.texels = frameTexels(rect, false, false, false);
+        c.picture.quads.push_back(q);
+    }
     renderer.addCommand(std::move(c));
 }
 

@@ -43,6 +43,8 @@ public:
 protected:
     Scale9Sprite() = default;
     ~Scale9Sprite() override = default;
+    // The nine parts as textured quads of a rasterizer's picture.
+    void fillNineSlices(DrawCommand& c, const Mat4& transform) const;
 
     float _insetLeft = 0, _insetRight = 0, _insetTop = 0, _insetBottom = 0;
     Size _originalSize;
