@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -11,7 +12,9 @@
 #include "eng/Director.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
+#include "eng/Image.h"
 #include "eng/Platform.h"
+#include "eng/Rasterizer.h"
 #include "eng/Renderer.h"
 #include "eng/Scene.h"
 #include "jni/BridgeMethods.h"
@@ -172,6 +175,51 @@ void Host::dump() {
         _out << "[host] last frame:\n" << renderer->lastFrame().dump();
 }
 
+bool Host::preparePictures() {
+    if (_options.pngPath.empty() && _options.pngEveryDir.empty()) return true;
+    std::error_code ec;
+    if (!_options.pngPath.empty()) {
+        _pngPath = fs::absolute(_options.pngPath, ec).string();
+        if (ec) {
+            _out << "[host] bad picture path " << _options.pngPath << "\n";
+            return false;
+        }
+    }
+    if (!_options.pngEveryDir.empty()) {
+        const fs::path dir = fs::absolute(_options.pngEveryDir, ec);
+        if (!ec) fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir, ec)) {
+            _out << "[host] cannot create the picture folder " << _options.pngEveryDir << "\n";
+            return false;
+        }
+        _pngEveryDir = dir.string();
+    }
+    // Off unless asked for: drawing pixels costs far more than recording the frame.
+    eng::Director::instance()->getRenderer()->setRasterizer(std::make_unique<eng::Rasterizer>());
+    return true;
+}
+
+bool Host::writeFrame(const std::string& path) {
+    eng::Renderer* renderer = eng::Director::instance()->getRenderer();
+    eng::Rasterizer* rasterizer = renderer->getRasterizer();
+    eng::Image image;
+    if (!rasterizer || !rasterizer->drawScreen(renderer->lastFrame(), image) || !image.saveToPNG(path)) {
+        _out << "[host] frame " << renderer->lastFrame().frame << ": cannot write the picture " << path << "\n";
+        _pngFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void Host::afterFrame() {
+    if (_pngEveryDir.empty() || _pngFailed) return;
+    const uint64_t frame = eng::Director::instance()->getRenderer()->lastFrame().frame;
+    if (frame % static_cast<uint64_t>(_options.pngEvery) != 0) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05llu.png", static_cast<unsigned long long>(frame));
+    if (writeFrame((fs::path(_pngEveryDir) / name).string())) ++_framesWritten;
+}
+
 int Host::run() {
     std::error_code ec;
     // Whatever way run() ends, the Java side goes with it.
@@ -179,7 +227,7 @@ int Host::run() {
         Host* host;
         ~JavaSideGuard() { host->removeJavaSide(); }
     } javaSideGuard{this};
-    if (!prepare()) return 2;
+    if (!prepare() || !preparePictures()) return 2;
 
     eng_app_init(nullptr);
     if (!eng::Platform::surfaceCreated()) {
@@ -200,6 +248,7 @@ int Host::run() {
         if (!_javaSide->settle()) _out << "[host] frame " << _framesRun << ": the Java thread did not settle\n";
         eng::Platform::runFrame();
         reportSceneChange();
+        afterFrame();
         ++_framesRun;
         if (!_options.fast) {
             next += interval;
@@ -208,9 +257,14 @@ int Host::run() {
     }
 
     if (_options.dumpAtEnd) dump();
+    if (!_pngEveryDir.empty()) _out << "[host] wrote " << _framesWritten << " pictures to " << _pngEveryDir << "\n";
+    if (!_pngPath.empty() && writeFrame(_pngPath)) {
+        _out << "[host] frame " << eng::Director::instance()->getRenderer()->lastFrame().frame << " written to "
+             << _pngPath << "\n";
+    }
     if (!_temporaryWritable.empty()) fs::remove_all(_temporaryWritable, ec);
     _out << "[host] ran " << _framesRun << " frames" << (director->isEnded() ? ", the game ended" : "") << "\n";
-    return 0;
+    return _pngFailed ? 1 : 0;
 }
 
 } // namespace host

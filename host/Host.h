@@ -36,6 +36,11 @@ private:
     void applyEvent(const ScriptEvent& event);
     void reportSceneChange();
     void dump();
+    // Turns the engine's rasterizer on when a picture is asked for.
+    bool preparePictures();
+    // The last frame as a PNG at an absolute path; false (reported) when it fails.
+    bool writeFrame(const std::string& path);
+    void afterFrame();
 
     HostOptions _options;
     std::ostream& _out;
@@ -46,6 +51,10 @@ private:
     std::string _temporaryWritable;
     HostSettings _settings;
     std::shared_ptr<jni::DesktopJavaSide> _javaSide;
+    std::string _pngPath;     // absolute
+    std::string _pngEveryDir; // absolute
+    long _framesWritten = 0;
+    bool _pngFailed = false;
 };
 
 } // namespace host

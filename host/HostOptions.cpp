@@ -47,6 +47,8 @@ const char* hostUsage() {
         "  --settings FILE   settings file (default: settings.json in the asset folder, when there)\n"
         "  --dump            print the scene graph and the last frame after the run\n"
         "  --quiet           print only errors and the host's own lines\n"
+        "  --png FILE        write the last frame as a PNG picture (the frame size, at most 4096 a side)\n"
+        "  --png-every N DIR write every N-th frame as DIR/frame-NNNNN.png (NNNNN the frame number)\n"
         "\n"
         "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
         "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
@@ -96,6 +98,25 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
             if (!value(v)) return false;
             if (!parseSize(v, o.frameWidth, o.frameHeight)) {
                 error = std::string("bad frame size '") + v + "', expected WxH";
+                return false;
+            }
+        } else if (arg == "--png") {
+            if (!value(v)) return false;
+            o.pngPath = v;
+            if (o.pngPath.empty()) {
+                error = "--png needs a file name";
+                return false;
+            }
+        } else if (arg == "--png-every") {
+            if (!value(v)) return false;
+            if (!parseLong(v, 1, 100000000, o.pngEvery)) {
+                error = std::string("bad frame step '") + v + "' after --png-every";
+                return false;
+            }
+            if (!value(v)) return false;
+            o.pngEveryDir = v;
+            if (o.pngEveryDir.empty()) {
+                error = "--png-every needs a folder";
                 return false;
             }
         } else if (arg == "--frames") {

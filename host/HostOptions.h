@@ -16,6 +16,9 @@ struct HostOptions {
     bool fast = false;
     bool dumpAtEnd = false;
     bool quiet = false;
+    std::string pngPath;      // --png: the last frame as a picture
+    std::string pngEveryDir;  // --png-every: every pngEvery-th frame as DIR/frame-NNNNN.png
+    long pngEvery = 0;
     bool help = false;
 };
 

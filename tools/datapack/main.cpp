@@ -13,6 +13,7 @@
 #include "datapack/GameDataWriter.h"
 #include "datapack/LevelsWriter.h"
 #include "datapack/MetaWriter.h"
+#include "datapack/PlaceholderWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
@@ -32,8 +33,9 @@ const char* const kHelp =
     "  datapack --help                  this text\n"
     "\n"
     "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
-    "\"levels\" (a level file from a readable board description) or \"split\" (an asset\n"
-    "stored as two pieces and a .meta companion).\n";
+    "\"levels\" (a level file from a readable board description), \"split\" (an asset\n"
+    "stored as two pieces and a .meta companion) or \"placeholders\" (a sprite sheet of\n"
+    "placeholder pictures and its image).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -174,6 +176,17 @@ private:
             if (!datapack::levelsFromJson(json, levels, error)) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(levels.begin(), levels.end()), error);
         }
+        if (format == "placeholders") {
+            // The sheet under the document's name, its image beside it under its own.
+            datapack::PlaceholderSheet sheet;
+            std::string text;
+            std::vector<uint8_t> png;
+            if (!datapack::placeholdersFromJson(json, sheet, error) ||
+                !datapack::writePlaceholderSheet(sheet, text, png, error))
+                return false;
+            return writeIfChanged(outputDir / sheet.texture, eng::Data(png.begin(), png.end()), error) &&
+                   writeIfChanged(outputDir / outputName, eng::Data(text.begin(), text.end()), error);
+        }
         if (format == "split") {
             std::error_code ec;
             fs::create_directories(outputDir, ec);
@@ -186,7 +199,7 @@ private:
             datapack::gameDataFromJson(json, unused, error);
             return false;
         }
-        error = "a source document needs \"format\": \"gamedata\", \"levels\" or \"split\"";
+        error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\" or \"placeholders\"";
         return false;
     }
 

@@ -583,6 +583,8 @@ private:
     // ---- kinds ----
 
     void drawRect(const DrawCommand& c) {
+        // An empty layer has nothing to show; only a collapsed transform is a fault.
+        if (!(c.contentSize.width > 0) || !(c.contentSize.height > 0)) return;
         std::array<DevicePoint, 4> d;
         if (!usableQuad(c.corners, d)) return;
         cairo_pattern_t* p = solid(commandColor(c));
@@ -627,7 +629,7 @@ private:
         return s;
     }
 
-    // One textured quad of a command; false when it was skipped as broken.
+    // One textured quad of a command; a broken one is counted and skipped.
     void drawQuad(const DrawCommand& c, const Texture2D& tex, const TexturedQuad& q) {
         std::array<DevicePoint, 4> d;
         if (!usableQuad(q.corners, d)) return;
