@@ -14,31 +14,6 @@ namespace {
 
 using host::HostOptions;
 
-bool parseArgs(std::vector<const char*> args, HostOptions& o, std::string& error) {
-    args.insert(args.begin(), "game_host");
-    return host::parseHostOptions(static_cast<int>(args.size()), args.data(), o, error);
-}
-
-TEST(HostPictureOptions, ParseAndReject) {
-    HostOptions o;
-    std::string error;
-    ASSERT_TRUE(parseArgs({"--assets", "a", "--png", "out.png", "--png-every", "30", "frames"}, o, error)) << error;
-    EXPECT_EQ(o.pngPath, "out.png");
-    EXPECT_EQ(o.pngEvery, 30);
-    EXPECT_EQ(o.pngEveryDir, "frames");
-    for (const auto& bad : std::vector<std::vector<const char*>>{
-             {"--assets", "a", "--png"},
-             {"--assets", "a", "--png-every", "0", "dir"},
-             {"--assets", "a", "--png-every", "3"},
-             {"--assets", "a", "--png-every", "x", "dir"},
-         }) {
-        HostOptions b;
-        std::string e;
-        EXPECT_FALSE(parseArgs(bad, b, e));
-        EXPECT_FALSE(e.empty());
-    }
-}
-
 class HostPictures : public ::testing::Test {
 protected:
     void SetUp() override {

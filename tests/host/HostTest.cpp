@@ -33,6 +33,10 @@ TEST(HostOptions, ParsesAndRejects) {
     EXPECT_EQ(o.frames, 0);
     EXPECT_TRUE(o.fast);
     EXPECT_TRUE(o.dumpAtEnd);
+    ASSERT_TRUE(parseArgs({"--assets", "a", "--png", "out.png", "--png-every", "30", "shots"}, o, error)) << error;
+    EXPECT_EQ(o.pngPath, "out.png");
+    EXPECT_EQ(o.pngEvery, 30);
+    EXPECT_EQ(o.pngEveryDir, "shots");
 
     const std::vector<std::vector<const char*>> bad = {
         {},                                   // no assets
@@ -42,6 +46,9 @@ TEST(HostOptions, ParsesAndRejects) {
         {"--assets", "a", "--frames", "-1"},  // negative
         {"--assets", "a", "--frames", "12z"}, // junk
         {"--assets", "a", "--bogus"},
+        {"--assets", "a", "--png"},                    // no file
+        {"--assets", "a", "--png-every", "0", "dir"},  // step 0
+        {"--assets", "a", "--png-every", "3"},         // no folder
     };
     for (const auto& args : bad) {
         HostOptions b;

@@ -22,6 +22,7 @@
 #include "eng/RenderView.h"
 #include "eng/Renderer.h"
 #include "eng/Texture2D.h"
+#include "Utf8.h"
 
 namespace eng {
 
@@ -158,49 +159,14 @@ bool fileReadable(const std::string& path) {
     return true;
 }
 
-std::string encodeUtf8(uint32_t cp) {
-    std::string out;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
-// Cairo's text calls want valid UTF-8; anything else becomes U+FFFD.
+// Cairo's text calls want valid UTF-8; anything else becomes U+FFFD, controls spaces.
 std::string validUtf8(const std::string& text) {
     std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = n > 0 && i + n <= text.size();
-        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out += encodeUtf8(0xFFFD);
-            ++i;
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        i += utf8::decodeOne(text, i, cp);
         if (cp < 0x20 && cp != '\t') cp = ' ';
-        out += encodeUtf8(cp);
-        i += n;
+        out += utf8::encodeUtf8(cp);
     }
     return out;
 }
@@ -875,7 +841,7 @@ private:
                 BoxFrame f;
                 if (!boxFrame(g.corners, f)) continue;
                 // The metric model's box is one line high: 1.25 em unless the label says otherwise.
-                pieces.push_back({encodeUtf8(g.codepoint), f, f.height * static_cast<double>(g.emPerHeight), true});
+                pieces.push_back({utf8::encodeUtf8(g.codepoint), f, f.height * static_cast<double>(g.emPerHeight), true});
             }
         } else {
             // Text without glyph boxes (an edit box): one line across the corners.
