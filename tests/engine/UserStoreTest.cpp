@@ -5,14 +5,19 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -104,6 +109,70 @@ std::size_t errorCount(const eng::test::LogCapture& log) {
     std::size_t n = 0;
     for (const auto& e : log.entries()) n += e.level == eng::LogLevel::Error ? 1 : 0;
     return n;
+}
+
+// A forked child with a pipe each way. The child runs body(in, out) and exits with its result.
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+
+    static Child spawn(const std::function<int(int in, int out)>& body) {
+        Child c;
+        int down[2], up[2];
+        if (::pipe(down) != 0) return c;
+        if (::pipe(up) != 0) {
+            ::close(down[0]);
+            ::close(down[1]);
+            return c;
+        }
+        c.pid = ::fork();
+        if (c.pid == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            ::_exit(body(down[0], up[1]));
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        c.toChild = down[1];
+        c.fromChild = up[0];
+        return c;
+    }
+
+    // Closes the pipes and reaps the child, killing it first when asked.
+    int finish(bool kill = false) {
+        if (toChild >= 0) ::close(toChild);
+        if (fromChild >= 0) ::close(fromChild);
+        toChild = fromChild = -1;
+        if (pid <= 0) return -1;
+        if (kill) ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+};
+
+// In the child: an answer to the parent, or the end of the child.
+void sendValueOrExit(int fd, int64_t v) {
+    if (::write(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v)) ::_exit(4);
+}
+
+// Bounded, so that a stalled peer fails the test rather than hanging it.
+bool receiveValue(int fd, int64_t& v, int timeoutMs = 10000) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    return ::read(fd, &v, sizeof v) == static_cast<ssize_t>(sizeof v);
+}
+
+// USERSTORE_STORM_ROUNDS=N runs the kill storms for N rounds each; the
+// ordinary run keeps them short.
+int stormRounds(int ordinary) {
+    const char* text = std::getenv("USERSTORE_STORM_ROUNDS");
+    if (!text || !*text) return ordinary;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return *end == '\0' && n > 0 && n <= 100000 ? static_cast<int>(n) : ordinary;
 }
 
 class UserStoreTest : public testing::Test {
@@ -521,6 +590,267 @@ TEST_F(UserStoreTest, TheWalGoesAsideWithItsStoreAndNoCopyIsOverwritten) {
     EXPECT_EQ(log.count("corrupt"), 2u);
 }
 
+// Each child is a test user, so that permissions hold even when the tests run as root.
+TEST_F(UserStoreTest, APermissionProblemIsLoggedAsOne) {
+    ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);
+    const std::string locked = folder() + "locked/";
+    const std::string open = folder() + "open/";
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    // A real store in each place, made before the folder is locked.
+    for (const std::string& f : {locked + "existing.db", open + "readonly.db"}) {
+        ASSERT_TRUE(relaunch()->open(f) && store()->setInt("x", 1));
+        UserStore::resetForTests();
+    }
+    ASSERT_EQ(::chmod((locked + "existing.db").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((open + "readonly.db").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a new store in a folder without write permission", locked + "new.db"},
+        {"a store whose folder has no write permission", locked + "existing.db"},
+        {"a store file without write permission", open + "readonly.db"},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        Child child = Child::spawn([file = file](int, int) {
+            if (::geteuid() == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
+            }
+            eng::test::LogCapture log;
+            UserStore* s = UserStore::instance();
+            const bool opened = s->open(file);
+            const bool said = log.contains("permission denied");
+            if (opened || s->isPersistent() || !said) {
+                for (const auto& e : log.entries()) std::fprintf(stderr, "%s\n", e.text.c_str());
+                return 1;
+            }
+            return 0;
+        });
+        ASSERT_GT(child.pid, 0);
+        const int status = child.finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ::chmod(locked.c_str(), 0755);
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+// The same change made by every case: two sets and a remove.
+bool changeAll(UserStore* s) { return s->setInt("gold", 6) && s->setString("name", "bob") && s->remove("old"); }
+
+TEST_F(UserStoreTest, ABatchWritesAllOfItsChangesOrNone) {
+    const std::string tooBig(eng::kUserStoreMaxBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        // Gives the outermost commit's answer.
+        std::function<bool(UserStore*)> run;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"committed",
+         [](UserStore* s) {
+             UserStore::Batch batch(*s);
+             return changeAll(s) && batch.commit();
+         },
+         true},
+        {"ended without a commit",
+         [](UserStore* s) {
+             UserStore::Batch batch(*s);
+             changeAll(s);
+             return false;
+         },
+         false},
+        {"an inner batch joins the outer one",
+         [](UserStore* s) {
+             UserStore::Batch outer(*s);
+             if (!s->setInt("gold", 6)) return false;
+             {
+                 UserStore::Batch inner(*s);
+                 if (!s->setString("name", "bob") || !s->remove("old") || !inner.commit()) return false;
+             }
+             return outer.commit();
+         },
+         true},
+        {"an inner batch ended without a commit",
+         [](UserStore* s) {
+             UserStore::Batch outer(*s);
+             s->setInt("gold", 6);
+             {
+                 UserStore::Batch inner(*s);
+                 s->setString("name", "bob");
+             }
+             EXPECT_FALSE(s->remove("old")) << "the batch is lost; its later writes are refused";
+             return outer.commit();
+         },
+         false},
+        {"the outer batch ended without a commit after the inner one committed",
+         [](UserStore* s) {
+             UserStore::Batch outer(*s);
+             UserStore::Batch inner(*s);
+             EXPECT_TRUE(changeAll(s) && inner.commit());
+             return false;
+         },
+         false},
+        {"one write refused",
+         [&](UserStore* s) {
+             UserStore::Batch batch(*s);
+             changeAll(s);
+             EXPECT_FALSE(s->setString("note", tooBig));
+             return batch.commit();
+         },
+         false},
+        {"the store closed inside",
+         [](UserStore* s) {
+             UserStore::Batch batch(*s);
+             changeAll(s);
+             s->close();
+             return batch.commit();
+         },
+         false},
+        {"the store gone before the batch ends",
+         [](UserStore* s) {
+             UserStore::Batch batch(*s);
+             changeAll(s);
+             UserStore::resetForTests();
+             return batch.commit();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserStore* s = relaunch();
+        ASSERT_TRUE(s->setInt("gold", 5) && s->setString("name", "ann") && s->setBool("old", true));
+        eng::test::LogCapture quiet;
+        EXPECT_EQ(c.run(s), c.written);
+        const std::map<std::string, Raw> before = {{"gold", {2, "5"}}, {"name", {5, "ann"}}, {"old", {1, "1"}}};
+        const std::map<std::string, Raw> after = {{"gold", {2, "6"}}, {"name", {5, "bob"}}};
+        EXPECT_EQ(store()->rawEntriesForTests(), c.written ? after : before);
+        EXPECT_EQ(relaunch()->rawEntriesForTests(), c.written ? after : before);
+    }
+}
+
+TEST_F(UserStoreTest, ABatchSeesItsWritesAndOthersSeeThemOnlyOnceItIsWritten) {
+    UserStore* s = store();
+    ASSERT_TRUE(s->setInt("gold", 5));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dbFile().c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto peek = [&]() {
+        std::map<std::string, std::string> rows;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(other, "SELECT key, value FROM kv", -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        }
+        sqlite3_finalize(st);
+        return rows;
+    };
+    const long writesBefore = s->writeCountForTests();
+    {
+        UserStore::Batch batch;
+        ASSERT_TRUE(s->setInt("gold", 6));
+        ASSERT_TRUE(s->setFloat("speed", 0.1f));
+        ASSERT_TRUE(s->setString("claim", "3,3,"));
+        EXPECT_EQ(s->getInt("gold", 0), 6);
+        EXPECT_EQ(s->getString("claim"), "3,3,");
+        EXPECT_TRUE(s->has("speed"));
+        EXPECT_EQ(peek(), (std::map<std::string, std::string>{{"gold", "5"}}));
+        EXPECT_EQ(s->writeCountForTests(), writesBefore) << "counted once written";
+        ASSERT_TRUE(batch.commit());
+        EXPECT_FALSE(batch.commit()) << "once only";
+    }
+    EXPECT_EQ(peek(), (std::map<std::string, std::string>{{"gold", "6"}, {"speed", "0.100000001"}, {"claim", "3,3,"}}));
+    EXPECT_EQ(s->writeCountForTests(), writesBefore + 3);
+    // The same rows as plain sets make.
+    EXPECT_EQ(s->rawEntriesForTests(),
+              (std::map<std::string, Raw>{{"gold", {2, "6"}}, {"speed", {3, "0.100000001"}}, {"claim", {5, "3,3,"}}}));
+    sqlite3_close(other);
+
+    // In memory too, as a store that could not open its file runs.
+    ASSERT_TRUE(s->openInMemory());
+    {
+        UserStore::Batch batch;
+        ASSERT_TRUE(s->setInt("gold", 1));
+    }
+    EXPECT_FALSE(s->has("gold"));
+}
+
+// ---------------------------------------------------------------------------
+// Several processes on one file
+
+TEST_F(UserStoreTest, TwoProcessesOpeningOneNewStoreAtOnceBothKeepTheirWrites) {
+    constexpr int kOpens = 300;
+    // The race is over locks, not the disk: on a memory file system the rounds
+    // do not wait for syncs, so a few hundred fit in a short run.
+    struct stat shm;
+    const bool haveShm = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
+    testsupport::TempFolder place("userstore-race", haveShm ? "/dev/shm" : "");
+    ASSERT_FALSE(place.path().empty());
+    auto file = [&](int round) { return place.path() + "race-" + std::to_string(round) + ".db"; };
+
+    // A barrier in shared memory starts both children on each round together;
+    // round trips through the parent would spread them apart on a loaded machine.
+    auto* arrived = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(arrived, MAP_FAILED);
+    new (arrived) std::atomic<int>(0);
+    auto barrier = [arrived](int round) {
+        arrived->fetch_add(1);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (arrived->load() < 2 * (round + 1)) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    // Each child opens every round's new file, writes its key and reads it
+    // back; it exits with the number of rounds where that did not all hold.
+    auto racer = [&](int who) {
+        return [&, who](int, int) {
+            eng::test::LogCapture log;
+            int failures = 0;
+            for (int round = 0; round < kOpens; ++round) {
+                if (!barrier(round)) return 100;
+                log.clear();
+                UserStore* s = UserStore::instance();
+                const std::string key = "who." + std::to_string(who);
+                const bool ok = s->open(file(round)) && s->isPersistent() && s->setInt(key, round) &&
+                                s->getInt(key, -1) == round;
+                UserStore::resetForTests();
+                if (ok) continue;
+                ++failures;
+                for (const auto& e : log.entries()) std::fprintf(stderr, "child %d round %d: %s\n", who, round, e.text.c_str());
+            }
+            return std::min(failures, 99);
+        };
+    };
+    Child a = Child::spawn(racer(0));
+    Child b = Child::spawn(racer(1));
+    ASSERT_GT(a.pid, 0);
+    ASSERT_GT(b.pid, 0);
+    const int statusA = a.finish();
+    const int statusB = b.finish();
+    ::munmap(arrived, sizeof(std::atomic<int>));
+    ASSERT_TRUE(WIFEXITED(statusA) && WIFEXITED(statusB)) << statusA << " " << statusB;
+    EXPECT_EQ(WEXITSTATUS(statusA), 0) << "child 0: opens that were not persistent or lost their write";
+    EXPECT_EQ(WEXITSTATUS(statusB), 0) << "child 1: opens that were not persistent or lost their write";
+
+    eng::test::LogCapture log;
+    int lost = 0;
+    for (int round = 0; round < kOpens; ++round) {
+        UserStore* s = relaunch();
+        ASSERT_TRUE(s->open(file(round)));
+        lost += (s->getInt("who.0", -1) != round) + (s->getInt("who.1", -1) != round);
+    }
+    UserStore::resetForTests();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(errorCount(log), 0u);
+    EXPECT_EQ(corruptCopies(place.path()), std::vector<std::string>{});
+}
+
 #ifndef NDEBUG
 TEST_F(UserStoreTest, UseFromASecondThreadIsReportedOnceInDebugBuilds) {
     ASSERT_TRUE(store()->setInt("main", 1));
@@ -581,9 +911,7 @@ bool holdsCounter(UserStore* s, int k, std::optional<int64_t> c) {
 }
 
 [[noreturn]] void stormChild(const std::string& file, int64_t base, int ackFd) {
-    auto report = [&](int64_t n) {
-        if (::write(ackFd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) ::_exit(4);
-    };
+    auto report = [&](int64_t n) { sendValueOrExit(ackFd, n); };
     UserStore* s = UserStore::instance();
     if (!s->open(file)) {
         report(-1);
@@ -600,7 +928,7 @@ bool holdsCounter(UserStore* s, int k, std::optional<int64_t> c) {
 }
 
 TEST_F(UserStoreTest, SigkillDuringASetStormLeavesEveryKeyAtItsLastOrPreviousValue) {
-    constexpr int kRounds = 20;
+    const int kRounds = stormRounds(20);
     constexpr int kMaxAcksBeforeKill = 1500;
     constexpr uint64_t kSeed = 20240611;
     eng::random()->seedAllForTests(kSeed);
@@ -616,38 +944,26 @@ TEST_F(UserStoreTest, SigkillDuringASetStormLeavesEveryKeyAtItsLastOrPreviousVal
                                              : eng::random()->randomInt(1, kMaxAcksBeforeKill);
         UserStore::resetForTests();
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            stormChild(file, base, fds[1]);
-        }
-        ::close(fds[1]);
-
+        Child child = Child::spawn([&](int, int out) -> int { stormChild(file, base, out); });
+        ASSERT_GT(child.pid, 0);
         int64_t lastAck = base;
         int acks = 0;
         bool failed = false;
-        auto readAck = [&](int timeoutMs) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        auto readAck = [&] {
             int64_t n = 0;
-            if (::read(fds[0], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return false;
+            if (!receiveValue(child.fromChild, n)) return false;
             if (n < 0) failed = true;
             else lastAck = n;
             ++acks;
             return true;
         };
         // Bounded: a child that stalls is killed all the same.
-        while (acks < killAfter && readAck(10000)) {
+        while (acks < killAfter && readAck()) {
         }
-        ::kill(pid, SIGKILL);
-        while (readAck(10000)) {
+        ::kill(child.pid, SIGKILL);
+        while (readAck()) {
         }
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = child.finish();
         ASSERT_FALSE(failed) << "a set failed in the child";
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
@@ -681,6 +997,100 @@ TEST_F(UserStoreTest, SigkillDuringASetStormLeavesEveryKeyAtItsLastOrPreviousVal
     }
     UserStore::resetForTests();
     EXPECT_GE(midSetKills, kRounds / 2) << "too few kills landed among the sets";
+}
+
+// One batch: every key set to the round's text, and a flag set on even rounds
+// and removed on odd ones. Some texts pass a page so overflow pages are in play.
+constexpr int kBatchKeys = 24;
+std::string batchKey(int k) { return "batch." + std::to_string(k); }
+std::string batchText(int64_t round, int k) {
+    return "r=" + std::to_string(round) + "," + std::string(k % 8 == 0 ? 5000 : 100 + k * 7, 'b');
+}
+
+// Reports 2r when batch r begins and 2r + 1 once it is written.
+[[noreturn]] void batchChild(const std::string& file, int64_t firstRound, int out) {
+    UserStore* s = UserStore::instance();
+    if (!s->open(file)) ::_exit(3);
+    for (int64_t r = firstRound;; ++r) {
+        sendValueOrExit(out, 2 * r);
+        UserStore::Batch batch(*s);
+        for (int k = 0; k < kBatchKeys; ++k) {
+            if (!s->setString(batchKey(k), batchText(r, k))) ::_exit(2);
+        }
+        if (!(r % 2 == 0 ? s->setBool("batch.even", true) : s->remove("batch.even"))) ::_exit(2);
+        if (!batch.commit()) ::_exit(2);
+        sendValueOrExit(out, 2 * r + 1);
+    }
+}
+
+// The round every batch key holds, 0 for none, -1 when they disagree (logged).
+int64_t roundOfBatch(UserStore* s) {
+    int64_t round = -2;
+    for (int k = 0; k < kBatchKeys; ++k) {
+        const std::string text = s->getString(batchKey(k), "<absent>");
+        int64_t r = 0;
+        if (text != "<absent>") {
+            r = std::strtoll(text.c_str() + 2, nullptr, 10);
+            if (text != batchText(r, k)) r = -1;
+        }
+        if (round == -2) round = r;
+        if (r != round) {
+            ADD_FAILURE() << batchKey(k) << " holds round " << r << ", the others " << round;
+            return -1;
+        }
+    }
+    if (round > 0 && s->has("batch.even") != (round % 2 == 0)) {
+        ADD_FAILURE() << "the flag does not belong to round " << round;
+        return -1;
+    }
+    return round;
+}
+
+TEST_F(UserStoreTest, SigkillInsideABatchLeavesAllOfItOrNone) {
+    const int kRounds = stormRounds(20);
+    constexpr uint64_t kSeed = 20240612;
+    eng::random()->seedAllForTests(kSeed);
+    const std::string file = dbFile();
+
+    int64_t written = 0;
+    int insideKills = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(kSeed) + " round " + std::to_string(round));
+        const int killAtBegin = eng::random()->randomInt(1, 12);
+        UserStore::resetForTests();
+        Child child = Child::spawn([&](int, int out) -> int { batchChild(file, written + 1, out); });
+        ASSERT_GT(child.pid, 0);
+
+        int64_t lastBegun = written, lastWritten = written, message = 0;
+        int begun = 0;
+        while (begun < killAtBegin && receiveValue(child.fromChild, message)) {
+            if (message % 2 == 0) {
+                lastBegun = message / 2;
+                ++begun;
+            } else {
+                lastWritten = message / 2;
+            }
+        }
+        // Right after a batch began: the kill lands inside it, or in its commit.
+        ::kill(child.pid, SIGKILL);
+        while (receiveValue(child.fromChild, message)) {
+            if (message % 2 == 1) lastWritten = message / 2;
+        }
+        const int status = child.finish();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        eng::test::LogCapture log;
+        UserStore* s = UserStore::instance();
+        ASSERT_TRUE(s->open(file));
+        EXPECT_EQ(errorCount(log), 0u);
+        const int64_t found = roundOfBatch(s);
+        ASSERT_TRUE(found == lastWritten || found == lastBegun)
+            << "round " << found << " found; last written " << lastWritten << ", last begun " << lastBegun;
+        if (found < lastBegun) ++insideKills;
+        written = found;
+    }
+    UserStore::resetForTests();
+    EXPECT_GE(insideKills, kRounds / 2) << "too few kills landed inside a batch";
 }
 
 } // namespace

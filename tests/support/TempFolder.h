@@ -14,12 +14,12 @@
 
 namespace testsupport {
 
-// A fresh folder under the test temporary folder, removed with everything in it.
-// path() ends with "/"; it is empty when the folder could not be made.
+// A fresh folder under the test temporary folder (or under root), removed with
+// everything in it. path() ends with "/"; it is empty when the folder could not be made.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix = "test") {
-        std::string root = testing::TempDir();
+    explicit TempFolder(const std::string& prefix = "test", std::string root = std::string()) {
+        if (root.empty()) root = testing::TempDir();
         if (root.empty() || root.back() != '/') root += '/';
         std::string pattern = root + prefix + "-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());

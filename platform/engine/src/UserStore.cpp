@@ -1,6 +1,8 @@
 #include "eng/UserStore.h"
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "eng/Clock.h"
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
+#include "LogText.h"
 
 namespace eng {
 
@@ -21,6 +24,11 @@ namespace {
 const char* const kMemoryName = ":memory:";
 // Long enough for a second process (a stray host) to finish its commit.
 constexpr int kBusyTimeoutMs = 1000;
+// While opening, each wait is short and the statement is run again until the
+// busy time-out: a process that has just switched the file to WAL keeps a
+// lock on it for as long as it is open, so a wait that began before the
+// switch never ends by itself.
+constexpr int kOpenStepBusyMs = 20;
 // Rows kept from a check; quick_check itself stops at 100 problems.
 constexpr std::size_t kMaxCheckRows = 100;
 
@@ -32,6 +40,41 @@ std::unique_ptr<UserStore>& holder() {
 bool isCorruptCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool isBusyCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+using OpenClock = std::chrono::steady_clock;
+
+// Runs step (which gives an SQLite result code) again while it is busy, until the deadline.
+template <class Step>
+int retryUntil(OpenClock::time_point deadline, Step step) {
+    for (;;) {
+        int rc = step();
+        if (!isBusyCode(rc) || OpenClock::now() >= deadline) return rc;
+        // Some refusals come at once, without the busy handler's wait.
+        sqlite3_sleep(1);
+    }
+}
+
+// A permission problem said plainly: the file there but not readable and
+// writable, or its folder not writable. Empty when neither holds.
+std::string permissionProblem(const std::string& file) {
+    auto denied = [](int err) { return err == EACCES || err == EPERM || err == EROFS; };
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), R_OK | W_OK) != 0) {
+        int err = errno;
+        if (denied(err)) return "the file is not writable: " + std::string(std::strerror(err));
+    }
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? std::string("/") : file.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        int err = errno;
+        if (denied(err)) return "its folder " + logSafe(folder) + " is not writable: " + std::strerror(err);
+    }
+    return std::string();
 }
 
 bool fileExists(const std::string& path) {
@@ -73,14 +116,17 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
 
 enum class Schema { Absent, Ours, Other };
 
-// Ours is the kv table as we create it: key, type, value, with key the primary key.
-Schema kvSchema(sqlite3* db) {
+// Ours is the kv table as we create it: key, type, value, with key the primary
+// key. Gives the result code; the schema is set only when it is SQLITE_OK, so
+// that a locked file is never taken for a foreign one.
+int kvSchema(sqlite3* db, Schema& schema) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA table_info(kv)", -1, &stmt, nullptr) != SQLITE_OK) return Schema::Other;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA table_info(kv)", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
     static const char* const kColumns[] = {"key", "type", "value"};
     int count = 0;
     bool ok = true;
-    while (ok && sqlite3_step(stmt) == SQLITE_ROW) {
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (count >= 3) {
             ok = false;
             break;
@@ -91,8 +137,10 @@ Schema kvSchema(sqlite3* db) {
         ++count;
     }
     sqlite3_finalize(stmt);
-    if (count == 0 && ok) return Schema::Absent;
-    return ok && count == 3 ? Schema::Ours : Schema::Other;
+    if (ok && rc != SQLITE_DONE) return rc;
+    if (count == 0 && ok) schema = Schema::Absent;
+    else schema = ok && count == 3 ? Schema::Ours : Schema::Other;
+    return SQLITE_OK;
 }
 
 // "%.9g" and "%.17g" without the C locale's say in the decimal point.
@@ -157,21 +205,29 @@ bool UserStore::open(const std::string& path) {
     }
     // "./" keeps a relative name such as ":memory:" a file.
     std::string file = path[0] == '/' ? path : "./" + path;
+    const std::string shown = logSafe(file);
     std::string why;
     OpenResult result = openConnection(file, false, why);
     if (result == OpenResult::Corrupt) {
         std::string movedTo;
         if (!moveAside(file, movedTo)) {
             logAt(LogLevel::Error, kLogTag, "userstore: %s is corrupt (%s) and cannot be moved aside; running in memory",
-                  file.c_str(), why.c_str());
+                  shown.c_str(), why.c_str());
             return fallBackToMemory();
         }
         logAt(LogLevel::Error, kLogTag, "userstore: %s was corrupt (%s); moved it to %s and started a fresh store",
-              file.c_str(), why.c_str(), movedTo.c_str());
+              shown.c_str(), why.c_str(), logSafe(movedTo).c_str());
         result = openConnection(file, false, why);
     }
     if (result != OpenResult::Ok) {
-        logAt(LogLevel::Error, kLogTag, "userstore: cannot open %s (%s); running in memory", file.c_str(), why.c_str());
+        const std::string denied = permissionProblem(file);
+        if (!denied.empty()) {
+            logAt(LogLevel::Error, kLogTag, "userstore: cannot open %s: permission denied, %s (%s); running in memory",
+                  shown.c_str(), denied.c_str(), why.c_str());
+        } else {
+            logAt(LogLevel::Error, kLogTag, "userstore: cannot open %s (%s); running in memory", shown.c_str(),
+                  why.c_str());
+        }
         return fallBackToMemory();
     }
     _persistent = true;
@@ -212,9 +268,14 @@ void UserStore::closeConnection() {
     sqlite3_finalize(_set);
     sqlite3_finalize(_remove);
     _get = _set = _remove = nullptr;
-    // The last connection to close checkpoints the WAL and deletes it.
+    // Closing inside a batch rolls it back. The last connection to close
+    // checkpoints the WAL and deletes it.
     if (_db) sqlite3_close(_db);
     _db = nullptr;
+    _connection.reset();
+    _batchDepth = 0;
+    _batchDoomed = false;
+    _batchWrites = 0;
     _writeCount = 0;
 }
 
@@ -236,7 +297,16 @@ UserStore::OpenResult UserStore::openConnection(const std::string& file, bool in
 
     int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "open");
-    sqlite3_busy_timeout(_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(_db, kOpenStepBusyMs);
+    const auto deadline = OpenClock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    auto run = [&](const char* sql, std::vector<std::string>* rows = nullptr) {
+        return retryUntil(deadline, [&] {
+            if (rows) rows->clear();
+            return runStatement(_db, sql, rows);
+        });
+    };
+    auto readSchema = [&](Schema& schema) { return retryUntil(deadline, [&] { return kvSchema(_db, schema); }); };
+    Schema schema = Schema::Other;
     // SQLite falls back to read-only when it may not write (a folder, a locked-down file).
     if (sqlite3_db_readonly(_db, "main") == 1) {
         why = "open: the file is read-only";
@@ -250,32 +320,35 @@ UserStore::OpenResult UserStore::openConnection(const std::string& file, bool in
         sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // Checked before anything is written, so a rejected file stays as it was.
         std::vector<std::string> rows;
-        rc = runStatement(_db, "PRAGMA quick_check", &rows);
+        rc = run("PRAGMA quick_check", &rows);
         if (rc != SQLITE_OK) return fail(rc, "check");
         if (rows.size() != 1 || rows[0] != "ok") {
             why = "check: " + (rows.empty() ? std::string("no answer") : rows[0]);
             closeConnection();
             return OpenResult::Corrupt;
         }
-        if (kvSchema(_db) == Schema::Other) {
+        rc = readSchema(schema);
+        if (rc != SQLITE_OK) return fail(rc, "schema");
+        if (schema == Schema::Other) {
             why = "the kv table has other columns";
             closeConnection();
             return OpenResult::Corrupt;
         }
-        rows.clear();
-        rc = runStatement(_db, "PRAGMA journal_mode=WAL", &rows);
+        rc = run("PRAGMA journal_mode=WAL", &rows);
         if (rc != SQLITE_OK) return fail(rc, "journal mode");
         if (rows.empty() || rows[0] != "wal") {
-            logAt(LogLevel::Warning, kLogTag, "userstore: %s keeps journal mode %s", file.c_str(),
-                  rows.empty() ? "?" : rows[0].c_str());
+            logAt(LogLevel::Warning, kLogTag, "userstore: %s keeps journal mode %s", logSafe(file).c_str(),
+                  rows.empty() ? "?" : logSafe(rows[0]).c_str());
         }
-        rc = runStatement(_db, "PRAGMA synchronous=NORMAL");
+        rc = run("PRAGMA synchronous=NORMAL");
         if (rc != SQLITE_OK) return fail(rc, "synchronous");
     }
 
-    rc = runStatement(_db, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type INTEGER, value TEXT)");
+    rc = run("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type INTEGER, value TEXT)");
     if (rc != SQLITE_OK) return fail(rc, "create table");
-    if (kvSchema(_db) != Schema::Ours) {
+    rc = readSchema(schema);
+    if (rc != SQLITE_OK) return fail(rc, "schema");
+    if (schema != Schema::Ours) {
         why = "the kv table has other columns";
         closeConnection();
         return OpenResult::Corrupt;
@@ -297,6 +370,8 @@ UserStore::OpenResult UserStore::openConnection(const std::string& file, bool in
     }
     // Accepted: closing checkpoints again, so a clean close leaves one file.
     sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(_db, kBusyTimeoutMs);
+    _connection = std::make_shared<const int>(0);
     _writeCount = 0;
     return OpenResult::Ok;
 }
@@ -347,13 +422,20 @@ bool UserStore::read(const std::string& key, UserValueType type, std::string& te
 
 bool UserStore::write(const std::string& key, int type, const std::string& text) {
     if (!ensureOpen()) return false;
+    if (_batchDepth > 0 && _batchDoomed) return false;
+    bool ok = storeRow(key, type, text);
+    noteWrite(ok);
+    return ok;
+}
+
+bool UserStore::storeRow(const std::string& key, int type, const std::string& text) {
     if (key.size() > kUserStoreMaxBytes) {
         logAt(LogLevel::Warning, kLogTag, "userstore: refused a key of %zu bytes", key.size());
         return false;
     }
     if (text.size() > kUserStoreMaxBytes) {
-        logAt(LogLevel::Warning, kLogTag, "userstore: refused a value of %zu bytes for \"%.64s\"", text.size(),
-              key.c_str());
+        logAt(LogLevel::Warning, kLogTag, "userstore: refused a value of %zu bytes for \"%s\"", text.size(),
+              logSafe(key, 64).c_str());
         return false;
     }
     sqlite3_bind_text(_set, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -361,7 +443,8 @@ bool UserStore::write(const std::string& key, int type, const std::string& text)
     sqlite3_bind_text(_set, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     int rc = sqlite3_step(_set);
     if (rc != SQLITE_DONE) {
-        logAt(LogLevel::Error, kLogTag, "userstore: cannot store \"%.64s\" (%s)", key.c_str(), sqlite3_errmsg(_db));
+        logAt(LogLevel::Error, kLogTag, "userstore: cannot store \"%s\" (%s)", logSafe(key, 64).c_str(),
+              sqlite3_errmsg(_db));
     }
     sqlite3_reset(_set);
     sqlite3_clear_bindings(_set);
@@ -404,33 +487,23 @@ std::string UserStore::getString(const std::string& key, const std::string& defa
 }
 
 bool UserStore::setBool(const std::string& key, bool value) {
-    bool ok = write(key, static_cast<int>(UserValueType::Bool), value ? "1" : "0");
-    if (ok) ++_writeCount;
-    return ok;
+    return counted(write(key, static_cast<int>(UserValueType::Bool), value ? "1" : "0"));
 }
 
 bool UserStore::setInt(const std::string& key, int value) {
-    bool ok = write(key, static_cast<int>(UserValueType::Int), std::to_string(static_cast<int32_t>(value)));
-    if (ok) ++_writeCount;
-    return ok;
+    return counted(write(key, static_cast<int>(UserValueType::Int), std::to_string(static_cast<int32_t>(value))));
 }
 
 bool UserStore::setFloat(const std::string& key, float value) {
-    bool ok = write(key, static_cast<int>(UserValueType::Float), formatReal(value, 9));
-    if (ok) ++_writeCount;
-    return ok;
+    return counted(write(key, static_cast<int>(UserValueType::Float), formatReal(value, 9)));
 }
 
 bool UserStore::setDouble(const std::string& key, double value) {
-    bool ok = write(key, static_cast<int>(UserValueType::Double), formatReal(value, 17));
-    if (ok) ++_writeCount;
-    return ok;
+    return counted(write(key, static_cast<int>(UserValueType::Double), formatReal(value, 17)));
 }
 
 bool UserStore::setString(const std::string& key, const std::string& value) {
-    bool ok = write(key, static_cast<int>(UserValueType::String), value);
-    if (ok) ++_writeCount;
-    return ok;
+    return counted(write(key, static_cast<int>(UserValueType::String), value));
 }
 
 bool UserStore::has(const std::string& key) {
@@ -446,16 +519,90 @@ bool UserStore::has(const std::string& key) {
 }
 
 bool UserStore::remove(const std::string& key) {
-    if (!ensureOpen() || key.size() > kUserStoreMaxBytes) return false;
+    if (!ensureOpen()) return false;
+    if (_batchDepth > 0 && _batchDoomed) return false;
+    if (key.size() > kUserStoreMaxBytes) {
+        noteWrite(false);
+        return false;
+    }
     sqlite3_bind_text(_remove, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int rc = sqlite3_step(_remove);
     if (rc != SQLITE_DONE) {
-        logAt(LogLevel::Error, kLogTag, "userstore: cannot remove \"%.64s\" (%s)", key.c_str(), sqlite3_errmsg(_db));
+        logAt(LogLevel::Error, kLogTag, "userstore: cannot remove \"%s\" (%s)", logSafe(key, 64).c_str(),
+              sqlite3_errmsg(_db));
     }
     sqlite3_reset(_remove);
     sqlite3_clear_bindings(_remove);
-    if (rc == SQLITE_DONE) ++_writeCount;
-    return rc == SQLITE_DONE;
+    noteWrite(rc == SQLITE_DONE);
+    return counted(rc == SQLITE_DONE);
+}
+
+bool UserStore::counted(bool ok) {
+    if (ok) ++(_batchDepth > 0 ? _batchWrites : _writeCount);
+    return ok;
+}
+
+void UserStore::noteWrite(bool ok) {
+    if (_batchDepth == 0) return;
+    // SQLite rolls a whole transaction back on some failures (a full disk, an I/O error).
+    if (!ok || sqlite3_get_autocommit(_db) != 0) _batchDoomed = true;
+}
+
+// ---- batches
+
+std::weak_ptr<const int> UserStore::beginBatch() {
+    if (!ensureOpen()) return {};
+    if (_batchDepth++ == 0) {
+        _batchDoomed = false;
+        _batchWrites = 0;
+        // IMMEDIATE takes the write lock now, under the busy handler; a
+        // transaction that began by reading may be refused the lock later.
+        int rc = runStatement(_db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) {
+            _batchDoomed = true;
+            logAt(LogLevel::Error, kLogTag, "userstore: cannot begin a batch (%s); its writes are refused",
+                  sqlite3_errmsg(_db));
+        }
+    }
+    return _connection;
+}
+
+bool UserStore::endBatch(bool commit) {
+    if (_batchDepth <= 0) return false;
+    if (!commit) _batchDoomed = true;
+    if (--_batchDepth > 0) return !_batchDoomed;
+
+    bool written = false;
+    if (!_batchDoomed && sqlite3_get_autocommit(_db) == 0) {
+        int rc = runStatement(_db, "COMMIT");
+        written = rc == SQLITE_OK;
+        if (!written) {
+            logAt(LogLevel::Error, kLogTag, "userstore: cannot write a batch (%s); none of it is stored",
+                  sqlite3_errmsg(_db));
+        }
+    }
+    if (sqlite3_get_autocommit(_db) == 0) runStatement(_db, "ROLLBACK");
+    if (written) _writeCount += _batchWrites;
+    _batchWrites = 0;
+    _batchDoomed = false;
+    return written;
+}
+
+UserStore::Batch::Batch(UserStore& store) : _store(&store), _connection(store.beginBatch()) {}
+
+UserStore::Batch::~Batch() {
+    if (!_ended) end(false);
+}
+
+bool UserStore::Batch::commit() { return !_ended && end(true); }
+
+bool UserStore::Batch::end(bool commit) {
+    _ended = true;
+    // Only the store holds its connection: when this lock succeeds the store
+    // is alive and still on the connection the batch began on.
+    std::shared_ptr<const int> connection = _connection.lock();
+    if (!connection || connection != _store->_connection) return false;
+    return _store->endBatch(commit);
 }
 
 std::map<std::string, UserStore::RawEntry> UserStore::rawEntriesForTests() {
