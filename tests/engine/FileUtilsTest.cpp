@@ -3,10 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -14,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include "eng/Log.h"
@@ -350,6 +359,186 @@ TEST_F(FileUtilsTest, ResetRestoresTheFirstState) {
     fresh->setFileSource(std::make_shared<MemoryFileSource>());
     fresh->setFileSource(nullptr);
     EXPECT_NE(dynamic_cast<eng::DiskFileSource*>(fresh->getFileSource().get()), nullptr);
+}
+
+
+// ---------------------------------------------------------------------------
+// What is on disk besides plain files
+
+TEST_F(FileUtilsTest, OnlyRegularFilesAreRead) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string fifo = tmp.path() + "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string socketPath = tmp.path() + "sock";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(files()->writeText(tmp.path() + "plain.txt", "plain"));
+    ASSERT_EQ(::symlink((tmp.path() + "plain.txt").c_str(), (tmp.path() + "to-plain").c_str()), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), (tmp.path() + "to-pipe").c_str()), 0);
+    ASSERT_TRUE(files()->createDirectory(tmp.path() + "folder"));
+
+    struct Case {
+        std::string path;
+        std::string text;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {fifo, "", true},
+        {tmp.path() + "to-pipe", "", true},
+        {"/dev/zero", "", true},
+        {"/dev/null", "", true},
+        {socketPath, "", true},
+        {tmp.path() + "folder", "", false},
+        {tmp.path() + "to-plain", "plain", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        eng::test::LogCapture log;
+        // On another thread, so that a read stuck in a FIFO's open fails the
+        // test instead of hanging it; a writer then lets it go.
+        auto text = std::async(std::launch::async, [&] { return files()->readText(c.path); });
+        if (text.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read did not return";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_EQ(text.get(), c.text);
+        EXPECT_EQ(log.contains("cannot read"), c.logged);
+        EXPECT_EQ(files()->exists(c.path), !c.text.empty());
+    }
+    ::close(sock);
+}
+
+TEST_F(FileUtilsTest, ControlBytesOfAPathAreEscapedInLogLines) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    // A name that would forge a second log line and colour the terminal.
+    const std::string odd = "evil\n[eng] forged line\x1b[31m\t\x7f";
+    const std::string fifo = tmp.path() + odd;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    files()->setSearchPaths({tmp.path()});
+
+    eng::test::LogCapture log;
+    files()->readText(fifo);
+    files()->readText("../" + odd);
+    files()->writeText(odd, "x");
+    files()->writeText(fifo + "/", "x");
+    files()->writeText(fifo + "/inner", "x");
+    ASSERT_EQ(log.entries().size(), 5u);
+    for (const auto& e : log.entries()) {
+        SCOPED_TRACE(e.text);
+        EXPECT_TRUE(std::none_of(e.text.begin(), e.text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }));
+        EXPECT_NE(e.text.find("evil\\n[eng] forged line\\x1b[31m\\t\\x7f"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files of atomic writes
+
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& name : listFolder(folder)) {
+        if (eng::DiskFileSource::isTemporaryName(name)) out.push_back(name);
+    }
+    return out;
+}
+
+TEST_F(FileUtilsTest, AKilledWriterLeavesNoTemporaryFileAfterStartUpOrTheNextWrite) {
+    const std::string longName = std::string(250, 'n') + ".json";
+    struct Case {
+        std::string name;
+        bool byStartUp;
+    };
+    const std::vector<Case> cases = {
+        {"state.json", true}, {"state.json", false}, {longName, true}, {longName, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.byStartUp ? "start-up, " : "next write, ") + std::to_string(c.name.size()) + " bytes");
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.path().empty());
+        const std::string folder = tmp.path() + "save";
+        const std::string target = folder + "/" + c.name;
+        const Data bytes(2 * 1024 * 1024, 's');
+
+        // The child writes the file over and over, saying so after each write;
+        // killed right after one, it is inside the next. Tried again in the
+        // rare case the kill falls between two writes.
+        std::vector<std::string> left;
+        for (int attempt = 0; attempt < 10 && left.empty(); ++attempt) {
+            testsupport::Child writer = testsupport::Child::spawn([&](int out) {
+                for (int64_t n = 1;; ++n) {
+                    if (!files()->writeBytes(target, bytes)) return 2;
+                    testsupport::sendValueOrExit(out, n);
+                }
+            });
+            ASSERT_GT(writer.pid, 0);
+            int64_t done = 0;
+            ASSERT_TRUE(testsupport::receiveValue(writer.fromChild, done, 30000));
+            ::kill(writer.pid, SIGKILL);
+            const int status = writer.finish();
+            ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+            left = temporariesIn(folder);
+        }
+        ASSERT_EQ(left.size(), 1u) << "no kill landed inside a write";
+        EXPECT_LE(left[0].size(), 255u);
+
+        if (c.byStartUp) {
+            ASSERT_TRUE(files()->setWritablePath(tmp.path()));
+        } else {
+            ASSERT_TRUE(files()->writeText(target, "after"));
+            EXPECT_EQ(files()->readText(target), "after");
+        }
+        EXPECT_EQ(listFolder(folder), std::vector<std::string>{c.name});
+        EXPECT_EQ(files()->readBytes(target).size(), c.byStartUp ? bytes.size() : 5u) << "the last whole write stays";
+    }
+}
+
+TEST_F(FileUtilsTest, TemporaryNamesFitAndOnlyAbandonedOnesAreRemoved) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    // Up to the longest name the folder takes: each write works and leaves nothing behind.
+    for (std::size_t length : {1u, 100u, 242u, 243u, 244u, 254u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'a' + length % 26);
+        const std::string prefix = eng::DiskFileSource::temporaryPrefix(name);
+        EXPECT_LE(prefix.size() + 6, 255u);
+        EXPECT_TRUE(eng::DiskFileSource::isTemporaryName(prefix + "Ab3xYz"));
+        EXPECT_TRUE(files()->writeText(tmp.path() + name, "x"));
+        EXPECT_TRUE(files()->writeText(tmp.path() + name, "y"));
+        EXPECT_EQ(files()->readText(tmp.path() + name), "y");
+        EXPECT_TRUE(temporariesIn(tmp.path()).empty());
+        EXPECT_TRUE(files()->removeFile(tmp.path() + name));
+    }
+    // Long names sharing their start do not share temporary files.
+    EXPECT_NE(eng::DiskFileSource::temporaryPrefix(std::string(300, 'a') + "1"),
+              eng::DiskFileSource::temporaryPrefix(std::string(300, 'a') + "2"));
+    for (const char* name : {"state.json", ".state.json.tmp", ".state.json.tmp-12345", ".state.json.tmp-12345!",
+                             "state.json.tmp-123456"}) {
+        EXPECT_FALSE(eng::DiskFileSource::isTemporaryName(name)) << name;
+    }
+
+    // A temporary file whose writer still holds its lock (another process
+    // writing) stays; once the lock is gone it goes.
+    const std::string deep = tmp.path() + "a/b";
+    ASSERT_TRUE(files()->createDirectory(deep));
+    const std::string live = deep + "/" + eng::DiskFileSource::temporaryPrefix("live.json") + "Q1w2E3";
+    const std::string dead = deep + "/" + eng::DiskFileSource::temporaryPrefix("dead.json") + "Z9x8C7";
+    const int held = ::open(live.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(files()->writeText(dead, "half"));
+    ASSERT_TRUE(files()->writeText(tmp.path() + ".hidden.tmp", "not ours"));
+
+    ASSERT_TRUE(files()->setWritablePath(tmp.path()));
+    EXPECT_EQ(listFolder(deep), std::vector<std::string>{live.substr(deep.size() + 1)});
+    ::close(held);
+    ASSERT_TRUE(files()->setWritablePath(tmp.path()));
+    EXPECT_TRUE(listFolder(deep).empty());
+    EXPECT_TRUE(files()->exists(tmp.path() + ".hidden.tmp"));
 }
 
 } // namespace

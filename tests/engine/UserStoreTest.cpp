@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include <sqlite3.h>
 
@@ -111,59 +112,9 @@ std::size_t errorCount(const eng::test::LogCapture& log) {
     return n;
 }
 
-// A forked child with a pipe each way. The child runs body(in, out) and exits with its result.
-struct Child {
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
-
-    static Child spawn(const std::function<int(int in, int out)>& body) {
-        Child c;
-        int down[2], up[2];
-        if (::pipe(down) != 0) return c;
-        if (::pipe(up) != 0) {
-            ::close(down[0]);
-            ::close(down[1]);
-            return c;
-        }
-        c.pid = ::fork();
-        if (c.pid == 0) {
-            ::close(down[1]);
-            ::close(up[0]);
-            ::_exit(body(down[0], up[1]));
-        }
-        ::close(down[0]);
-        ::close(up[1]);
-        c.toChild = down[1];
-        c.fromChild = up[0];
-        return c;
-    }
-
-    // Closes the pipes and reaps the child, killing it first when asked.
-    int finish(bool kill = false) {
-        if (toChild >= 0) ::close(toChild);
-        if (fromChild >= 0) ::close(fromChild);
-        toChild = fromChild = -1;
-        if (pid <= 0) return -1;
-        if (kill) ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-};
-
-// In the child: an answer to the parent, or the end of the child.
-void sendValueOrExit(int fd, int64_t v) {
-    if (::write(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v)) ::_exit(4);
-}
-
-// Bounded, so that a stalled peer fails the test rather than hanging it.
-bool receiveValue(int fd, int64_t& v, int timeoutMs = 10000) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    return ::read(fd, &v, sizeof v) == static_cast<ssize_t>(sizeof v);
-}
+using testsupport::Child;
+using testsupport::receiveValue;
+using testsupport::sendValueOrExit;
 
 // USERSTORE_STORM_ROUNDS=N runs the kill storms for N rounds each; the
 // ordinary run keeps them short.
@@ -614,7 +565,7 @@ TEST_F(UserStoreTest, APermissionProblemIsLoggedAsOne) {
     };
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
-        Child child = Child::spawn([file = file](int, int) {
+        Child child = Child::spawn([file = file](int) {
             if (::geteuid() == 0) {
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
             }
@@ -809,7 +760,7 @@ TEST_F(UserStoreTest, TwoProcessesOpeningOneNewStoreAtOnceBothKeepTheirWrites) {
     // Each child opens every round's new file, writes its key and reads it
     // back; it exits with the number of rounds where that did not all hold.
     auto racer = [&](int who) {
-        return [&, who](int, int) {
+        return [&, who](int) {
             eng::test::LogCapture log;
             int failures = 0;
             for (int round = 0; round < kOpens; ++round) {
@@ -944,7 +895,7 @@ TEST_F(UserStoreTest, SigkillDuringASetStormLeavesEveryKeyAtItsLastOrPreviousVal
                                              : eng::random()->randomInt(1, kMaxAcksBeforeKill);
         UserStore::resetForTests();
 
-        Child child = Child::spawn([&](int, int out) -> int { stormChild(file, base, out); });
+        Child child = Child::spawn([&](int out) -> int { stormChild(file, base, out); });
         ASSERT_GT(child.pid, 0);
         int64_t lastAck = base;
         int acks = 0;
@@ -1058,7 +1009,7 @@ TEST_F(UserStoreTest, SigkillInsideABatchLeavesAllOfItOrNone) {
         SCOPED_TRACE("seed " + std::to_string(kSeed) + " round " + std::to_string(round));
         const int killAtBegin = eng::random()->randomInt(1, 12);
         UserStore::resetForTests();
-        Child child = Child::spawn([&](int, int out) -> int { batchChild(file, written + 1, out); });
+        Child child = Child::spawn([&](int out) -> int { batchChild(file, written + 1, out); });
         ASSERT_GT(child.pid, 0);
 
         int64_t lastBegun = written, lastWritten = written, message = 0;

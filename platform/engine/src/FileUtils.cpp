@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "eng/Log.h"
+#include "LogText.h"
 
 namespace eng {
 
@@ -113,7 +117,7 @@ private:
         }
         // Logged once; the bare temporary root stands in.
         _failed = true;
-        logAt(LogLevel::Error, kLogTag, "files: cannot create a writable folder from %s (%s)", pattern.c_str(),
+        logAt(LogLevel::Error, kLogTag, "files: cannot create a writable folder from %s (%s)", logSafe(pattern).c_str(),
               std::strerror(errno));
     }
 
@@ -129,6 +133,88 @@ DefaultWritableFolder& defaultWritable() {
 std::unique_ptr<FileUtils>& currentInstance() {
     static std::unique_ptr<FileUtils> instance;
     return instance;
+}
+
+// mkstemp's six characters.
+constexpr std::size_t kTemporarySuffixBytes = 6;
+constexpr const char* kTemporaryMark = ".tmp-";
+constexpr int kMaxSweepDepth = 6;
+constexpr int kMaxSweepEntries = 10000;
+
+bool isTemporaryChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::size_t nameMaxOf(const std::string& folder) {
+    long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : 255;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes a temporary file whose writer is gone: nobody holds its lock, and
+// the name still is the file that was locked.
+bool removeIfAbandoned(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened, named;
+    bool removed = false;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named)) {
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Temporary files in one folder whose names start with prefix, or any
+// temporary file when prefix is empty; sub-folders too while depth lasts.
+int sweepFolder(const std::string& folder, const std::string& prefix, int depth, int& budget) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    std::vector<std::string> subfolders;
+    while (dirent* entry = ::readdir(dir)) {
+        if (--budget < 0) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+        if (entry->d_type == DT_DIR) {
+            if (depth > 0) subfolders.push_back(path);
+            continue;
+        }
+        const bool ours = prefix.empty() ? DiskFileSource::isTemporaryName(name)
+                                         : name.size() == prefix.size() + kTemporarySuffixBytes &&
+                                               name.compare(0, prefix.size(), prefix) == 0 &&
+                                               DiskFileSource::isTemporaryName(name);
+        // DT_UNKNOWN included: removeIfAbandoned checks the type itself.
+        if (ours && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && removeIfAbandoned(path)) ++removed;
+    }
+    ::closedir(dir);
+    for (const std::string& sub : subfolders) removed += sweepFolder(sub, prefix, depth - 1, budget);
+    return removed;
+}
+
+// A fresh temporary file for the target, locked; -1 when none could be made.
+int createTemporary(const std::string& folder, const std::string& prefix, std::string& temp) {
+    // A sweep in another process may remove the file between mkstemp and the
+    // lock; then the name no longer is ours, and another is made.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string pattern = folder + "/" + prefix + std::string(kTemporarySuffixBytes, 'X');
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        int fd = ::mkstemp(buf.data());
+        if (fd < 0) return -1;
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        struct stat opened, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(buf.data(), &named) == 0 &&
+            sameFile(opened, named)) {
+            temp = buf.data();
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
 }
 
 bool writeAll(int fd, const Data& bytes) {
@@ -150,17 +236,23 @@ bool writeAll(int fd, const Data& bytes) {
 
 ReadStatus DiskFileSource::read(const std::string& path, std::size_t limit, Data& out) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
-
+    auto notRegular = [](const struct stat& st) { return S_ISDIR(st.st_mode) ? ReadStatus::Missing : ReadStatus::Failed; };
+    // Checked before opening: opening a FIFO waits for a writer, and a device may never end.
     struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) return notRegular(st);
+    // Without blocking, in case the name was swapped for a FIFO since.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return ReadStatus::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return ReadStatus::Missing;
+        return notRegular(st);
     }
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
         ::close(fd);
@@ -205,21 +297,20 @@ bool DiskFileSource::write(const std::string& path, const Data& bytes) {
     if (folder.empty()) folder = ".";
     std::string name = key.substr(key.rfind('/') + 1);
 
-    std::string temp = withTrailingSlash(folder) + "." + name + ".tmp-XXXXXX";
-    std::vector<char> buf(temp.begin(), temp.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
+    const std::string prefix = temporaryPrefix(name, nameMaxOf(folder));
+    int budget = kMaxSweepEntries;
+    sweepFolder(folder, prefix, 0, budget);
+    std::string temp;
+    int fd = createTemporary(folder, prefix, temp);
     if (fd < 0) return false;
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::fchmod(fd, 0644);
 
+    // The lock stays held through the rename, so no sweep takes this file for an abandoned one.
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (ok) ok = ::rename(temp.c_str(), key.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(buf.data(), key.c_str()) == 0;
-    if (!ok) {
-        ::unlink(buf.data());
-        return false;
-    }
+    if (!ok) return false;
     // Makes the rename itself durable; harmless when the folder cannot be opened.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
@@ -258,6 +349,38 @@ bool DiskFileSource::createDirectory(const std::string& path) {
 bool DiskFileSource::isDirectory(const std::string& path) const {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int DiskFileSource::removeAbandonedTemporaries(const std::string& folder) {
+    std::string key = normalizeKey(folder);
+    if (key.empty() || !isDirectory(key)) return 0;
+    int budget = kMaxSweepEntries;
+    return sweepFolder(key, "", kMaxSweepDepth, budget);
+}
+
+std::string DiskFileSource::temporaryPrefix(const std::string& name, std::size_t maxNameBytes) {
+    const std::size_t fixed = 1 + std::strlen(kTemporaryMark) + kTemporarySuffixBytes;
+    const std::size_t room = maxNameBytes > fixed ? maxNameBytes - fixed : 0;
+    if (name.size() <= room) return "." + name + kTemporaryMark;
+    // Cut, with a hash of the whole name so that two long names sharing their
+    // start do not share their temporary files.
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    static const char kHex[] = "0123456789abcdef";
+    std::string tail = "~";
+    for (int shift = 60; shift >= 0; shift -= 4) tail += kHex[(hash >> shift) & 15];
+    std::size_t cut = room > tail.size() ? room - tail.size() : 0;
+    // Not inside a UTF-8 sequence, so that the name still reads in a listing.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return "." + name.substr(0, cut) + tail + kTemporaryMark;
+}
+
+bool DiskFileSource::isTemporaryName(const std::string& name) {
+    const std::size_t mark = std::strlen(kTemporaryMark);
+    if (name.size() < 2 + mark + kTemporarySuffixBytes || name[0] != '.') return false;
+    const std::size_t at = name.size() - kTemporarySuffixBytes - mark;
+    if (name.compare(at, mark, kTemporaryMark) != 0) return false;
+    return std::all_of(name.end() - kTemporarySuffixBytes, name.end(), isTemporaryChar);
 }
 
 // ---- MemoryFileSource
@@ -367,7 +490,7 @@ std::string FileUtils::resolve(const std::string& path) const {
     }
     if (isAbsolutePath(path)) return path;
     if (path.find('\\') != std::string::npos || hasDotDotComponent(path)) {
-        logAt(LogLevel::Warning, kLogTag, "files: refused unsafe path %s", path.c_str());
+        logAt(LogLevel::Warning, kLogTag, "files: refused unsafe path %s", logSafe(path).c_str());
         return "";
     }
     for (const std::string& folder : _searchPaths) {
@@ -388,11 +511,12 @@ bool FileUtils::readFromSource(const std::string& path, Data& out) const {
     case ReadStatus::Missing:
         return false;
     case ReadStatus::TooLarge:
-        logAt(LogLevel::Error, kLogTag, "files: %s is larger than %zu bytes; not read", full.c_str(),
+        logAt(LogLevel::Error, kLogTag, "files: %s is larger than %zu bytes; not read", logSafe(full).c_str(),
               kMaxFileReadBytes);
         break;
     case ReadStatus::Failed:
-        logAt(LogLevel::Error, kLogTag, "files: cannot read %s", full.c_str());
+        logAt(LogLevel::Error, kLogTag, "files: cannot read %s (not a regular file, or unreadable)",
+              logSafe(full).c_str());
         break;
     }
     out.clear();
@@ -448,6 +572,13 @@ bool FileUtils::setWritablePath(const std::string& path) {
         return false;
     }
     _writablePath = path.empty() ? "" : withTrailingSlash(makeAbsolute(path));
+    if (!_writablePath.empty()) {
+        const int removed = _source->removeAbandonedTemporaries(_writablePath);
+        if (removed > 0) {
+            logAt(LogLevel::Info, kLogTag, "files: removed %d temporary files of unfinished writes under %s", removed,
+                  logSafe(_writablePath).c_str());
+        }
+    }
     return true;
 }
 
@@ -457,7 +588,8 @@ bool FileUtils::checkWritable(const std::string& path, const char* operation) co
         return false;
     }
     if (!isAbsolutePath(path)) {
-        logAt(LogLevel::Warning, kLogTag, "files: %s needs an absolute path, got \"%s\"", operation, path.c_str());
+        logAt(LogLevel::Warning, kLogTag, "files: %s needs an absolute path, got \"%s\"", operation,
+              logSafe(path).c_str());
         return false;
     }
     return true;
@@ -466,16 +598,16 @@ bool FileUtils::checkWritable(const std::string& path, const char* operation) co
 bool FileUtils::writeBytes(const std::string& path, const Data& bytes) {
     if (!checkWritable(path, "write")) return false;
     if (path.back() == '/') {
-        logAt(LogLevel::Warning, kLogTag, "files: cannot write to folder path %s", path.c_str());
+        logAt(LogLevel::Warning, kLogTag, "files: cannot write to folder path %s", logSafe(path).c_str());
         return false;
     }
     std::string folder = parentFolder(path);
     if (!folder.empty() && !_source->isDirectory(folder) && !_source->createDirectory(folder)) {
-        logAt(LogLevel::Error, kLogTag, "files: cannot create folder %s", folder.c_str());
+        logAt(LogLevel::Error, kLogTag, "files: cannot create folder %s", logSafe(folder).c_str());
         return false;
     }
     if (!_source->write(path, bytes)) {
-        logAt(LogLevel::Error, kLogTag, "files: cannot write %s", path.c_str());
+        logAt(LogLevel::Error, kLogTag, "files: cannot write %s", logSafe(path).c_str());
         return false;
     }
     return true;
@@ -493,7 +625,7 @@ bool FileUtils::removeFile(const std::string& path) {
 bool FileUtils::createDirectory(const std::string& path) {
     if (!checkWritable(path, "createDirectory")) return false;
     if (_source->createDirectory(path)) return true;
-    logAt(LogLevel::Error, kLogTag, "files: cannot create folder %s", path.c_str());
+    logAt(LogLevel::Error, kLogTag, "files: cannot create folder %s", logSafe(path).c_str());
     return false;
 }
 

@@ -21,7 +21,8 @@ class FileSource {
 public:
     virtual ~FileSource() = default;
 
-    // The whole file, when it has at most limit bytes. Folders are Missing.
+    // The whole file, when it has at most limit bytes. Folders are Missing;
+    // anything else that is not a regular file (a FIFO, a device) is Failed.
     virtual ReadStatus read(const std::string& path, std::size_t limit, Data& out) = 0;
     // Replaces the file in one step; the parent folder must exist.
     virtual bool write(const std::string& path, const Data& bytes) = 0;
@@ -32,17 +33,35 @@ public:
     // Creates missing parents too; true when the folder is already there.
     virtual bool createDirectory(const std::string& path) = 0;
     virtual bool isDirectory(const std::string& path) const = 0;
+    // Removes what writers that died left behind under the folder; gives how
+    // many files went. Nothing to do for a source without temporary files.
+    virtual int removeAbandonedTemporaries(const std::string& folder) {
+        (void)folder;
+        return 0;
+    }
 };
 
+// A write goes to a temporary file beside the target, ".<name>.tmp-XXXXXX"
+// (a long name is cut and given a hash so the whole stays a valid name),
+// flushed to disk and renamed over the target. The writer holds a lock on the
+// temporary file until the rename, so a temporary file nobody holds a lock on
+// was left by a writer that died: the next write of the same file removes
+// those of its own, and removeAbandonedTemporaries those of a whole tree.
 class DiskFileSource : public FileSource {
 public:
     ReadStatus read(const std::string& path, std::size_t limit, Data& out) override;
-    // Temporary file beside the target, flushed to disk, then renamed over it.
     bool write(const std::string& path, const Data& bytes) override;
     bool exists(const std::string& path) const override;
     bool remove(const std::string& path) override;
     bool createDirectory(const std::string& path) override;
     bool isDirectory(const std::string& path) const override;
+    // Walks at most a few levels and a few thousand entries; never follows links.
+    int removeAbandonedTemporaries(const std::string& folder) override;
+
+    // The temporary name a write of that file name uses, less its six random
+    // characters. At most maxNameBytes long with them.
+    static std::string temporaryPrefix(const std::string& name, std::size_t maxNameBytes = 255);
+    static bool isTemporaryName(const std::string& name);
 };
 
 // Files and folders kept in memory, for fixtures. Keys are the paths as
@@ -117,7 +136,9 @@ public:
     // Ends with "/". Without a setting it is a fresh temporary folder, made
     // on first use and removed by resetForTests or at exit.
     std::string getWritablePath() const;
-    // Empty restores the default; a relative path is taken from the working folder.
+    // Empty restores the default; a relative path is taken from the working
+    // folder. The host sets it at start-up, so this is where temporary files
+    // of writes that never finished (a killed process) are removed from it.
     bool setWritablePath(const std::string& path);
 
     bool writeBytes(const std::string& path, const Data& bytes);
