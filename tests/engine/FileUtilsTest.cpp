@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -448,6 +450,23 @@ std::vector<std::string> temporariesIn(const std::string& folder) {
     return out;
 }
 
+// Events of an inotify descriptor until one creates a temporary file; bounded.
+bool waitForTemporary(int watch, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    alignas(inotify_event) char buf[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        const ssize_t n = ::read(watch, buf, sizeof buf);
+        for (ssize_t at = 0; n > 0 && at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->len > 0 && eng::DiskFileSource::isTemporaryName(e->name)) return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return false;
+}
+
 TEST_F(FileUtilsTest, AKilledWriterLeavesNoTemporaryFileAfterStartUpOrTheNextWrite) {
     const std::string longName = std::string(250, 'n') + ".json";
     struct Case {
@@ -464,21 +483,28 @@ TEST_F(FileUtilsTest, AKilledWriterLeavesNoTemporaryFileAfterStartUpOrTheNextWri
         const std::string target = folder + "/" + c.name;
         const Data bytes(2 * 1024 * 1024, 's');
 
-        // The child writes the file over and over, saying so after each write;
-        // killed right after one, it is inside the next. Tried again in the
-        // rare case the kill falls between two writes.
+        // The child writes the file over and over, saying so after its first
+        // write; it is killed as soon as the next one has made its temporary
+        // file. Tried again in the rare case the write finished before the kill.
+        ASSERT_TRUE(files()->createDirectory(folder));
         std::vector<std::string> left;
         for (int attempt = 0; attempt < 10 && left.empty(); ++attempt) {
             testsupport::Child writer = testsupport::Child::spawn([&](int out) {
                 for (int64_t n = 1;; ++n) {
                     if (!files()->writeBytes(target, bytes)) return 2;
-                    testsupport::sendValueOrExit(out, n);
+                    if (n == 1) testsupport::sendValueOrExit(out, n);
                 }
             });
             ASSERT_GT(writer.pid, 0);
-            int64_t done = 0;
-            ASSERT_TRUE(testsupport::receiveValue(writer.fromChild, done, 30000));
+            int64_t first = 0;
+            EXPECT_TRUE(testsupport::receiveValue(writer.fromChild, first, 30000));
+            // Watched from here on: the temporary file of a later write.
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+            EXPECT_TRUE(waitForTemporary(watch, 30000));
             ::kill(writer.pid, SIGKILL);
+            ::close(watch);
             const int status = writer.finish();
             ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
             left = temporariesIn(folder);
