@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,8 @@ struct Seen {
     long code = 0;
     bool succeed = false;
     std::string body;
+    // What the body holds on to.
+    std::size_t bodyCapacity = 0;
     std::string error;
     std::vector<std::string> headers;
     std::string replyHeader;
@@ -54,22 +57,26 @@ protected:
 
     static HttpClient* client() { return HttpClient::instance(); }
 
-    // Sends and drops our own reference at once, as the game does.
-    void send(const std::string& tag, Type type, const std::string& url, const std::string& body = "",
-              const std::vector<std::string>& headers = {}) {
+    // Sends and drops our own reference at once, as the game does. The label
+    // names the reply in `seen`; it is the request's tag unless one is given.
+    void send(const std::string& label, Type type, const std::string& url, const std::string& body = "",
+              const std::vector<std::string>& headers = {}, const std::string& tag = "",
+              bool refuseOtherHost = false) {
         auto* request = new HttpRequest();
-        request->setTag(tag);
+        request->setTag(tag.empty() ? label : tag);
         request->setRequestType(type);
         request->setUrl(url);
         if (!body.empty()) request->setRequestData(body);
         request->setHeaders(headers);
-        request->setResponseCallback([this](HttpClient* c, HttpResponse* r) {
+        request->setRefuseRedirectToOtherHost(refuseOtherHost);
+        request->setResponseCallback([this, label](HttpClient* c, HttpResponse* r) {
             EXPECT_EQ(c, client());
             Seen s;
-            s.tag = r->getHttpRequest()->getTag();
+            s.tag = label;
             s.code = r->getResponseCode();
             s.succeed = r->isSucceed();
             s.body = r->getResponseDataString();
+            s.bodyCapacity = r->getResponseData().capacity();
             s.error = r->getErrorBuffer();
             s.headers = r->getResponseHeaders();
             s.replyHeader = r->getResponseHeader("x-reply");
@@ -133,6 +140,10 @@ TEST_F(HttpClientTest, OutcomesOfRealTransfers) {
     Reply atCapChunked;
     atCapChunked.body.assign(kCap, 'y');
     atCapChunked.chunked = true;
+    // Past half the cap in pieces that do not add up to a power of two.
+    Reply underCapChunked;
+    underCapChunked.body.assign(kCap - 1000, 'z');
+    underCapChunked.chunked = true;
 
     const std::vector<OutcomeCase> cases = {
         {"success", Reply{200, "hello", {}, "text/plain", {}, false}, 4, false, 200, true, 5, ""},
@@ -150,6 +161,7 @@ TEST_F(HttpClientTest, OutcomesOfRealTransfers) {
         {"announced body over the cap", overFixed, 10, false, -1, false, 0, "over 16777216 bytes"},
         {"chunked body over the cap", overChunked, 10, false, -1, false, 0, "over 16777216 bytes"},
         {"chunked body at the cap", atCapChunked, 10, false, 200, true, kCap, ""},
+        {"chunked body just under the cap", underCapChunked, 10, false, 200, true, kCap - 1000, ""},
     };
 
     const int closedPort = testsupport::LoopbackServer::closedPort();
@@ -177,10 +189,12 @@ TEST_F(HttpClientTest, OutcomesOfRealTransfers) {
     }
     EXPECT_EQ(find("success")->body, "hello");
     EXPECT_EQ(find("not found keeps its body")->body, "missing");
+    EXPECT_LE(find("chunked body at the cap")->bodyCapacity, kCap) << "held past the cap";
+    EXPECT_LE(find("chunked body just under the cap")->bodyCapacity, kCap) << "held past the cap";
     EXPECT_EQ(client()->pendingCount(), 0u);
 }
 
-TEST_F(HttpClientTest, RepliesComeOnTheMainThreadInSendOrderOnlyDuringAFrame) {
+TEST_F(HttpClientTest, RepliesOfOneTagComeOnTheMainThreadInSendOrderOnlyDuringAFrame) {
     Reply slowest{200, "slowest", {}, "text/plain", milliseconds(400), false};
     Reply slower{200, "slower", {}, "text/plain", milliseconds(150), false};
     server.route("GET", "/slowest", slowest);
@@ -189,11 +203,12 @@ TEST_F(HttpClientTest, RepliesComeOnTheMainThreadInSendOrderOnlyDuringAFrame) {
     server.route("GET", "/gone", Reply{410, "", {}, "text/plain", {}, false});
     const std::string refused = "http://127.0.0.1:" + std::to_string(testsupport::LoopbackServer::closedPort()) + "/";
 
-    send("1", Type::Get, server.url("/slowest"));
-    send("2", Type::Get, server.url("/fast"));
-    send("3", Type::Get, refused);
-    send("4", Type::Get, server.url("/slower"));
-    send("5", Type::Get, server.url("/gone"));
+    // One tag: one at a time, replies in send order.
+    send("1", Type::Get, server.url("/slowest"), "", {}, "order");
+    send("2", Type::Get, server.url("/fast"), "", {}, "order");
+    send("3", Type::Get, refused, "", {}, "order");
+    send("4", Type::Get, server.url("/slower"), "", {}, "order");
+    send("5", Type::Get, server.url("/gone"), "", {}, "order");
     EXPECT_EQ(client()->pendingCount(), 5u);
 
     ASSERT_TRUE(client()->waitIdleForTests(20));
@@ -306,6 +321,151 @@ TEST_F(HttpClientTest, RedirectsUpToFiveAndOnlyToHttp) {
     EXPECT_NE(find("ftp")->error.find("\"ftp\""), std::string::npos) << find("ftp")->error;
 }
 
+TEST(HttpRedirectRule, TheSchemeMayOnlyRiseAndOnlyTheNamedHostGetsTheCallersData) {
+    using Step = eng::HttpCurlTransport::RedirectStep;
+    struct Case {
+        const char* origin;
+        const char* from;
+        const char* to;
+        bool refuseOtherHost;
+        Step step;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"http://a.test/x", "http://a.test/x", "http://a.test/y", false, Step::Follow, ""},
+        {"http://a.test/x", "http://a.test/x", "https://a.test/y", false, Step::Follow, ""},
+        {"http://A.Test/x", "http://A.Test/x", "http://a.test:80/y", false, Step::Follow, ""},
+        {"http://u:p@a.test/", "http://u:p@a.test/", "http://a.test/", false, Step::Follow, ""},
+        {"http://a.test/", "http://b.test/", "http://a.test/back", false, Step::Follow, ""},
+        {"http://a.test/", "http://a.test/", "https://a.test/", true, Step::Follow, ""},
+        {"http://a.test/", "http://a.test/", "http://b.test/", false, Step::FollowWithoutCallerData, ""},
+        {"http://a.test:8080/", "http://a.test:8080/", "http://a.test:9090/", false, Step::FollowWithoutCallerData, ""},
+        {"http://a.test:8080/", "http://a.test:8080/", "https://a.test:8443/", false, Step::FollowWithoutCallerData,
+         ""},
+        {"http://a.test/", "http://a.test/", "http://a.test.evil.test/", false, Step::FollowWithoutCallerData, ""},
+        {"http://a.test/", "http://a.test/", "http://a.test@evil.test/", false, Step::FollowWithoutCallerData, ""},
+        {"https://a.test/", "https://a.test/", "https://b.test/", false, Step::FollowWithoutCallerData, ""},
+        {"http://a.test/", "http://a.test/", "http://b.test/", true, Step::Refuse, "another host"},
+        {"https://a.test/", "https://a.test/", "http://a.test/", false, Step::Refuse, "https to http"},
+        {"http://a.test/", "https://a.test/", "http://a.test/", false, Step::Refuse, "https to http"},
+        {"http://a.test/", "http://a.test/", "ftp://a.test/", false, Step::Refuse, "\"ftp\""},
+        {"http://a.test/", "http://a.test/", "file:///etc/passwd", false, Step::Refuse, "\"file\""},
+        {"http://a.test/", "http://a.test/", "not a url", false, Step::Refuse, "not a URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        std::string why;
+        EXPECT_EQ(eng::HttpCurlTransport::redirectStep(c.origin, c.from, c.to, c.refuseOtherHost, &why), c.step);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+struct RedirectCase {
+    const char* name;
+    int status;
+    Type type;
+    bool toOtherHost;
+    bool refuseOtherHost;
+    // What the second hop brings, when there is one.
+    const char* method;
+    bool header;
+    bool body;
+};
+
+TEST_F(HttpClientTest, ARedirectToAnotherHostCarriesNoneOfTheCallersHeadersOrBody) {
+    testsupport::LoopbackServer other("127.0.0.2");
+    ASSERT_TRUE(other.ok());
+    const RedirectCase cases[] = {
+        {"302 to another host", 302, Type::Get, true, false, "GET", false, false},
+        {"307 to another host keeps the method only", 307, Type::Post, true, false, "POST", false, false},
+        {"308 to another host keeps the method only", 308, Type::Put, true, false, "PUT", false, false},
+        {"303 to another host", 303, Type::Post, true, false, "GET", false, false},
+        {"307 on the same host keeps everything", 307, Type::Post, false, false, "POST", true, true},
+        {"302 on the same host makes a POST a GET", 302, Type::Post, false, false, "GET", true, false},
+        {"refused where the request asks", 302, Type::Get, true, true, nullptr, false, false},
+        {"the same host where the request refuses others", 307, Type::Post, false, true, "POST", true, true},
+    };
+    for (const RedirectCase& c : cases) {
+        const std::string to = "/to/" + std::to_string(&c - cases);
+        testsupport::LoopbackServer& target = c.toOtherHost ? other : server;
+        target.route(c.method ? c.method : "GET", to, Reply{200, "arrived", {}, "text/plain", {}, false});
+        server.route(httpMethodName(c.type), "/from" + to,
+                     Reply{c.status, "", {{"Location", target.url(to)}}, "text/plain", {}, false});
+        send(c.name, c.type, server.url("/from" + to), c.type == Type::Get ? "" : "secret-body",
+             {"X-Api-Key: key-123"}, "", c.refuseOtherHost);
+    }
+    settle();
+
+    auto arrived = [](const testsupport::LoopbackServer& s, const std::string& path) {
+        for (const auto& r : s.requests()) {
+            if (r.path == path) return std::optional<testsupport::LoopbackServer::Request>(r);
+        }
+        return std::optional<testsupport::LoopbackServer::Request>();
+    };
+    for (const RedirectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string to = "/to/" + std::to_string(&c - cases);
+        const auto second = arrived(c.toOtherHost ? other : server, to);
+        const Seen* s = find(c.name);
+        ASSERT_NE(s, nullptr);
+        if (!c.method) {
+            EXPECT_FALSE(second.has_value());
+            EXPECT_EQ(s->code, -1);
+            EXPECT_NE(s->error.find("another host"), std::string::npos) << s->error;
+            continue;
+        }
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(s->body, "arrived");
+        EXPECT_EQ(second->method, c.method);
+        EXPECT_EQ(second->header("X-Api-Key"), c.header ? "key-123" : "");
+        EXPECT_EQ(second->body, c.body ? "secret-body" : "");
+    }
+    EXPECT_EQ(other.requestCount(), 4u);
+}
+
+TEST_F(HttpClientTest, AHungRequestHoldsBackOnlyTheRequestsOfItsTag) {
+    server.route("GET", "/hung", Reply{200, "late", {}, "text/plain", milliseconds(20000), false});
+    server.route("GET", "/quick", Reply{200, "quick", {}, "text/plain", {}, false});
+    client()->setTimeoutForRead(30);
+    send("hung", Type::Get, server.url("/hung"), "", {}, "slow");
+    send("behind", Type::Get, server.url("/quick"), "", {}, "slow");
+    send("quick", Type::Get, server.url("/quick"), "", {}, "fast");
+    // Real transfers on other threads: frames until the quick reply lands, within a generous bound.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!find("quick") && std::chrono::steady_clock::now() < giveUp) {
+        frame();
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_NE(find("quick"), nullptr) << "the quick request waited behind the hung one";
+    ASSERT_TRUE(server.waitForRequests(2, milliseconds(10000)));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(server.requestCount(), 2u) << "the request of the hung one's tag waits for it";
+    EXPECT_EQ(client()->pendingCount(), 2u);
+    HttpClient::resetForTests();
+}
+
+TEST_F(HttpClientTest, TheQueueIsBoundedAndARefusalKeepsItsPlaceAmongItsTag) {
+    server.route("GET", "/hung", Reply{200, "late", {}, "text/plain", milliseconds(20000), false});
+    client()->setTimeoutForRead(30);
+    send("hung", Type::Get, server.url("/hung"), "", {}, "h");
+    ASSERT_TRUE(server.waitForRequests(1, milliseconds(10000)));
+    for (std::size_t i = 0; i < HttpClient::kMaxQueuedRequests; ++i) {
+        send("waiting " + std::to_string(i), Type::Get, server.url("/quick"), "", {}, "h");
+    }
+    eng::test::LogCapture log;
+    send("over, same tag", Type::Get, server.url("/quick"), "", {}, "h");
+    send("over, own tag", Type::Get, server.url("/quick"), "", {}, "x");
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tag, "over, own tag");
+    EXPECT_EQ(seen[0].code, -1);
+    EXPECT_EQ(seen[0].error, "too many requests waiting");
+    EXPECT_EQ(log.count("not sent"), 2u);
+    EXPECT_EQ(client()->pendingCount(), HttpClient::kMaxQueuedRequests + 2);
+    EXPECT_EQ(server.requestCount(), 1u);
+    HttpClient::resetForTests();
+}
+
 TEST_F(HttpClientTest, BadUrlsFailWithoutTouchingTheNetwork) {
     const std::string port = std::to_string(server.port());
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -361,20 +521,30 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersArriveAsSent) {
     }
     settle();
 
+    // Different tags: they may arrive in any order.
     const auto got = server.requests();
     ASSERT_EQ(got.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const SendCase& c = cases[i];
+    auto arrived = [&](const std::string& target) -> const testsupport::LoopbackServer::Request& {
+        const std::string path = target.substr(0, target.find('?'));
+        for (const auto& r : got) {
+            if (r.path == path) return r;
+        }
+        static const testsupport::LoopbackServer::Request none;
+        ADD_FAILURE() << path << " never arrived";
+        return none;
+    };
+    for (const SendCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(got[i].method, c.method);
-        EXPECT_EQ(got[i].body, c.body);
-        EXPECT_EQ(got[i].header("Content-Type"), c.contentType);
-        EXPECT_FALSE(got[i].hasHeader("Expect"));
+        const auto& r = arrived(c.target);
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.header("Content-Type"), c.contentType);
+        EXPECT_FALSE(r.hasHeader("Expect"));
         ASSERT_NE(find(c.name), nullptr);
         EXPECT_EQ(find(c.name)->body, c.name);
     }
-    EXPECT_EQ(got.back().query, "id=7&x=%2F");
-    EXPECT_EQ(got.back().header("X-Token"), "abc");
+    EXPECT_EQ(arrived("/get").query, "id=7&x=%2F");
+    EXPECT_EQ(arrived("/get").header("X-Token"), "abc");
 }
 
 TEST_F(HttpClientTest, HeaderWithALineBreakIsDropped) {
@@ -410,11 +580,11 @@ TEST_F(HttpClientTest, ResetStopsTheWorkerAndDropsEveryPendingReply) {
     server.route("GET", "/quick", Reply{});
     client()->setTimeoutForRead(30);
 
-    // One reply already queued, one transfer stalled, one waiting behind it.
+    // One reply already queued, one transfer stalled, one of its tag waiting behind it.
     send("queued", Type::Get, server.url("/quick"));
     ASSERT_TRUE(client()->waitIdleForTests(20));
-    send("stalled", Type::Get, server.url("/stalled"));
-    send("behind", Type::Get, server.url("/quick"));
+    send("stalled", Type::Get, server.url("/stalled"), "", {}, "lane");
+    send("behind", Type::Get, server.url("/quick"), "", {}, "lane");
     ASSERT_TRUE(server.waitForRequests(2, milliseconds(5000)));
     EXPECT_FALSE(client()->waitIdleForTests(0.05));
     EXPECT_EQ(client()->pendingCount(), 3u);
@@ -573,18 +743,22 @@ TEST_F(ScriptedHttpTest, ACallbackThatSendsAgainGetsItsReplyAFrameLater) {
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(ScriptedHttpTest, InlineRepliesWaitBehindTransfersStillOnTheWorker) {
+TEST_F(ScriptedHttpTest, InlineRepliesWaitBehindTransfersOfTheirTagOnly) {
     client()->setTransport(nullptr);
-    server.route("GET", "/slow", Reply{200, "real", {}, "text/plain", milliseconds(200), false});
-    send("real", Type::Get, server.url("/slow"));
+    server.route("GET", "/slow", Reply{200, "real", {}, "text/plain", milliseconds(300), false});
+    send("real", Type::Get, server.url("/slow"), "", {}, "lane");
     client()->setTransport(scripted);
     scripted->reply(Type::Get, "https://api.test/a", 200, "scripted");
-    send("scripted", Type::Get, "https://api.test/a");
+    send("behind", Type::Get, "https://api.test/a", "", {}, "lane");
+    send("beside", Type::Get, "https://api.test/a", "", {}, "other");
+    frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tag, "beside");
     settle();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].tag, "real");
-    EXPECT_EQ(seen[0].body, "real");
-    EXPECT_EQ(seen[1].tag, "scripted");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].tag, "real");
+    EXPECT_EQ(seen[1].body, "real");
+    EXPECT_EQ(seen[2].tag, "behind");
 }
 
 } // namespace

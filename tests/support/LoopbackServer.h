@@ -20,8 +20,9 @@
 
 namespace testsupport {
 
-// A real HTTP server on 127.0.0.1 and an ephemeral port, for tests that go
-// through the real client. Listens from construction to destruction; serves
+// A real HTTP server on a loopback address (127.0.0.1 unless told another,
+// such as 127.0.0.2 for a second host) and an ephemeral port, for tests that
+// go through the real client. Listens from construction to destruction; serves
 // the routes a test sets and records every request it gets.
 class LoopbackServer {
 public:
@@ -58,7 +59,7 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
-    LoopbackServer() {
+    explicit LoopbackServer(std::string host = "127.0.0.1") : _host(std::move(host)) {
         // One request per connection: no worker lingers in a keep-alive wait at shutdown.
         _server.set_keep_alive_max_count(1);
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -69,7 +70,7 @@ public:
         _server.Patch(".*", handler);
         _server.Options(".*", handler);
 
-        _port = _server.bind_to_any_port("127.0.0.1");
+        _port = _server.bind_to_any_port(_host);
         if (_port <= 0) return;
         _thread = std::thread([this] { _server.listen_after_bind(); });
         // stop() before the loop runs would be lost, and the join would hang.
@@ -96,7 +97,7 @@ public:
     int port() const { return _port; }
     // target is the path, with its query if any: url("/a?b=1").
     std::string url(const std::string& target = "/") const {
-        return "http://127.0.0.1:" + std::to_string(_port) + target;
+        return "http://" + _host + ":" + std::to_string(_port) + target;
     }
 
     // Unrouted requests get 404 "no route".
@@ -202,6 +203,7 @@ private:
     }
 
     httplib::Server _server;
+    std::string _host;
     int _port = -1;
     std::thread _thread;
     mutable std::mutex _mutex;

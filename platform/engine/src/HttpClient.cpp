@@ -5,11 +5,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <set>
 #include <thread>
 
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Scheduler.h"
+#include "LogText.h"
 
 namespace eng {
 
@@ -33,11 +35,7 @@ std::string urlForLog(const std::string& url) {
         const std::size_t at = out.rfind('@', hostEnd);
         if (at != std::string::npos && at >= hostStart) out.erase(hostStart, at + 1 - hostStart);
     }
-    if (out.size() > kMaxLoggedUrl) out.resize(kMaxLoggedUrl);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    return out;
+    return logSafe(out, kMaxLoggedUrl);
 }
 
 bool validTimeout(double seconds) {
@@ -46,22 +44,30 @@ bool validTimeout(double seconds) {
 
 } // namespace
 
-struct HttpClient::Worker {
+struct HttpClient::Pool {
     struct Job {
         uint64_t id;
+        std::string tag;
         HttpTransfer transfer;
         std::shared_ptr<HttpTransport> transport;
     };
 
-    explicit Worker(uint64_t gen) : generation(gen) {}
+    explicit Pool(uint64_t gen) : generation(gen) {}
+
+    // The first waiting job whose tag has nothing running. Under the mutex.
+    std::deque<Job>::iterator runnable() {
+        return std::find_if(jobs.begin(), jobs.end(), [this](const Job& j) { return busyTags.count(j.tag) == 0; });
+    }
 
     const uint64_t generation;
-    std::thread thread;
+    std::vector<std::thread> threads;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
+    // Waiting, in send order.
     std::deque<Job> jobs;
-    bool busy = false;
+    // Tags with a transfer running.
+    std::multiset<std::string> busyTags;
     bool stop = false;
     std::atomic<bool> cancelled{false};
 };
@@ -78,7 +84,7 @@ HttpClient::HttpClient() {
 }
 
 HttpClient::~HttpClient() {
-    stopWorker();
+    stopPool();
 }
 
 void HttpClient::setTimeoutForConnect(double seconds) {
@@ -111,12 +117,13 @@ std::shared_ptr<HttpTransport> HttpClient::getTransport() {
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     const uint64_t id = _nextId++;
-    _inFlight.push_back({id, RefPtr<HttpRequest>(request)});
+    _inFlight.push_back({id, request->getTag(), RefPtr<HttpRequest>(request), nullptr});
 
     HttpTransfer transfer;
     transfer.type = request->getRequestType();
     transfer.url = request->getUrl();
     transfer.body = request->getRequestData();
+    transfer.refuseRedirectToOtherHost = request->getRefuseRedirectToOtherHost();
     transfer.connectTimeout = _connectTimeout;
     transfer.readTimeout = _readTimeout;
     for (const std::string& header : request->getHeaders()) {
@@ -128,51 +135,70 @@ void HttpClient::send(HttpRequest* request) {
         transfer.headers.push_back(header);
     }
 
+    const std::string& tag = request->getTag();
     std::shared_ptr<HttpTransport> transport = getTransport();
-    // Behind queued transfers even an inline transport waits its turn, or
-    // its reply would overtake theirs.
-    if (transport->performsInline() && workerIdle()) {
+    // Behind a transfer of its tag even an inline transport waits its turn.
+    if (transport->performsInline() && tagIdle(tag)) {
         postReply(_generation, id, transport->perform(transfer));
         return;
     }
 
-    if (!_worker) {
-        _worker.reset(new Worker(_generation));
-        _worker->thread = std::thread(&HttpClient::runWorker, _worker.get());
-    }
-    transfer.cancelled = &_worker->cancelled;
+    if (!_pool) _pool.reset(new Pool(_generation));
+    transfer.cancelled = &_pool->cancelled;
+    bool queued = false;
     {
-        std::lock_guard<std::mutex> lock(_worker->mutex);
-        _worker->jobs.push_back({id, std::move(transfer), std::move(transport)});
+        std::lock_guard<std::mutex> lock(_pool->mutex);
+        if (_pool->jobs.size() < kMaxQueuedRequests) {
+            _pool->jobs.push_back({id, tag, std::move(transfer), std::move(transport)});
+            queued = true;
+            // Another worker while every one is taken, up to the limit.
+            if (_pool->threads.size() < kWorkerCount &&
+                _pool->threads.size() < _pool->busyTags.size() + _pool->jobs.size()) {
+                _pool->threads.emplace_back(&HttpClient::runWorker, _pool.get());
+            }
+        }
     }
-    _worker->wake.notify_one();
+    if (!queued) {
+        logAt(LogLevel::Warning, kHttpTag, "%s %s: not sent, %zu requests already waiting",
+              httpMethodName(transfer.type), urlForLog(transfer.url).c_str(), kMaxQueuedRequests);
+        HttpTransferResult refused;
+        refused.error = "too many requests waiting";
+        postReply(_generation, id, std::move(refused));
+        return;
+    }
+    _pool->wake.notify_one();
 }
 
-bool HttpClient::workerIdle() const {
-    if (!_worker) return true;
-    std::lock_guard<std::mutex> lock(_worker->mutex);
-    return _worker->jobs.empty() && !_worker->busy;
+bool HttpClient::tagIdle(const std::string& tag) const {
+    if (!_pool) return true;
+    std::lock_guard<std::mutex> lock(_pool->mutex);
+    return _pool->busyTags.count(tag) == 0 &&
+           std::none_of(_pool->jobs.begin(), _pool->jobs.end(), [&](const Pool::Job& j) { return j.tag == tag; });
 }
 
-void HttpClient::runWorker(Worker* worker) {
+void HttpClient::runWorker(Pool* pool) {
     for (;;) {
-        Worker::Job job;
+        Pool::Job job;
         {
-            std::unique_lock<std::mutex> lock(worker->mutex);
-            worker->wake.wait(lock, [worker] { return worker->stop || !worker->jobs.empty(); });
-            if (worker->stop) return;
-            job = std::move(worker->jobs.front());
-            worker->jobs.pop_front();
-            worker->busy = true;
+            std::unique_lock<std::mutex> lock(pool->mutex);
+            pool->wake.wait(lock, [pool] { return pool->stop || pool->runnable() != pool->jobs.end(); });
+            if (pool->stop) return;
+            auto next = pool->runnable();
+            job = std::move(*next);
+            pool->jobs.erase(next);
+            pool->busyTags.insert(job.tag);
         }
         HttpTransferResult result = job.transport->perform(job.transfer);
+        // Posted before the tag is free, so the next reply of that tag queues behind it.
         // The transport may answer a cancelled transfer; nobody is listening.
-        if (!worker->cancelled.load()) postReply(worker->generation, job.id, std::move(result));
+        if (!pool->cancelled.load()) postReply(pool->generation, job.id, std::move(result));
         {
-            std::lock_guard<std::mutex> lock(worker->mutex);
-            worker->busy = false;
+            std::lock_guard<std::mutex> lock(pool->mutex);
+            pool->busyTags.erase(pool->busyTags.find(job.tag));
         }
-        worker->idle.notify_all();
+        // A waiting job of the same tag may run now.
+        pool->wake.notify_all();
+        pool->idle.notify_all();
     }
 }
 
@@ -180,17 +206,34 @@ void HttpClient::postReply(uint64_t generation, uint64_t id, HttpTransferResult 
     // A shared result: the job is copied around, the body can be 16 MB.
     auto shared = std::make_shared<HttpTransferResult>(std::move(result));
     Director::instance()->getScheduler()->performInMainThread(
-        [generation, id, shared] { HttpClient::instance()->deliver(generation, id, *shared); });
+        [generation, id, shared] { HttpClient::instance()->deliver(generation, id, shared); });
 }
 
-void HttpClient::deliver(uint64_t generation, uint64_t id, HttpTransferResult& result) {
+void HttpClient::deliver(uint64_t generation, uint64_t id, std::shared_ptr<HttpTransferResult> result) {
     if (generation != _generation) return;
     auto it = std::find_if(_inFlight.begin(), _inFlight.end(), [id](const Pending& p) { return p.id == id; });
     if (it == _inFlight.end()) return;
-    RefPtr<HttpRequest> request = std::move(it->request);
-    _inFlight.erase(it);
+    it->result = std::move(result);
+    // This reply and those held back behind it, each once no earlier request of its tag waits.
+    for (;;) {
+        auto ready = _inFlight.end();
+        for (auto p = _inFlight.begin(); p != _inFlight.end() && ready == _inFlight.end(); ++p) {
+            if (p->result && std::none_of(_inFlight.begin(), p, [p](const Pending& q) { return q.tag == p->tag; })) {
+                ready = p;
+            }
+        }
+        if (ready == _inFlight.end()) return;
+        RefPtr<HttpRequest> request = std::move(ready->request);
+        std::shared_ptr<HttpTransferResult> done = std::move(ready->result);
+        _inFlight.erase(ready);
+        // The callback may send, or reset the client: the list is looked at afresh.
+        respond(request.get(), *done);
+        if (generation != _generation) return;
+    }
+}
 
-    auto* response = new HttpResponse(request.get());
+void HttpClient::respond(HttpRequest* request, HttpTransferResult& result) {
+    auto* response = new HttpResponse(request);
     if (result.code <= 0) {
         response->_code = -1;
         response->_error = result.error.empty() ? "no response" : std::move(result.error);
@@ -218,29 +261,31 @@ void HttpClient::deliver(uint64_t generation, uint64_t id, HttpTransferResult& r
 }
 
 bool HttpClient::waitIdleForTests(double timeoutSeconds) {
-    if (!_worker) return true;
+    if (!_pool) return true;
     if (!std::isfinite(timeoutSeconds) || timeoutSeconds < 0) timeoutSeconds = 0;
     const auto timeout = std::chrono::duration<double>(std::min(timeoutSeconds, kMaxTimeoutSeconds));
-    std::unique_lock<std::mutex> lock(_worker->mutex);
-    Worker* worker = _worker.get();
-    return worker->idle.wait_for(lock, timeout, [worker] { return worker->jobs.empty() && !worker->busy; });
+    std::unique_lock<std::mutex> lock(_pool->mutex);
+    Pool* pool = _pool.get();
+    return pool->idle.wait_for(lock, timeout, [pool] { return pool->jobs.empty() && pool->busyTags.empty(); });
 }
 
-void HttpClient::stopWorker() {
-    if (!_worker) return;
+void HttpClient::stopPool() {
+    if (!_pool) return;
     {
-        std::lock_guard<std::mutex> lock(_worker->mutex);
-        _worker->stop = true;
+        std::lock_guard<std::mutex> lock(_pool->mutex);
+        _pool->stop = true;
     }
-    _worker->cancelled.store(true);
-    _worker->wake.notify_all();
-    if (_worker->thread.joinable()) _worker->thread.join();
-    _worker.reset();
+    _pool->cancelled.store(true);
+    _pool->wake.notify_all();
+    for (std::thread& t : _pool->threads) {
+        if (t.joinable()) t.join();
+    }
+    _pool.reset();
 }
 
 void HttpClient::resetForTests() {
     HttpClient* client = instance();
-    client->stopWorker();
+    client->stopPool();
     // Queued replies of this generation become no-ops.
     ++client->_generation;
     // Released once the list is empty: a dying callback may send again.

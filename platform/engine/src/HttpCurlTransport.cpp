@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace eng {
@@ -13,6 +16,8 @@ constexpr std::size_t kMaxUrlBytes = 64 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // How long one poll may sleep before the cancel flag is looked at again.
 constexpr int kPollMs = 20;
+
+using TransferClock = std::chrono::steady_clock;
 
 std::once_flag g_initOnce;
 bool g_curlReady = false;
@@ -27,10 +32,16 @@ struct Sink {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t bytes = size * count;
-    if (bytes > HttpCurlTransport::kMaxBodyBytes - sink->body.size()) {
+    const std::size_t cap = HttpCurlTransport::kMaxBodyBytes;
+    if (bytes > cap - sink->body.size()) {
         // Anything but `bytes` aborts the transfer.
         sink->tooLarge = true;
         return 0;
+    }
+    // Grown by hand: the vector's own doubling would hold up to twice the cap.
+    const std::size_t needed = sink->body.size() + bytes;
+    if (needed > sink->body.capacity()) {
+        sink->body.reserve(std::min(cap, std::max(needed, sink->body.capacity() * 2)));
     }
     sink->body.insert(sink->body.end(), data, data + bytes);
     return bytes;
@@ -41,7 +52,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t bytes = size * count;
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    // Every response of a redirect chain starts with its status line; only the last one counts.
+    // A response may come after an interim one (100 Continue); only the last one counts.
     if (line.compare(0, 5, "HTTP/") == 0) {
         sink->headers.clear();
         sink->headerBytes = 0;
@@ -56,15 +67,16 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    std::size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= s.size()) return false;
-        char c = s[i];
+std::string lowered(std::string s) {
+    for (char& c : s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
     }
-    return true;
+    return s;
+}
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    const std::size_t n = std::char_traits<char>::length(prefix);
+    return s.size() >= n && lowered(s.substr(0, n)) == prefix;
 }
 
 long toMillis(double seconds) {
@@ -73,7 +85,35 @@ long toMillis(double seconds) {
     return ms < 1 ? 1 : static_cast<long>(ms);
 }
 
-// Owns the handles of one transfer.
+// What a redirect rule needs of a URL; scheme empty when it does not parse.
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    long port = -1;
+};
+
+UrlParts parseUrl(const std::string& url) {
+    UrlParts parts;
+    CURLU* u = curl_url();
+    if (!u) return parts;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) parts.scheme = lowered(scheme);
+        if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) parts.host = lowered(host);
+        if (curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+            parts.port = std::strtol(port, nullptr, 10);
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return parts;
+}
+
+// Owns the handles of one exchange.
 struct Handles {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
@@ -87,64 +127,68 @@ struct Handles {
     }
 };
 
-HttpTransferResult failure(std::string error) {
-    HttpTransferResult result;
-    result.error = std::move(error);
-    return result;
+// One request and its response, which may be a redirect.
+struct Hop {
+    HttpRequest::Type type;
+    std::string url;
+    // The caller's headers and body go only to the host the request named.
+    bool callerData = true;
+    // Dropped when a redirect turns the request into a GET.
+    bool body = true;
+};
+
+struct HopResult {
+    std::string error;
+    long code = 0;
+    Sink sink;
+    // Absolute, as libcurl resolved the Location; empty without one.
+    std::string location;
+};
+
+HopResult failedHop(std::string error) {
+    HopResult r;
+    r.error = std::move(error);
+    return r;
 }
 
-} // namespace
-
-HttpCurlTransport::HttpCurlTransport() {
-    std::call_once(g_initOnce, [] { g_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-}
-
-HttpTransferResult HttpCurlTransport::perform(const HttpTransfer& transfer) {
-    if (!g_curlReady) return failure("libcurl did not initialise");
-    const std::string& url = transfer.url;
-    if (url.empty()) return failure("no URL");
-    if (url.size() > kMaxUrlBytes || url.find('\0') != std::string::npos) return failure("malformed URL");
-    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) {
-        return failure("unsupported URL scheme");
-    }
-
+HopResult performHop(const HttpTransfer& transfer, const Hop& hop, TransferClock::time_point deadline) {
     Handles h;
     h.easy = curl_easy_init();
     h.multi = curl_multi_init();
-    if (!h.easy || !h.multi) return failure("libcurl handle unavailable");
+    if (!h.easy || !h.multi) return failedHop("libcurl handle unavailable");
 
-    Sink sink;
+    HopResult result;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     CURL* e = h.easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
     // The game owns the process's signals; curl must not arm SIGALRM for name look-ups.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
     curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed by perform(), which decides what goes along.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMillis(transfer.connectTimeout));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, toMillis(transfer.readTimeout));
+    const double left = std::chrono::duration<double>(deadline - TransferClock::now()).count();
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMillis(std::min(transfer.connectTimeout, left)));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, toMillis(left));
     // Refuses an announced oversize body before any of it arrives; onBody catches the rest.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HttpCurlTransport::kMaxBodyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &result.sink);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &result.sink);
 
     // A null body pointer would make curl read the body from stdin.
     static const char kEmpty = 0;
-    const char* body = transfer.body.empty() ? &kEmpty : reinterpret_cast<const char*>(transfer.body.data());
-    const auto bodySize = static_cast<curl_off_t>(transfer.body.size());
-    switch (transfer.type) {
+    const bool withBody = hop.body && hop.callerData && !transfer.body.empty();
+    const char* body = withBody ? reinterpret_cast<const char*>(transfer.body.data()) : &kEmpty;
+    const auto bodySize = static_cast<curl_off_t>(withBody ? transfer.body.size() : 0);
+    switch (hop.type) {
     case HttpRequest::Type::Get:
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         break;
@@ -167,18 +211,20 @@ HttpTransferResult HttpCurlTransport::perform(const HttpTransfer& transfer) {
         break;
     }
 
-    for (const std::string& header : transfer.headers) {
-        curl_slist* next = curl_slist_append(h.headers, header.c_str());
-        if (!next) return failure("out of memory for headers");
-        h.headers = next;
+    if (hop.callerData) {
+        for (const std::string& header : transfer.headers) {
+            curl_slist* next = curl_slist_append(h.headers, header.c_str());
+            if (!next) return failedHop("out of memory for headers");
+            h.headers = next;
+        }
     }
     // No "Expect: 100-continue" round trip before larger bodies.
     curl_slist* next = curl_slist_append(h.headers, "Expect:");
-    if (!next) return failure("out of memory for headers");
+    if (!next) return failedHop("out of memory for headers");
     h.headers = next;
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
 
-    if (curl_multi_add_handle(h.multi, e) != CURLM_OK) return failure("libcurl could not start the transfer");
+    if (curl_multi_add_handle(h.multi, e) != CURLM_OK) return failedHop("libcurl could not start the transfer");
     h.added = true;
 
     // The multi loop, rather than curl_easy_perform, lets a shutdown cut a
@@ -188,35 +234,110 @@ HttpTransferResult HttpCurlTransport::perform(const HttpTransfer& transfer) {
     for (;;) {
         int running = 0;
         CURLMcode mc = curl_multi_perform(h.multi, &running);
-        if (mc != CURLM_OK) return failure(curl_multi_strerror(mc));
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(h.multi, &left)) {
+        if (mc != CURLM_OK) return failedHop(curl_multi_strerror(mc));
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(h.multi, &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
                 code = msg->data.result;
                 done = true;
             }
         }
         if (done) break;
-        if (running == 0) return failure("transfer ended without a result");
-        if (transfer.cancelled && transfer.cancelled->load()) return failure("cancelled");
+        if (running == 0) return failedHop("transfer ended without a result");
+        if (transfer.cancelled && transfer.cancelled->load()) return failedHop("cancelled");
         mc = curl_multi_poll(h.multi, nullptr, 0, kPollMs, nullptr);
-        if (mc != CURLM_OK) return failure(curl_multi_strerror(mc));
+        if (mc != CURLM_OK) return failedHop(curl_multi_strerror(mc));
     }
 
-    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        return failure("response body over " + std::to_string(kMaxBodyBytes) + " bytes");
+    if (result.sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        return failedHop("response body over " + std::to_string(HttpCurlTransport::kMaxBodyBytes) + " bytes");
     }
-    if (code != CURLE_OK) return failure(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+    if (code != CURLE_OK) return failedHop(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
 
-    long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    if (status <= 0) return failure("no response");
-
-    HttpTransferResult result;
-    result.code = status;
-    result.body = std::move(sink.body);
-    result.headers = std::move(sink.headers);
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.code);
+    if (result.code <= 0) return failedHop("no response");
+    char* location = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) result.location = location;
     return result;
+}
+
+bool isFollowedRedirect(long code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+HttpTransferResult failure(std::string error) {
+    HttpTransferResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+HttpCurlTransport::HttpCurlTransport() {
+    std::call_once(g_initOnce, [] { g_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+}
+
+HttpCurlTransport::RedirectStep HttpCurlTransport::redirectStep(const std::string& origin, const std::string& from,
+                                                                const std::string& to, bool refuseOtherHost,
+                                                                std::string* why) {
+    auto refuse = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return RedirectStep::Refuse;
+    };
+    const UrlParts next = parseUrl(to);
+    if (next.scheme.empty()) return refuse("redirect to a location that is not a URL refused");
+    if (next.scheme != "http" && next.scheme != "https") {
+        return refuse("redirect to unsupported scheme \"" + next.scheme + "\" refused");
+    }
+    if (next.host.empty()) return refuse("redirect to a location without a host refused");
+    if (parseUrl(from).scheme == "https" && next.scheme == "http") return refuse("redirect from https to http refused");
+
+    const UrlParts first = parseUrl(origin);
+    // http on its default port moving up to https on its own counts as the same host.
+    const bool upgrade = first.scheme == "http" && first.port == 80 && next.scheme == "https" && next.port == 443;
+    if (first.host == next.host && (first.port == next.port || upgrade)) return RedirectStep::Follow;
+    if (refuseOtherHost) return refuse("redirect to another host refused");
+    return RedirectStep::FollowWithoutCallerData;
+}
+
+HttpTransferResult HttpCurlTransport::perform(const HttpTransfer& transfer) {
+    if (!g_curlReady) return failure("libcurl did not initialise");
+    const std::string& url = transfer.url;
+    if (url.empty()) return failure("no URL");
+    if (url.size() > kMaxUrlBytes || url.find('\0') != std::string::npos) return failure("malformed URL");
+    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) {
+        return failure("unsupported URL scheme");
+    }
+
+    // The read time-out bounds the whole exchange, redirects included.
+    const auto deadline = TransferClock::now() + std::chrono::milliseconds(toMillis(transfer.readTimeout));
+    Hop hop{transfer.type, url};
+    for (long redirects = 0;; ++redirects) {
+        HopResult r = performHop(transfer, hop, deadline);
+        if (!r.error.empty()) return failure(std::move(r.error));
+        if (!isFollowedRedirect(r.code) || r.location.empty()) {
+            HttpTransferResult result;
+            result.code = r.code;
+            result.body = std::move(r.sink.body);
+            result.headers = std::move(r.sink.headers);
+            return result;
+        }
+        if (redirects == kMaxRedirects) return failure("more than " + std::to_string(kMaxRedirects) + " redirects");
+        if (r.location.size() > kMaxUrlBytes) return failure("redirect to an overlong location refused");
+
+        std::string why;
+        const RedirectStep step = redirectStep(url, hop.url, r.location, transfer.refuseRedirectToOtherHost, &why);
+        if (step == RedirectStep::Refuse) return failure(why);
+        // As browsers do: 303 asks for a GET; 301 and 302 turn a POST into one.
+        const bool toGet = r.code == 303 ? hop.type != HttpRequest::Type::Get
+                                         : (r.code == 301 || r.code == 302) && hop.type == HttpRequest::Type::Post;
+        if (toGet) {
+            hop.type = HttpRequest::Type::Get;
+            hop.body = false;
+        }
+        hop.url = std::move(r.location);
+        hop.callerData = step == RedirectStep::Follow;
+    }
 }
 
 } // namespace eng

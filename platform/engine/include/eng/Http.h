@@ -41,12 +41,19 @@ public:
     const Data& getRequestData() const { return _data; }
     std::size_t getRequestDataSize() const { return _data.size(); }
 
+    // Requests that share a tag run one at a time and get their replies in
+    // send order (HttpClient).
     void setTag(const std::string& tag) { _tag = tag; }
     const std::string& getTag() const { return _tag; }
 
     // "Name: value" lines. A line holding CR, LF or NUL is dropped when sent.
     void setHeaders(const std::vector<std::string>& headers) { _headers = headers; }
     const std::vector<std::string>& getHeaders() const { return _headers; }
+
+    // A redirect to another host is followed without this request's headers
+    // and body, unless the request refuses such redirects: then it fails.
+    void setRefuseRedirectToOtherHost(bool refuse) { _refuseRedirectToOtherHost = refuse; }
+    bool getRefuseRedirectToOtherHost() const { return _refuseRedirectToOtherHost; }
 
     void setResponseCallback(HttpResponseCallback callback) { _callback = std::move(callback); }
     const HttpResponseCallback& getResponseCallback() const { return _callback; }
@@ -60,6 +67,7 @@ private:
     Data _data;
     std::string _tag;
     std::vector<std::string> _headers;
+    bool _refuseRedirectToOtherHost = false;
     HttpResponseCallback _callback;
 };
 
@@ -104,6 +112,7 @@ struct HttpTransfer {
     std::string url;
     std::vector<std::string> headers;
     Data body;
+    bool refuseRedirectToOtherHost = false;
     double connectTimeout = 30;
     double readTimeout = 60;
     // Set when the client shuts down; a transport checks it and gives up early.
@@ -121,21 +130,34 @@ struct HttpTransferResult {
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Runs on the worker thread (or inside send() when performsInline()).
-    // Touches no engine object.
+    // Runs on a worker thread, several at once (or inside send() when
+    // performsInline()). Touches no engine object.
     virtual HttpTransferResult perform(const HttpTransfer& transfer) = 0;
     // Inline transports answer at once; the client calls them inside send()
     // so that their replies are queued for the very next frame.
     virtual bool performsInline() const { return false; }
 };
 
-// libcurl: http and https only (redirects too), peers verified, at most
-// kMaxRedirects redirects, bodies capped at kMaxBodyBytes.
+// libcurl: http and https only, peers verified, bodies capped at
+// kMaxBodyBytes (no more than that is ever held). At most kMaxRedirects
+// redirects (301, 302, 303, 307, 308) are followed, to http or https and
+// never from https down to http; 303, and 301 or 302 after a POST, go on as a
+// GET without the body. The caller's headers and body go only to the host the
+// request named: to another one the redirect goes without them, or fails when
+// the request refuses redirects to another host. The read time-out bounds the
+// whole exchange, redirects included.
 class HttpCurlTransport : public HttpTransport {
 public:
     static constexpr long kMaxRedirects = 5;
     static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
     static constexpr std::size_t kMaxHeaderLines = 256;
+
+    enum class RedirectStep { Follow, FollowWithoutCallerData, Refuse };
+    // The rule above for one redirect from `from` (the URL just fetched) to
+    // `to`, of a request first sent to `origin`. Same host: the same name and
+    // port, or http on port 80 moving to https on 443. why gets the reason of a refusal.
+    static RedirectStep redirectStep(const std::string& origin, const std::string& from, const std::string& to,
+                                     bool refuseOtherHost, std::string* why = nullptr);
 
     HttpCurlTransport();
     HttpTransferResult perform(const HttpTransfer& transfer) override;
@@ -188,13 +210,24 @@ private:
     std::vector<LoggedRequest> _log;
 };
 
-// Runs requests one at a time, in send order, on one worker thread, and
-// delivers each reply on the main thread through the main-thread queue:
-// in send order, exactly once, never inside send().
+// Runs requests on up to kWorkerCount worker threads and delivers each reply
+// on the main thread through the main-thread queue, exactly once, never
+// inside send().
+//
+// Order is per tag. Requests that share a tag (the empty tag too) run one at a
+// time in send order, and their replies come in send order. Requests with
+// different tags run side by side and their replies come as they finish, so a
+// request that hangs holds back only those of its own tag.
+//
+// At most kMaxQueuedRequests wait for a worker; a request sent beyond that
+// fails without being sent ("too many requests waiting"), its reply still in
+// order among those of its tag.
 class HttpClient {
 public:
     static constexpr double kDefaultConnectTimeout = 30;
     static constexpr double kDefaultReadTimeout = 60;
+    static constexpr std::size_t kWorkerCount = 4;
+    static constexpr std::size_t kMaxQueuedRequests = 256;
 
     static HttpClient* instance();
 
@@ -216,11 +249,11 @@ public:
     // Main thread. Sent and not yet delivered (waiting, running, or reply queued).
     std::size_t pendingCount() const { return _inFlight.size(); }
 
-    // True once everything sent so far has finished and has its callback
+    // True once everything sent so far has finished and has its reply
     // queued; false when the timeout ran out first.
     bool waitIdleForTests(double timeoutSeconds);
 
-    // Joins the worker and drops every pending request without its callback;
+    // Joins the workers and drops every pending request without its callback;
     // default timeouts and transport. Main thread.
     static void resetForTests();
 
@@ -228,25 +261,30 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
 private:
-    struct Worker;
+    struct Pool;
     struct Pending {
         uint64_t id;
+        // As sent: the caller may retag the request later.
+        std::string tag;
         RefPtr<HttpRequest> request;
+        // Set once finished; delivered when no earlier request of its tag waits.
+        std::shared_ptr<HttpTransferResult> result;
     };
 
     HttpClient();
     ~HttpClient();
-    void stopWorker();
-    bool workerIdle() const;
-    static void runWorker(Worker* worker);
+    void stopPool();
+    bool tagIdle(const std::string& tag) const;
+    static void runWorker(Pool* pool);
     static void postReply(uint64_t generation, uint64_t id, HttpTransferResult result);
-    void deliver(uint64_t generation, uint64_t id, HttpTransferResult& result);
+    void deliver(uint64_t generation, uint64_t id, std::shared_ptr<HttpTransferResult> result);
+    void respond(HttpRequest* request, HttpTransferResult& result);
 
     double _connectTimeout = kDefaultConnectTimeout;
     double _readTimeout = kDefaultReadTimeout;
     std::shared_ptr<HttpTransport> _transport;
     std::shared_ptr<HttpTransport> _defaultTransport;
-    std::unique_ptr<Worker> _worker;
+    std::unique_ptr<Pool> _pool;
     // Main thread only: requests by id, in send order.
     std::vector<Pending> _inFlight;
     uint64_t _nextId = 1;
