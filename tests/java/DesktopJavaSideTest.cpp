@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -274,6 +275,33 @@ TEST_F(DesktopSide, TheDeviceIdIsKeptInTheWritableFolder) {
     const std::string loose = config(11).value_or("");
     EXPECT_TRUE(isId(loose));
     EXPECT_EQ(config(11), loose);
+}
+
+
+// The last reference can end up on the Java thread: a callback there calls into
+// the bridge, which holds the side for the length of the call, while the main
+// thread drops the side. The side then goes on that thread, which must not
+// join itself.
+TEST_F(DesktopSide, TheLastReferenceMayDropOnItsOwnJavaThread) {
+    install(jni::DesktopSettings{});
+    std::promise<void> inside, letGo, finished;
+    std::atomic<bool> held{false};
+    // A slow log sink, as a real one can be: it holds the bridge's call open.
+    jni::setLogFunction([&](jni::LogLevel, const std::string& text) {
+        if (text.find("trackEvent") == std::string::npos || held.exchange(true)) return;
+        inside.set_value();
+        letGo.get_future().wait();
+    });
+    desktop->postToJavaThread([&] {
+        jni::callStaticVoid(jni::kVelaClass, "trackEvent", "(Ljava/lang/String;Ljava/lang/String;)V", "a", "b");
+        finished.set_value();
+    });
+    ASSERT_EQ(inside.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    jni::setJavaSide(nullptr);
+    desktop.reset();
+    letGo.set_value();
+    EXPECT_EQ(finished.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    javatest::logThroughEngine();
 }
 
 } // namespace

@@ -83,54 +83,65 @@ std::string describeCall(const std::string& name, const std::vector<JValue>& arg
 
 } // namespace
 
-DesktopJavaSide::DesktopJavaSide(DesktopSettings settings) : _settings(std::move(settings)) {
-    _thread = std::thread([this] { javaThreadMain(); });
+DesktopJavaSide::DesktopJavaSide(DesktopSettings settings)
+    : _settings(std::move(settings)), _java(std::make_shared<JavaThread>()) {
+    std::lock_guard<std::mutex> lock(_java->mutex);
+    _java->thread = std::thread([java = _java] { javaThreadMain(java); });
+    _java->id = _java->thread.get_id();
 }
 
 DesktopJavaSide::~DesktopJavaSide() {
     {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        _stopping = true;
-        _queue.clear();
+        std::lock_guard<std::mutex> lock(_java->mutex);
+        _java->stopping = true;
+        _java->queue.clear();
     }
-    _wake.notify_all();
-    _idle.notify_all();
-    if (_thread.joinable()) _thread.join();
+    _java->wake.notify_all();
+    _java->idle.notify_all();
+    if (std::this_thread::get_id() == _java->id) {
+        // Inside a callback on the Java thread: it cannot wait for itself. The
+        // thread keeps what it needs and ends when the callback returns.
+        _java->thread.detach();
+    } else if (_java->thread.joinable()) {
+        _java->thread.join();
+    }
 }
 
-void DesktopJavaSide::javaThreadMain() {
-    std::unique_lock<std::mutex> lock(_queueMutex);
+void DesktopJavaSide::javaThreadMain(const std::shared_ptr<JavaThread>& java) {
+    std::unique_lock<std::mutex> lock(java->mutex);
     for (;;) {
-        _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
-        if (_stopping) return;
-        std::function<void()> job = std::move(_queue.front());
-        _queue.pop_front();
-        _busy = true;
+        java->wake.wait(lock, [&] { return java->stopping || !java->queue.empty(); });
+        if (java->stopping) return;
+        std::function<void()> job = std::move(java->queue.front());
+        java->queue.pop_front();
+        java->busy = true;
         lock.unlock();
         job();
+        // The job's captures go before the lock is taken again: one may hold the last reference to the side.
+        job = nullptr;
         lock.lock();
-        _busy = false;
-        if (_queue.empty()) _idle.notify_all();
+        java->busy = false;
+        if (java->queue.empty()) java->idle.notify_all();
     }
 }
 
 void DesktopJavaSide::postToJavaThread(std::function<void()> fn) {
     if (!fn) return;
     {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        if (_stopping) return;
-        _queue.push_back(std::move(fn));
+        std::lock_guard<std::mutex> lock(_java->mutex);
+        if (_java->stopping) return;
+        _java->queue.push_back(std::move(fn));
     }
-    _wake.notify_one();
+    _java->wake.notify_one();
 }
 
 bool DesktopJavaSide::settle(std::chrono::milliseconds timeout) {
-    if (std::this_thread::get_id() == _thread.get_id()) {
+    if (std::this_thread::get_id() == _java->id) {
         jni::log(LogLevel::Error, "DesktopJavaSide::settle called on its own Java thread");
         return false;
     }
-    std::unique_lock<std::mutex> lock(_queueMutex);
-    bool idle = _idle.wait_for(lock, timeout, [this] { return _stopping || (_queue.empty() && !_busy); });
+    std::unique_lock<std::mutex> lock(_java->mutex);
+    bool idle = _java->idle.wait_for(lock, timeout, [this] { return _java->stopping || (_java->queue.empty() && !_java->busy); });
     if (!idle) jni::log(LogLevel::Error, "the Java thread is still busy after %lld ms", (long long)timeout.count());
     return idle;
 }

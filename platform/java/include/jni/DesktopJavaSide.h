@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,13 +32,16 @@ struct DesktopSettings {
 
 // The host's Java side: answers offline, and runs the callbacks that a phone
 // would send later (payment, rewarded ad, login results) in call order on its
-// own "Java thread", through jni::callNative. Thread-safe.
+// own "Java thread", through jni::callNative. Thread-safe. It may be
+// destroyed on any thread, its own included (a callback there can hold the
+// last reference): there it does not wait for that thread, which ends once
+// the callback returns.
 class DesktopJavaSide : public JavaSide {
 public:
     static constexpr const char* kDeviceIdFile = "jni_device_id";
 
     explicit DesktopJavaSide(DesktopSettings settings);
-    // Callbacks not yet run are dropped.
+    // Callbacks not yet run are dropped; on another thread it waits for the one running.
     ~DesktopJavaSide() override;
     DesktopJavaSide(const DesktopJavaSide&) = delete;
     DesktopJavaSide& operator=(const DesktopJavaSide&) = delete;
@@ -55,22 +59,29 @@ public:
     void postToJavaThread(std::function<void()> fn);
 
 private:
+    // The queue and its thread, shared with that thread so that it can
+    // outlive the side when the side goes on it.
+    struct JavaThread {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable idle;
+        std::deque<std::function<void()>> queue;
+        bool busy = false;
+        bool stopping = false;
+        std::thread thread;
+        std::thread::id id;
+    };
+
     std::string config(jint index);
     std::string deviceId();
-    void javaThreadMain();
+    static void javaThreadMain(const std::shared_ptr<JavaThread>& java);
 
     const DesktopSettings _settings;
 
     std::mutex _deviceMutex;
     std::string _deviceId;
 
-    std::mutex _queueMutex;
-    std::condition_variable _wake;
-    std::condition_variable _idle;
-    std::deque<std::function<void()>> _queue;
-    bool _busy = false;
-    bool _stopping = false;
-    std::thread _thread;
+    std::shared_ptr<JavaThread> _java;
 };
 
 } // namespace jni
