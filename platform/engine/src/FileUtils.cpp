@@ -206,9 +206,11 @@ int createTemporary(const std::string& folder, const std::string& prefix, std::s
         int fd = ::mkstemp(buf.data());
         if (fd < 0) return -1;
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        // Where the file system has no such locks the write goes on without
+        // one; a sweep there cannot lock either, so it removes nothing.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
         struct stat opened, named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(buf.data(), &named) == 0 &&
-            sameFile(opened, named)) {
+        if (locked && ::fstat(fd, &opened) == 0 && ::lstat(buf.data(), &named) == 0 && sameFile(opened, named)) {
             temp = buf.data();
             return fd;
         }
