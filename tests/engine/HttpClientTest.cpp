@@ -481,8 +481,10 @@ TEST_F(HttpClientTest, BadUrlsFailWithoutTouchingTheNetwork) {
     settle();
     ASSERT_EQ(seen.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(seen[i].code, -1) << i;
-        EXPECT_EQ(seen[i].error, cases[i].second) << i;
+        const Seen* s = find(std::to_string(i));
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_EQ(s->code, -1) << i;
+        EXPECT_EQ(s->error, cases[i].second) << i;
     }
     EXPECT_EQ(server.requestCount(), 0u);
 }
@@ -621,8 +623,10 @@ TEST_F(HttpClientTest, ExitWithATransferInFlightJoinsTheWorker) {
         {
             client()->setTimeoutForRead(30);
             send("stalled", Type::Get, server.url("/stalled"));
-            send("behind", Type::Get, server.url("/stalled"));
-            server.waitForRequests(1, milliseconds(5000));
+            send("beside", Type::Get, server.url("/stalled"));
+            send("behind", Type::Get, server.url("/stalled"), "", {}, "stalled");
+            // Both running: the server is past reading them when the process exits.
+            server.waitForRequests(2, milliseconds(5000));
             std::exit(7);
         },
         ::testing::ExitedWithCode(7), "");

@@ -1012,20 +1012,20 @@ TEST_F(UserStoreTest, SigkillInsideABatchLeavesAllOfItOrNone) {
         Child child = Child::spawn([&](int out) -> int { batchChild(file, written + 1, out); });
         ASSERT_GT(child.pid, 0);
 
-        int64_t lastBegun = written, lastWritten = written, message = 0;
+        int64_t lastBegun = written, lastWritten = written;
         int begun = 0;
-        while (begun < killAtBegin && receiveValue(child.fromChild, message)) {
-            if (message % 2 == 0) {
-                lastBegun = message / 2;
-                ++begun;
-            } else {
-                lastWritten = message / 2;
-            }
+        auto take = [&] {
+            int64_t message = 0;
+            if (!receiveValue(child.fromChild, message)) return false;
+            (message % 2 == 0 ? lastBegun : lastWritten) = message / 2;
+            begun += message % 2 == 0;
+            return true;
+        };
+        while (begun < killAtBegin && take()) {
         }
         // Right after a batch began: the kill lands inside it, or in its commit.
         ::kill(child.pid, SIGKILL);
-        while (receiveValue(child.fromChild, message)) {
-            if (message % 2 == 1) lastWritten = message / 2;
+        while (take()) {
         }
         const int status = child.finish();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
