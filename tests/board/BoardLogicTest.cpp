@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,85 @@ TEST_F(BoardLogicTest, PassedStatusRunsPassingOnceAndStaysPassed) {
     logic->setGamePlayStatus(GamePlayStatusPassed);
     EXPECT_EQ(logic->playStatus, GamePlayStatusPassed);
     EXPECT_EQ(count("passLevel 0"), 1u);
+}
+
+TEST_F(BoardLogicTest, WonLevelWithoutAScreenPassesOnTheEngineTimer) {
+    struct Case {
+        const char* name;
+        bool withView;
+    };
+    for (const Case& c : {Case{"no screen", true}, Case{"no screen and no view", false}}) {
+        SCOPED_TRACE(c.name);
+        build();
+        logic->delegate = nullptr;
+        if (!c.withView) {
+            view->forgetLogic();
+            logic->boardView = nullptr;
+        }
+        logic->playStatus = GamePlayStatusPlaying;
+        logic->setGamePlayStatus(GamePlayStatusChecking);
+        runSeconds(GameBoardLogic::kWinDelay + GameBoardLogic::kPassDelay - 0.1f);
+        EXPECT_EQ(logic->playStatus, GamePlayStatusChecking);
+        runSeconds(0.2f);
+        EXPECT_EQ(logic->playStatus, GamePlayStatusPassed);
+        EXPECT_FALSE(called("showBonusTime"));
+    }
+}
+
+namespace {
+
+// Waits that run only when the test says so.
+class HeldTimer : public BoardTimer {
+public:
+    void scheduleOnce(const std::string& key, float seconds, const Callback& fn) override {
+        log.push_back("wait " + key + " " + std::to_string(int(seconds * 10.f + 0.5f)));
+        waits[key] = fn;
+    }
+    void cancel(const std::string& key) override {
+        log.push_back("cancel " + key);
+        waits.erase(key);
+    }
+    bool fire(const std::string& key) {
+        auto it = waits.find(key);
+        if (it == waits.end()) return false;
+        const Callback fn = it->second;
+        waits.erase(it);
+        fn();
+        return true;
+    }
+
+    std::map<std::string, Callback> waits;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(BoardLogicTest, WinAndPassWaitOnTheTimerTheBoardIsGiven) {
+    build();
+    HeldTimer held;
+    logic->timer = &held;
+    logic->playStatus = GamePlayStatusPlaying;
+    logic->score = 55;
+    logic->setGamePlayStatus(GamePlayStatusChecking);
+    runSeconds(3.f);
+    EXPECT_FALSE(called("showBonusTime")) << "nothing waits on the engine";
+    EXPECT_EQ(held.log, (std::vector<std::string>{"wait GameBoardLogic.win 8"}));
+
+    ASSERT_TRUE(held.fire("GameBoardLogic.win"));
+    EXPECT_EQ(count("showBonusTime"), 1u);
+    EXPECT_EQ(held.log.back(), "wait GameBoardLogic.pass 10");
+    ASSERT_TRUE(held.fire("GameBoardLogic.pass"));
+    EXPECT_EQ(logic->playStatus, GamePlayStatusPassed);
+    EXPECT_EQ(count("passLevel 55"), 1u);
+
+    // A board closed while it waits takes its waits back.
+    logic->playStatus = GamePlayStatusPlaying;
+    logic->setGamePlayStatus(GamePlayStatusChecking);
+    held.log.clear();
+    delete logic;
+    logic = nullptr;
+    EXPECT_EQ(held.log, (std::vector<std::string>{"cancel GameBoardLogic.win", "cancel GameBoardLogic.pass"}));
+    EXPECT_TRUE(held.waits.empty());
 }
 
 TEST_F(BoardLogicTest, ClosingTheScreenBeforeTheWinWaitIsSafe) {

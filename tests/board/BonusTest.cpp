@@ -168,6 +168,12 @@ public:
     static LevelBuilder plainBoard(int moves) {
         return LevelBuilder(7).board({"1:1 1:2 1:1", "1:3 1:1 1:4", "1:2 1:3 1:4"}).moves(moves).seed(3);
     }
+    // Six by six plain pieces under spawners, for the hint to play whole.
+    static LevelBuilder wholeLevel(int moves, int wanted) {
+        std::vector<std::string> rows(6, "1 1 1 1 1 1");
+        rows[5] = "1:1 1 1 1 1 1";
+        return LevelBuilder(4).board(rows).spawnersOnTop().colours(4).moves(moves).seed(21).target("1_1", wanted);
+    }
 
     BonusScreen* bonusScreen = nullptr;
     StateMachine* machine = nullptr;
@@ -460,12 +466,8 @@ TEST_F(BonusTest, AutoPlayerWinsThroughTheBonusPhaseAndLoses) {
     const Case cases[] = {{"win", 40, 12, true}, {"loss", 3, 500, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> rows(6, "1 1 1 1 1 1");
-        rows[5] = "1:1 1 1 1 1 1";
-        const LevelBuilder level =
-            LevelBuilder(4).board(rows).spawnersOnTop().colours(4).moves(c.moves).seed(21).target("1_1", c.wanted);
         eng::random()->seedAllForTests(5);
-        ASSERT_NE(buildReal(level, true), nullptr);
+        ASSERT_NE(buildReal(wholeLevel(c.moves, c.wanted), true), nullptr);
         testsupport::ScriptedBoardView view(logic->actionArray);
         AutoPlayer player(logic, view);
         ASSERT_TRUE(player.start());
@@ -473,7 +475,7 @@ TEST_F(BonusTest, AutoPlayerWinsThroughTheBonusPhaseAndLoses) {
         ASSERT_EQ(player.lastResult, AutoPlayer::MovePlayed);
         calls.clear();
 
-        // The win sequence waits on the screen's scheduler: engine frames too.
+        // The win sequence waits on the board's timer: engine frames too.
         std::vector<int> statuses{int(logic->playStatus)};
         const int cap = c.wins ? AutoPlayer::kFrameCap : 300;
         for (int i = 0; i < cap && logic->playStatus != GamePlayStatusPassed; ++i) {
@@ -503,5 +505,33 @@ TEST_F(BonusTest, AutoPlayerWinsThroughTheBonusPhaseAndLoses) {
         EXPECT_LE(stars, movesAtWin);
         EXPECT_NE(std::find(calls.begin(), calls.end(), "removeMoveEffect @2"), calls.end());
         EXPECT_EQ(settle->getCurrentState(), nullptr);
+    }
+}
+
+TEST_F(BonusTest, AutoPlayerWinsALevelWithoutAScreenToPassed) {
+    struct Case {
+        const char* name;
+        int moves;
+        int wanted;
+        bool movesLeft;
+    };
+    // Moves left make a bonus phase; none left go straight to the pass wait.
+    const Case cases[] = {{"moves left", 40, 12, true}, {"every move used", 8, 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::random()->seedAllForTests(5);
+        ASSERT_NE(buildReal(wholeLevel(c.moves, c.wanted), false), nullptr);
+        testsupport::ScriptedBoardView view(logic->actionArray);
+        AutoPlayer player(logic, view);
+        ASSERT_TRUE(player.start());
+        player.playToEnd(200);
+        ASSERT_EQ(player.lastResult, AutoPlayer::MovePlayed);
+        EXPECT_EQ(logic->movesLeft > 0, c.movesLeft);
+        for (int i = 0; i < AutoPlayer::kFrameCap && logic->playStatus != GamePlayStatusPassed; ++i) {
+            player.frame();
+            eng::Director::instance()->runFrame(AutoPlayer::kFrameTime);
+        }
+        EXPECT_EQ(logic->playStatus, GamePlayStatusPassed);
+        EXPECT_EQ(logic->movesLeft, 0);
     }
 }

@@ -35,7 +35,7 @@ GameBoardLogic* s_currentLogic = nullptr;
 
 // Snapshots reserved up front; a file's move limit is not trusted further.
 constexpr int32_t kMaxReservedSnapshots = 512;
-// Keys of the logic's one-shot waits on the screen node.
+// Keys of the logic's one-shot waits on its timer.
 const char* const kWinKey = "GameBoardLogic.win";
 const char* const kPassKey = "GameBoardLogic.pass";
 
@@ -81,9 +81,9 @@ GameBoardLogic* GameBoardLogic::getCurrentLogic() { return s_currentLogic; }
 GameBoardLogic::GameBoardLogic() : randomObject(RandomObject::create()) { s_currentLogic = this; }
 
 GameBoardLogic::~GameBoardLogic() {
-    if (delegate) {
-        delegate->cancelRun(kWinKey);
-        delegate->cancelRun(kPassKey);
+    if (timer) {
+        timer->cancel(kWinKey);
+        timer->cancel(kPassKey);
     }
     if (boardView) {
         boardView->stopViewSequences(BoardViewHooks::kHintActionTag);
@@ -277,7 +277,7 @@ void GameBoardLogic::setGamePlayStatus(GamePlayStatus status) {
         }
         break;
     case GamePlayStatusWinning:
-        if (delegate) delegate->runAfter(kWinDelay, kWinKey, [this]() { onWinDelay(); });
+        if (timer) timer->scheduleOnce(kWinKey, kWinDelay, [this]() { onWinDelay(); });
         break;
     case GamePlayStatusPassed:
         setGamePlayStatus(GamePlayStatusPassing);
@@ -301,8 +301,7 @@ void GameBoardLogic::onWinDelay() {
     GameMapInitialLogic::initColorType(this, 5);
     const bool movesBecomeSpecials = mode && mode->canChangeMoveToStripe() && movesLeft >= 1;
     if (BombItemLogic::getNumSpecialBomb(this) < 1 && !movesBecomeSpecials) {
-        if (delegate)
-            delegate->runAfter(kPassDelay, kPassKey, [this]() { setGamePlayStatus(GamePlayStatusPassed); });
+        if (timer) timer->scheduleOnce(kPassKey, kPassDelay, [this]() { setGamePlayStatus(GamePlayStatusPassed); });
         return;
     }
     bonusPhase = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/model/BoardConstants.h"
+#include "board/logic/BoardTimer.h"
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardSnapshot.h"
 #include "board/books/GameIsolatedBook.h"
@@ -63,7 +64,7 @@ public:
     static constexpr bool kInteractionSuggestEnableSpecial = false;
     // Forces this failure count onto the initial board when not 0.
     static constexpr unsigned kGameFailureTimes = 0;
-    // Seconds of the win sequence's waits on the screen.
+    // Seconds of the win sequence's waits on the board's timer.
     static constexpr float kWinDelay = 0.8f;
     static constexpr float kPassDelay = 1.0f;
     // Bonus points per move left when the bonus phase is skipped, and per piece.
@@ -144,6 +145,9 @@ public:
     BoardProfile* profile = nullptr;
     BoardRunData* runData = nullptr;
     BoardStatistics* statistics = nullptr;
+    EngineBoardTimer engineTimer;
+    // The win and pass waits; not owned, the engine's unless set.
+    BoardTimer* timer = &engineTimer;
     int32_t explorePower = 0;
     int32_t batteryCharge = 0;
     int32_t gunRotation = 0;
