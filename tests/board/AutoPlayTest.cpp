@@ -65,7 +65,7 @@ TEST_F(AutoPlayTest, PlaysAFixtureLevelToAWin) {
     AutoPlayer::MoveResult last = AutoPlayer::MoveStuck;
     const std::string first = playOnce(level6(40, 12), &last);
     EXPECT_EQ(last, AutoPlayer::MovePlayed) << first;
-    EXPECT_TRUE(logic->targetBook.finished()) << first;
+    EXPECT_TRUE(logic->targetBook.finished(logic->score)) << first;
     EXPECT_NE(logic->playStatus, GamePlayStatusPlaying) << first;
     EXPECT_NE(logic->playStatus, GamePlayStatusFailed) << first;
     EXPECT_GT(logic->movesUsed, 0);
@@ -82,7 +82,7 @@ TEST_F(AutoPlayTest, PlaysAFixtureLevelToALoss) {
     EXPECT_EQ(last, AutoPlayer::MovePlayed) << played;
     EXPECT_EQ(logic->movesUsed, 3) << played;
     EXPECT_EQ(logic->movesLeft, 0);
-    EXPECT_FALSE(logic->targetBook.finished());
+    EXPECT_FALSE(logic->targetBook.finished(logic->score));
     EXPECT_NE(logic->playStatus, GamePlayStatusPlaying) << played;
     EXPECT_TRUE(logic->playStatus == GamePlayStatusChecking || logic->playStatus == GamePlayStatusFailed)
         << logic->playStatus;

@@ -484,7 +484,7 @@ TEST_F(BonusTest, AutoPlayerWinsThroughTheBonusPhaseAndLoses) {
             if (statuses.back() != int(logic->playStatus)) statuses.push_back(int(logic->playStatus));
         }
         if (!c.wins) {
-            EXPECT_FALSE(logic->targetBook.finished());
+            EXPECT_FALSE(logic->targetBook.finished(logic->score));
             EXPECT_FALSE(logic->bonusPhase);
             EXPECT_TRUE(calls.empty()) << calls.size();
             continue;

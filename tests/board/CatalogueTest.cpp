@@ -190,7 +190,7 @@ TEST_F(CatalogueTest, FixtureLevelTargets) {
     EXPECT_TRUE(book.finished(GoldFloor));
     EXPECT_TRUE(book.finished(DigMineral));
     EXPECT_FALSE(book.finished(Moss));
-    EXPECT_FALSE(book.finished());
+    EXPECT_FALSE(book.finished(0));
     book.get(Animal)->count = 20;
     book.get(Ice)->count = 13;
     EXPECT_TRUE(book.finished(GameTargetKind(Animal, AnimalColor3)));
@@ -200,9 +200,35 @@ TEST_F(CatalogueTest, FixtureLevelTargets) {
     for (GameTarget& t : book) {
         if (t.kind != None) t.count = t.total;
     }
-    EXPECT_FALSE(book.finished());
+    EXPECT_FALSE(book.finished(5000));
     GameTargetBook empty;
-    EXPECT_TRUE(empty.finished());
+    EXPECT_TRUE(empty.finished(0));
+}
+
+TEST_F(CatalogueTest, ScoreTargetIsMetByTheScore) {
+    struct Case {
+        const char* name;
+        int pieces;
+        int score;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"score one short", 3, 4999, false},
+        {"score reached", 3, 5000, true},
+        {"four times the score", 3, 20000, true},
+        {"score reached, pieces short", 2, 6000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameTargetBook book;
+        GameTarget pieces("1_2", 3);
+        pieces.count = c.pieces;
+        book.push_back(pieces);
+        book.push_back(GameTarget("10000", 5000));
+        EXPECT_EQ(book.finished(c.score), c.finished);
+        EXPECT_FALSE(book.finished(ScoreTarget)) << "the target's own count stays as it is";
+        EXPECT_EQ(book.sum_short(), 3 - c.pieces + 5000);
+    }
 }
 
 TEST_F(CatalogueTest, TargetListIsCappedAndTypeChecked) {

@@ -189,6 +189,52 @@ TEST_F(GameModeTest, EndOfLevelByTargetsScoreAndMoves) {
     EXPECT_FALSE(order->reachEndCondition());
 }
 
+TEST_F(GameModeTest, ScoreTargetLevelIsWonOnceTheScoreReachesIt) {
+    struct Case {
+        const char* name;
+        int score;
+        int topLevel;
+        int movesLeft;
+        bool ends;
+        bool wins;
+    };
+    const Case cases[] = {
+        {"top level, score reached: ends early and wins", 5000, 7, 4, true, true},
+        {"replayed level, score reached: plays on", 6000, 9, 4, false, false},
+        {"replayed level, moves out: wins", 6000, 9, 0, true, true},
+        {"four times the score, moves out: wins", 20000, 9, 0, true, true},
+        {"score short, moves out: fails", 4999, 7, 0, true, false},
+    };
+    playOrder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic->targetBook.clear();
+        GameTarget ice("4_10", 5);
+        ice.count = 5;
+        logic->targetBook.push_back(ice);
+        logic->targetBook.push_back(GameTarget("10000", 5000));
+        logic->score = c.score;
+        logic->movesLeft = c.movesLeft;
+        const int top = c.topLevel;
+        OrderMode::topLevelSource = [top]() { return top; };
+        logic->playStatus = GamePlayStatusPlaying;
+        logic->bonusPhase = false;
+        calls.clear();
+
+        logic->refreshComplete();
+        runSeconds(GameBoardLogic::kWinDelay + GameBoardLogic::kPassDelay + 0.2f);
+        const bool failed = std::find(calls.begin(), calls.end(), "revive") != calls.end();
+        // Moves left become the bonus phase; without them the level passes.
+        const bool won = logic->bonusPhase || logic->playStatus == GamePlayStatusPassed;
+        EXPECT_EQ(logic->playStatus != GamePlayStatusPlaying, c.ends);
+        EXPECT_EQ(won, c.wins);
+        EXPECT_EQ(failed, c.ends && !c.wins);
+        // The score meets the target; its own count is not raised.
+        EXPECT_EQ(logic->targetBook.get(ScoreTarget)->count, 0);
+        EXPECT_EQ(logic->targetBook.sum_count(), 5);
+    }
+}
+
 TEST_F(GameModeTest, StartPlacesIngredientsOnTheirSpawners) {
     const LevelBuilder builder = LevelBuilder(7)
                                      .board({"1+39 1+39 1+39 1", "1 1 1 1", "1 1 1 1"})

@@ -330,7 +330,7 @@ TEST_F(SettleMachineTest, BoardWithoutMovesAndNoReshuffleFailsUnlessTheTargetsAr
 
     // No targets: all met, so the level ends as won.
     buildSettle(level);
-    ASSERT_TRUE(logic->targetBook.finished());
+    ASSERT_TRUE(logic->targetBook.finished(logic->score));
     falling->onBoardStableBegan();
     EXPECT_TRUE(logic->mode->levelOver);
     EXPECT_EQ(logic->playStatus, GamePlayStatusChecking);

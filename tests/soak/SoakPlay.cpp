@@ -624,7 +624,7 @@ private:
         _result.won = _screen->passes > 0;
         if (_screen->passes > 1) fail("the level was passed " + std::to_string(_screen->passes) + " times");
         if (_screen->passes > 0 && _screen->losses > 0) fail("the level was both passed and lost");
-        if (_result.won && !_logic->targetBook.finished()) fail("passed with targets left");
+        if (_result.won && !_logic->targetBook.finished(_logic->score)) fail("passed with targets left");
         if (_result.won && _screen->passScore != _logic->score)
             fail("passed with score " + std::to_string(_screen->passScore) + ", the board has " +
                  std::to_string(_logic->score));

@@ -177,9 +177,10 @@ const GameTarget* GameTargetBook::get(const std::pair<int, int>& key) const {
     return nullptr;
 }
 
-bool GameTargetBook::finished() const {
+bool GameTargetBook::finished(int32_t score) const {
     for (const GameTarget& t : _targets) {
-        if (t.count < t.total) return false;
+        // Nothing counts a score target up; the score itself meets it.
+        if ((t.kind == ScoreTarget ? score : t.count) < t.total) return false;
     }
     return true;
 }

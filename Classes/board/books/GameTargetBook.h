@@ -67,8 +67,9 @@ public:
     GameTarget* get(const std::pair<int, int>& key);
     const GameTarget* get(const std::pair<int, int>& key) const;
 
-    // Every target met (true for an empty book).
-    bool finished() const;
+    // Every target met, a score target once the score has reached its total
+    // (true for an empty book).
+    bool finished(int32_t score) const;
     // That target exists and is met.
     bool finished(TileConst kind) const;
     bool finished(const GameTargetKind& kind) const;

@@ -269,7 +269,7 @@ void GameBoardLogic::setGamePlayStatus(GamePlayStatus status) {
     switch (status) {
     case GamePlayStatusChecking:
         if (delegate) delegate->setAllTouchEnable(false);
-        if (targetBook.finished()) {
+        if (targetBook.finished(score)) {
             movesLeftAtWin = movesLeft;
             setGamePlayStatus(GamePlayStatusWinning);
         } else if (mode) {

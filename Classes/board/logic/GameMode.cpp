@@ -124,20 +124,12 @@ void OrderMode::afterStable(const IntCoord& c) { tryCollectIngredient(c); }
 
 bool OrderMode::reachEndCondition() {
     if (!logic) return false;
-    // The score target is met by the score, not by a count.
-    bool finished = true;
-    const GameTarget* scoreTarget = nullptr;
-    for (const GameTarget& target : logic->targetBook) {
-        if (target.kind == ScoreTarget) {
-            if (!scoreTarget) scoreTarget = &target;
-        } else if (target.count < target.total) {
-            finished = false;
-        }
-    }
-    if (finished) {
-        if (!scoreTarget) return true;
+    // A score target ends the level early only on the player's top level; a
+    // replayed level plays its moves out.
+    if (logic->targetBook.finished(logic->score)) {
+        if (!logic->targetBook.get(ScoreTarget)) return true;
         const int32_t top = topLevelSource ? topLevelSource() : -1;
-        if (logic->score >= scoreTarget->total && top == logic->levelNumber) return true;
+        if (top == logic->levelNumber) return true;
     }
     return logic->movesLeft < 1;
 }

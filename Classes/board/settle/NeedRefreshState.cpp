@@ -15,7 +15,7 @@ void NeedRefreshState::onEnter() {
         return;
     }
     if (!RefreshItemLogic::tryRefresh(logic)) {
-        if (logic->targetBook.finished()) {
+        if (logic->targetBook.finished(logic->score)) {
             if (logic->mode) logic->mode->levelOver = true;
             logic->refreshComplete();
         } else {
