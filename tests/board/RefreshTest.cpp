@@ -10,6 +10,7 @@
 #include "board/model/BoardConstants.h"
 #include "board/rules/AutoAttackLogic.h"
 #include "board/rules/RefreshItemLogic.h"
+#include "board/rules/SwapItemLogic.h"
 #include "eng/Create.h"
 #include "eng/Random.h"
 
@@ -94,6 +95,47 @@ TEST_F(RefreshTest, NeedRefreshOnlyWithoutAnyMatchingSwap) {
     EXPECT_TRUE(RefreshItemLogic::checkNeedRefresh(logic, std::vector<GameItemData*>{cell(0, 1)}));
     EXPECT_FALSE(RefreshItemLogic::checkNeedRefresh(logic, std::vector<GameItemData*>{cell(0, 1), cell(0, 2)}));
     EXPECT_TRUE(RefreshItemLogic::checkNeedRefresh(logic, std::vector<GameItemData*>{}));
+}
+
+TEST_F(RefreshTest, NeedRefreshSearchesTheVisiblePageAsTheMoveSearchDoes) {
+    // One move, swapping the last two pieces of "1:1 1:1 1:2 1:1" laid along
+    // a row or a column, on a board larger than the 9 by 9 view.
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int row;
+        int column;  // of the first piece
+        bool down;
+        bool needRefresh;
+    };
+    const Case cases[] = {
+        {"inside the view", 12, 9, 0, 0, false, false},
+        {"right of the view", 12, 9, 0, 8, false, true},
+        {"across the view's right edge", 12, 9, 0, 6, false, true},
+        {"below the view", 9, 12, 11, 0, false, true},
+        {"across the view's bottom edge", 9, 12, 6, 3, true, true},
+    };
+    const std::vector<std::string> pieces = {"1:1", "1:1", "1:2", "1:1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows;
+        for (int r = 0; r < c.height; ++r) {
+            std::string row;
+            for (int col = 0; col < c.width; ++col) {
+                const int k = c.down ? r - c.row : col - c.column;
+                const bool on = c.down ? col == c.column : r == c.row;
+                row += (col ? " " : "") + (on && k >= 0 && k < 4 ? pieces[size_t(k)] : std::string("."));
+            }
+            rows.push_back(row);
+        }
+        build(LevelBuilder(5).board(rows));
+        ASSERT_EQ(logic->itemBook.page.size, IntSize(c.width, c.height));
+        ASSERT_EQ(logic->itemBook.view.size, IntSize(9, 9));
+        EXPECT_EQ(RefreshItemLogic::checkNeedRefresh(logic), c.needRefresh);
+        SwapItemInfo best;
+        EXPECT_EQ(SwapItemLogic::mostSwap(logic, best), !c.needRefresh) << "the hint sees the same moves";
+    }
 }
 
 TEST_F(RefreshTest, ReshuffleMovesOnlyPiecesAndQueuesOneFlightPerMovedCell) {

@@ -17,10 +17,12 @@ using CellPage = GameItemBook::CellPage;
 constexpr int kShuffleRepeats = 64;
 
 // A swap of the cell at c with its lower or right neighbour makes a match.
+// Only the visible page counts: the player and the move search see no more.
 bool hasMoveAt(GameBoardLogic* logic, const IntCoord& c) {
-    const CellPage& page = logic->itemBook.page;
+    const CellPage& view = logic->itemBook.view;
+    if (!view.has(c)) return false;
     for (const IntCoord& other : {c.bottom(), c.right()}) {
-        if (!page.has(other)) continue;
+        if (!view.has(other)) continue;
         if (SwapItemLogic::trySwap(logic, c, other, true) > SwapResultNoMatch) return true;
     }
     return false;
@@ -44,9 +46,9 @@ struct Piece {
 
 bool RefreshItemLogic::checkNeedRefresh(GameBoardLogic* logic) {
     if (!logic) return true;
-    const CellPage& page = logic->itemBook.page;
-    for (size_t i = 0; i < page.items.size(); ++i) {
-        if (page.items[i] && hasMoveAt(logic, page.coord(int(i)))) return false;
+    const CellPage& view = logic->itemBook.view;
+    for (size_t i = 0; i < view.items.size(); ++i) {
+        if (view.items[i] && hasMoveAt(logic, view.coord(int(i)))) return false;
     }
     return true;
 }

@@ -13,7 +13,7 @@ public:
     // Counted reshuffle attempts before giving up.
     static constexpr int kRefreshAttempts = 1000;
 
-    // True when no swap of the board makes a match.
+    // True when no swap on the visible page makes a match.
     static bool checkNeedRefresh(GameBoardLogic* logic);
     // The same over these cells only (each with its lower and right neighbour).
     static bool checkNeedRefresh(GameBoardLogic* logic, const std::vector<GameItemData*>& cells);
