@@ -189,6 +189,27 @@ TEST_F(InitialBoardTest, PreColouredPiecesKeepTheirColours) {
     EXPECT_FALSE(hasLineOfThree());
 }
 
+TEST_F(InitialBoardTest, SpecialMapValuesNamingNoOneKindLeaveTheStartLineFree) {
+    // Every bit of the map set: once every piece became a row line of colour 1.
+    for (const char* value : {"4095", "384"}) {
+        SCOPED_TRACE(value);
+        std::string map = "[";
+        for (int r = 0; r < 9; ++r) {
+            map += r ? ",[" : "[";
+            for (int c = 0; c < 9; ++c) map += std::string(c ? "," : "") + value;
+            map += "]";
+        }
+        map += "]";
+        eng::test::LogCapture capture;
+        buildPinned(LevelBuilder(5).board(plainRows(9, 9)).colours(5).gameData("specialAnimalMap", map));
+        EXPECT_FALSE(anyColourless());
+        EXPECT_FALSE(hasLineOfThree());
+        EXPECT_FALSE(RefreshItemLogic::checkNeedRefresh(logic));
+        for (const GameItemData* c : logic->itemBook.page.items) EXPECT_EQ(c->special, AnimalColorNone);
+        EXPECT_TRUE(capture.contains("81 specialAnimalMap values naming no one special kind ignored"));
+    }
+}
+
 TEST_F(InitialBoardTest, BoardWithoutAnyPossibleMoveStillStartsColouredAndLineFree) {
     const std::string caged = "1+25+26+27+28";
     const std::vector<std::vector<std::string>> boards = {

@@ -254,6 +254,42 @@ TEST_F(LevelTest, SpecialMapSetsColoursAndSpecials) {
     EXPECT_EQ(level.error, "level:1 old butterfly:{r:1,c:0};");
 }
 
+TEST_F(LevelTest, SpecialMapValuesNamingNoOneSpecialKindAreIgnored) {
+    struct Case {
+        int value;
+        TileConst special;  // None: a plain piece
+        int colour;
+    };
+    const Case cases[] = {
+        {4095, None, 0},                  // every bit
+        {384, None, 0},                   // row and column line
+        {2176 | 4, None, 0},              // row line and old butterfly, colour 2
+        {(1 << 9) | (1 << 10), None, 0},  // wrap and colour bomb
+        {132, Missile, 2},                // one kind: kept
+        {8, None, 3},                     // a colour alone: kept
+    };
+    std::string row;
+    std::string map = "[[";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        row += i ? " 1" : "1";
+        map += (i ? "," : "") + std::to_string(cases[i].value);
+    }
+    map += "]]";
+    eng::test::LogCapture log;
+    Level level = LevelBuilder().target("1_1", 1).board({row}).gameData("specialAnimalMap", map).load();
+    GameTileBook& tiles = level.getTiles();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.value);
+        const GameTile* tile = tiles.at(0, int(i));
+        EXPECT_EQ(tile->color, c.colour);
+        for (TileConst k : {Missile, MissileColumn, Wrap, Bird, Butterfly}) EXPECT_EQ(tile->hasAny(k), k == c.special);
+        EXPECT_EQ(tile->hasAny(Animal), c.special == None);
+    }
+    EXPECT_TRUE(log.contains("Level 1: 4 specialAnimalMap values naming no one special kind ignored"));
+    EXPECT_EQ(level.error, "") << "a dropped butterfly bit is no old butterfly";
+}
+
 TEST_F(LevelTest, SpecialMapsLargerThanTheBoardAreIgnoredOutside) {
     std::string big = "[";
     for (int r = 0; r < 12; ++r) {

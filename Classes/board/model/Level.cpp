@@ -21,6 +21,7 @@ constexpr int kSpecialBits = 0xFFF;
 constexpr int kSpecialColourFirstBit = 1;
 constexpr int kSpecialColourLastBit = 6;
 constexpr int kOldButterflyBit = 11;
+constexpr int kSpecialKindFirstBit = 7;
 // Swap result types the failure help may plant ("adjustList" "k" + 4).
 constexpr int kAdjustOffset = 4;
 constexpr int kSwapResultFirst = -1;
@@ -561,6 +562,7 @@ void Level::readSpecialMap(const Value& data) {
         TileConst kind;
     } kSpecials[] = {{7, Missile}, {8, MissileColumn}, {9, Wrap}, {10, Bird}, {kOldButterflyBit, Butterfly}};
     bool outside = false;
+    int nameless = 0;
     for (rapidjson::SizeType i = 0; i < map->Size(); ++i) {
         const Value& row = (*map)[i];
         if (!row.IsArray()) continue;
@@ -570,6 +572,13 @@ void Level::readSpecialMap(const Value& data) {
             GameTile* tile = _tiles.at(static_cast<int>(i), static_cast<int>(j));
             if (!tile) {
                 outside = true;
+                continue;
+            }
+            // Two or more special bits name no one special kind (4095 would
+            // make every piece a special of one colour); the value is dropped.
+            const unsigned kinds = static_cast<unsigned>(v) >> kSpecialKindFirstBit;
+            if ((kinds & (kinds - 1)) != 0) {
+                ++nameless;
                 continue;
             }
             tile->color = 0;
@@ -590,6 +599,9 @@ void Level::readSpecialMap(const Value& data) {
     if (outside)
         eng::logAt(eng::LogLevel::Warning, "qk", "Level %d: specialAnimalMap entries outside the tile map ignored",
                    number);
+    if (nameless > 0)
+        eng::logAt(eng::LogLevel::Warning, "qk",
+                   "Level %d: %d specialAnimalMap values naming no one special kind ignored", number, nameless);
 }
 
 void Level::readSeaMap(const Value& data) {
