@@ -158,6 +158,48 @@ TEST_F(InitialBoardTest, BoardTakesItsPaletteFromTheLevel) {
     }
 }
 
+TEST_F(InitialBoardTest, ColoursNeverInPlayAreTheOnesNoPaletteHolds) {
+    using Ints = std::vector<int>;
+    struct Case {
+        const char* name;
+        std::string row;
+        int count;
+        std::string cannon;  // "cannonRules", or empty
+        Ints never;
+    };
+    const std::string keepThree = R"({"1": {"KPDatas": [{"k": "1_8", "expects": "3", "probability": 10}]}})";
+    const std::string spawnThree = R"({"1": {"PRDatas": [{"k": "1_8", "v": 1}]}})";
+    const Case cases[] = {
+        {"four colours", "1 1 1 1", 4, "", {3}},
+        {"six colours", "1 1 1 1", 6, "", {}},
+        {"a colour-3 piece keeps its colour", "1:3 1 1 1", 4, "", {}},
+        {"too many pre-coloured: 3 goes first", "1:1 1:2 1:3 1:4", 3, "", {3, 5, 6}},
+        {"the pre-coloured fill the palette", "1:1 1:2 1:4 1", 3, "", {3, 5, 6}},
+        {"under a dandelion a colour does not count", "1+107:3 1 1 1", 4, "", {3}},
+        {"a keep rule brings colour 3", "1 1 1 1", 4, keepThree, {}},
+        {"a spawn table brings colour 3", "1 1 1 1", 4, spawnThree, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelBuilder builder = LevelBuilder(5).board({c.row}).colours(c.count);
+        if (!c.cannon.empty()) builder.gameData("cannonRules", c.cannon);
+        Level loaded = builder.load();
+        const std::vector<AnimalTypeConfig> never = GameMapInitialLogic::coloursNeverInPlay(&loaded);
+        EXPECT_EQ(Ints(never.begin(), never.end()), c.never);
+        if (!c.cannon.empty()) continue;
+        // The board's own palette agrees, whatever the draws.
+        std::set<int> seen;
+        for (uint64_t seed = 1; seed <= 12; ++seed) {
+            buildPinned(builder, seed);
+            seen.insert(logic->mapColors.begin(), logic->mapColors.end());
+        }
+        for (int colour = AnimalColor1; colour <= AnimalColor6; ++colour) {
+            const bool left = std::find(c.never.begin(), c.never.end(), colour) != c.never.end();
+            EXPECT_NE(seen.count(colour) == 1, left) << "colour " << colour;
+        }
+    }
+}
+
 // ---- colouring ----
 
 TEST_F(InitialBoardTest, OneSeedGivesOneStartWithoutLinesAndWithAMove) {

@@ -1,20 +1,25 @@
 // levelinfo: prints one level of a level file as the board model reads it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board/model/GameItemData.h"
 #include "board/model/Level.h"
 #include "board/model/LevelManager.h"
+#include "board/rules/GameMapInitialLogic.h"
 #include "eng/FileUtils.h"
 
 namespace {
 
 const char* const kHelp =
     "usage: levelinfo LEVELS.json N\n"
-    "Prints level N of the level file: its error text, size, colours, moves,\n"
-    "targets with totals, and the board decoded one cell a line.\n";
+    "Prints level N of the level file: its errors one a line, size, colours,\n"
+    "moves, targets with totals, warnings about targets that can never be met,\n"
+    "and the board decoded one cell a line. Exits with 2 when the level has an\n"
+    "error.\n";
 
 bool parseNumber(const char* text, int& out) {
     char* end = nullptr;
@@ -52,6 +57,25 @@ std::string describeCell(const GameItemData& cell) {
     return text;
 }
 
+// Colour targets on a colour no piece is ever drawn in, with too few pieces
+// of it on the first board.
+void warnUnreachableTargets(Level* level) {
+    const std::vector<AnimalTypeConfig> never = GameMapInitialLogic::coloursNeverInPlay(level);
+    for (const GameTarget& t : level->getTargets()) {
+        if (t.kind != Animal || std::find(never.begin(), never.end(), t.color) == never.end()) continue;
+        int onBoard = 0;
+        for (const GameTile& tile : level->getTiles().tiles) {
+            GameItemData cell;
+            cell.initByConfig(IntCoord::ZERO, tile);
+            if (cell.isColorful() && cell.item.color == t.color) ++onBoard;
+        }
+        if (onBoard >= t.total) continue;
+        std::printf("warning: target %s can never be met: colour %d is never in play (%d colours) and the board "
+                    "starts with %d of its %d\n",
+                    t.name.c_str(), t.color, level->colourCount, onBoard, t.total);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,11 +105,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    level->load();
+    const bool loaded = level->load();
     const GameTileBook& tiles = level->getTiles();
     const GameTargetBook& targets = level->getTargets();
     std::printf("level %d (version %s)\n", level->number, level->version.c_str());
-    std::printf("error: %s\n", level->error.empty() ? "none" : level->error.c_str());
+    if (level->errors.empty()) std::printf("error: none\n");
+    for (const std::string& e : level->errors) std::printf("error: %s\n", e.c_str());
     std::printf("size: %dx%d\n", tiles.size.width, tiles.size.height);
     std::printf("colours: %d\n", level->colourCount);
     std::printf("moves: %d\n", level->moveLimit);
@@ -100,6 +125,7 @@ int main(int argc, char** argv) {
     for (const GamePortal& p : level->getPortals())
         std::printf("portal: %d %s -> %d %s\n", p.enter.first, p.enter.second.toString().c_str(), p.exit.first,
                     p.exit.second.toString().c_str());
+    warnUnreachableTargets(level);
 
     std::printf("cells:\n");
     const int width = tiles.size.width;
@@ -110,5 +136,5 @@ int main(int argc, char** argv) {
         cell.initByConfig(IntCoord(row, column, 0), tiles.tiles[i]);
         std::printf("  r%d c%d: %s\n", row, column, describeCell(cell).c_str());
     }
-    return 0;
+    return loaded ? 0 : 2;
 }

@@ -320,6 +320,11 @@ Level::Level(const Value& element) {
     }
 }
 
+void Level::addError(const std::string& text) {
+    error += text;
+    errors.push_back(text);
+}
+
 bool Level::load() {
     getTiles();
     if (!error.empty() && !_errorWrapped) {
@@ -391,16 +396,16 @@ void Level::decodeTargets(const Value& data) {
     } else if (mode == "Lightup") {
         modeTarget = Ice;
     } else if (mode != "Order") {
-        error += "mode:" + mode + ";";
+        addError("mode:" + mode + ";");
     }
     if (modeTarget != None && !_targets.get(modeTarget)) _targets.push_front(modeTarget);
-    if (_targets.empty()) error += "no target";
+    if (_targets.empty()) addError("no target");
 }
 
 void Level::decodeEggDrops(const Value& data) {
     _eggDropsDecoded = true;
     if (const Value* list = member(data, "eggList")) _eggDrops.read(*list);
-    if (!_eggDrops.allocate_probability()) error += "egg drop probability allocate error";
+    if (!_eggDrops.allocate_probability()) addError("egg drop probability allocate error");
 }
 
 void Level::decodeScores(const Value& data) {
@@ -433,7 +438,7 @@ void Level::decodePortals(const Value& data) {
 void Level::decodeTiles() {
     _tilesDecoded = true;
     rapidjson::Document doc;
-    if (!parseGameData(doc)) error += "gameData unreadable;";
+    if (!parseGameData(doc)) addError("gameData unreadable;");
     const Value& data = doc;
 
     if (!_targetsDecoded) decodeTargets(data);
@@ -450,7 +455,7 @@ void Level::decodeTiles() {
     colourCount = std::clamp(colours, 0, kAnimalColorCount);
     // Colouring a board from no colours at all cannot work; say so here
     // instead of failing when the board is built.
-    if (colourCount == 0) error += "no colours;";
+    if (colourCount == 0) addError("no colours;");
 
     readIntList(data, "rewardTargets", rewardTargets);
     readIntList(data, "streakBounes", streakBonus);
@@ -531,7 +536,7 @@ void Level::readTileMap(const Value& data) {
             }
         }
     }
-    if (tooLarge) error += format("tileMap larger than %dx%d;", kMaxColumns, kMaxRows);
+    if (tooLarge) addError(format("tileMap larger than %dx%d;", kMaxColumns, kMaxRows));
 
     // Rows of unequal length would shift every later row; all rows take the
     // widest one's length, so cell i stays at row i / width.
@@ -591,7 +596,7 @@ void Level::readSpecialMap(const Value& data) {
             for (const auto& s : kSpecials) {
                 if (!(v & (1 << s.bit))) continue;
                 tile->swap(Animal, s.kind);
-                if (s.bit == kOldButterflyBit) error += format("old butterfly:{r:%u,c:%u};", i, j);
+                if (s.bit == kOldButterflyBit) addError(format("old butterfly:{r:%u,c:%u};", i, j));
                 break;
             }
         }

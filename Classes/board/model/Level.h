@@ -91,6 +91,8 @@ public:
     bool valid = false;
     std::string version = "1.0";
     std::string error;
+    // The problems of `error`, one text each, without the level prefix.
+    std::vector<std::string> errors;
     int32_t number = 0;
     int32_t difficulty = 0;
     int32_t moveLimit = 0;
@@ -148,6 +150,7 @@ private:
     void readTileMap(const rapidjson::Value& data);
     void readSpecialMap(const rapidjson::Value& data);
     void readSeaMap(const rapidjson::Value& data);
+    void addError(const std::string& text);
 
     GameTileBook _tiles;
     GameTargetBook _targets;

@@ -26,6 +26,12 @@ constexpr int32_t kRouteMovingAlt = 4;
 // the file and could otherwise ask for millions.
 constexpr size_t kMaxRouteCells = size_t(1) << 16;
 
+// A pre-coloured piece whose colour joins the palette.
+bool coloursThePalette(const GameItemData* cell) {
+    if (!cell || cell->kind != Animal || cell->has(Dandelion)) return false;
+    return cell->item.color >= AnimalColor1 && cell->item.color <= AnimalColor6;
+}
+
 // A piece waiting for its first colour.
 bool uncoloured(const GameItemData* cell) {
     return cell && cell->isColorful() && cell->item.color == AnimalColorNone && cell->special == AnimalColorNone;
@@ -176,11 +182,8 @@ void GameMapInitialLogic::initTileData(GameBoardLogic* logic, Level* level) {
 
     // Pre-coloured pieces put their colours in play, ascending, once each.
     std::array<bool, kAnimalColorCount + 1> present{};
-    for (const GameItemData* cell : page.items) {
-        if (!cell || cell->kind != Animal || cell->has(Dandelion)) continue;
-        const AnimalTypeConfig c = cell->item.color;
-        if (c >= AnimalColor1 && c <= AnimalColor6) present[size_t(c)] = true;
-    }
+    for (const GameItemData* cell : page.items)
+        if (coloursThePalette(cell)) present[size_t(cell->item.color)] = true;
     for (int c = AnimalColor1; c <= AnimalColor6; ++c) {
         if (!present[size_t(c)]) continue;
         if (std::find(logic->mapColors.begin(), logic->mapColors.end(), c) == logic->mapColors.end())
@@ -258,6 +261,52 @@ void GameMapInitialLogic::initColorType(GameBoardLogic* logic, int n) {
         colors.push_back(*pick);
         candidates.erase(pick);
     }
+}
+
+std::vector<AnimalTypeConfig> GameMapInitialLogic::coloursNeverInPlay(Level* level) {
+    std::vector<AnimalTypeConfig> out;
+    if (!level) return out;
+    std::array<bool, kAnimalColorCount + 1> present{};
+    int presentCount = 0;
+    const GameTileBook& tiles = level->getTiles();
+    for (const GameTile& tile : tiles.tiles) {
+        GameItemData cell;
+        cell.initByConfig(IntCoord::ZERO, tile);
+        if (!coloursThePalette(&cell) || present[size_t(cell.item.color)]) continue;
+        present[size_t(cell.item.color)] = true;
+        ++presentCount;
+    }
+    // Keep rules and spawn tables bring their pieces' colours whatever the palette.
+    std::array<bool, kAnimalColorCount + 1> spawned{};
+    auto note = [&spawned](const std::vector<int32_t>& k) {
+        if (k.size() < 2 || k[0] != Animal) return;
+        for (int c = AnimalColor1; c <= AnimalColor6; ++c) {
+            if (k[1] & (1 << c)) {
+                spawned[size_t(c)] = true;
+                return;
+            }
+        }
+    };
+    for (const auto& entry : level->cannonRules) {
+        for (const Level::PR& pr : entry.second.PRDatas) note(pr.k);
+        for (const std::vector<int32_t>& k : entry.second.PFData.kList) note(k);
+        for (const Level::KP& kp : entry.second.KPDatas) note(kp.k);
+    }
+    // As initColorType chooses, whatever its draws.
+    const int n = std::clamp(level->colourCount, 1, int(kAnimalColorCount));
+    for (int c = AnimalColor1; c <= AnimalColor6; ++c) {
+        const bool mine = present[size_t(c)];
+        bool leftOut = false;
+        if (presentCount > n) {
+            leftOut = !mine || c == AnimalColor3;
+        } else if (presentCount == n) {
+            leftOut = !mine;
+        } else {
+            leftOut = !mine && c == AnimalColor3 && n < int(kAnimalColorCount);
+        }
+        if (leftOut && !spawned[size_t(c)]) out.push_back(AnimalTypeConfig(c));
+    }
+    return out;
 }
 
 bool GameMapInitialLogic::watering(GameBoardLogic* logic, unsigned failures,

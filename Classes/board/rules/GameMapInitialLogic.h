@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "board/model/BoardConstants.h"
 #include "board/model/IntCoord.h"
@@ -32,6 +33,10 @@ public:
     static void initRoute(GameBoardLogic* logic, Level* level);
     // n: the level's colour count.
     static void initColorType(GameBoardLogic* logic, int n);
+
+    // The colours no piece can be drawn in after the start: the palette leaves
+    // them out whatever its draws, and no keep rule or spawn table names them.
+    static std::vector<AnimalTypeConfig> coloursNeverInPlay(Level* level);
 
     // Plants the first move the adjust map offers for failures, failures - 1,
     // ..., 1; true when one was planted.
