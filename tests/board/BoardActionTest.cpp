@@ -727,6 +727,40 @@ TEST_F(BoardActionTest, GunShotHitsOutwardUntilStopped) {
     EXPECT_FALSE(queued(x));
 }
 
+TEST_F(BoardActionTest, GunShotsGoTheWaysOfTheGunsKind) {
+    struct Case {
+        int kind;
+        std::vector<std::string> lit;
+        int32_t gold;
+    };
+    // A gun in the middle of the 6 by 5 board, gold under every cell it can reach.
+    const Case cases[] = {
+        {Gun, {"2,3", "2,4", "2,5"}, 2},
+        {Gun + 1, {"1,2", "0,2"}, 2},
+        {Gun + 2, {"2,1", "2,0"}, 1},
+        {Gun + 3, {"3,2", "4,2"}, 1},
+        {Gun + 4, {"2,3", "2,4", "2,5", "2,1", "2,0"}, 3},
+        {Gun + 5, {"1,2", "0,2", "3,2", "4,2"}, 3},
+    };
+    for (GameItemData* each : logic->itemBook.page.items) each->insert(GoldFloor);
+    view->setScript(BoardActionGunShot, Script().word(1, "bomb").word(3, "over"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        calls.clear();
+        cell(2, 2)->set(Gun, TileConst(c.kind));
+        Action* x = queue(BoardActionGunShot, -1.f, IntCoord(2, 2, 0));
+        frames(3);
+        std::vector<std::string> lit;
+        for (const std::string& call : calls)
+            if (call.rfind("light ", 0) == 0) lit.push_back(call.substr(6, 3));
+        EXPECT_EQ(lit, c.lit);
+        ASSERT_TRUE(queued(x));
+        EXPECT_EQ(x->goldFloorMode, c.gold);
+        frames(2);
+        EXPECT_FALSE(queued(x));
+    }
+}
+
 TEST_F(BoardActionTest, GunShotStopsAtARestlessCell) {
     cell(0, 2)->set(Gun, Gun);  // right
     cell(0, 4)->resting = false;

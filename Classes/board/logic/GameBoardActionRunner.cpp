@@ -136,17 +136,18 @@ void runGunShot(GameBoardLogic* logic, Action* a)
         int side;
         int32_t bit;
     };
-    std::vector<Shot> shots;
-    switch (cell->item.kind - Gun) {
-    case 0: shots = {{TileSideRight, 2}}; break;
-    case 1: shots = {{TileSideTop, 2}}; break;
-    case 2: shots = {{TileSideLeft, 1}}; break;
-    case 3: shots = {{TileSideBottom, 1}}; break;
-    case 4: shots = {{TileSideRight, 2}, {TileSideLeft, 1}}; break;
-    default: shots = {{TileSideTop, 2}, {TileSideBottom, 1}}; break;
-    }
-    for (const Shot& s : shots) {
-        gunShoot(logic, at, s.side, s.bit, scale, mode);
+    // By kind, at most two shots (side -1: none). A table rather than a
+    // vector: GCC's optimiser warns (-Wnonnull) on that vector's copy.
+    static const Shot kShots[][2] = {
+        {{TileSideRight, 2}, {-1, 0}},
+        {{TileSideTop, 2}, {-1, 0}},
+        {{TileSideLeft, 1}, {-1, 0}},
+        {{TileSideBottom, 1}, {-1, 0}},
+        {{TileSideRight, 2}, {TileSideLeft, 1}},
+        {{TileSideTop, 2}, {TileSideBottom, 1}},
+    };
+    for (const Shot& s : kShots[cell->item.kind - Gun]) {
+        if (s.side >= 0) gunShoot(logic, at, s.side, s.bit, scale, mode);
     }
     if (isLive(life)) a->goldFloorMode = mode;
 }
