@@ -144,6 +144,36 @@ TEST_F(PrevPropsTest, EachBoosterLandsOnTheBoardAndIsConsumed) {
     }
 }
 
+TEST_F(PrevPropsTest, BoostersTakeTheirPiecesFromTheWholeBoard) {
+    // A board taller than the view: line specials on screen, plain pieces
+    // only in the three rows below it; ice on screen keeps the board from
+    // scrolling down.
+    std::vector<std::string> rows;
+    for (int r = 0; r < 12; ++r) {
+        std::string row;
+        for (int c = 0; c < 9; ++c) {
+            const std::string colour = std::to_string((r + 2 * c) % 4 + 1);
+            const std::string piece = r < 9 ? (r == 0 && c == 0 ? "54+90:" : "54:") : "1:";
+            row += (c ? " " : "") + piece + colour;
+        }
+        rows.push_back(row);
+    }
+    start(LevelBuilder(7).board(rows).moves(20).seed(3).target("4_10", 0));
+    ASSERT_EQ(logic->itemBook.view.size, IntSize(9, 9));
+    ASSERT_EQ(logic->itemBook.view.origin, IntCoord::ZERO);
+    choose(10023);
+    int ran = 0;
+    logic->usePrevProps([&]() { ++ran; });
+    const std::vector<GameBoardActionDataSet*> changes = queued(BoardActionItemTransform);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_GE(changes[0]->coord1.row, 9) << "off screen, as the pieces are";
+    EXPECT_EQ(changes[0]->kind, Wrap);
+    EXPECT_TRUE(GameData::getInstance()->prevProps.empty());
+    ASSERT_TRUE(runUntilWaiting());
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(specials()[AnimalWrap], 1);
+}
+
 TEST_F(PrevPropsTest, BoostersQueueTogetherAndFinishWithTheLast) {
     start();
     choose(10003);

@@ -55,7 +55,8 @@ int32_t PrevPropsState::play() {
     candidates.clear();
     pendingActions.clear();
     if (!logic) return 0;
-    for (GameItemData* cell : logic->itemBook.view)
+    // Every cell of the board: on a tall one a booster may land off screen.
+    for (GameItemData* cell : logic->itemBook.page)
         if (cell && !cell->none() && cell->canBeSwap() && cell->isNormalAnimal()) candidates.push_back(cell);
     GameBoardLogic::shuffle(candidates);
 
