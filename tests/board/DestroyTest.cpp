@@ -675,6 +675,54 @@ TEST_F(DestroyTest, DestroyedPieceDrainsTheBatteriesOfItsColour) {
     EXPECT_GT(framesToRest(), 0);
 }
 
+TEST_F(DestroyTest, BrokenAndBonusEventsCarryTheWorldPosition) {
+    struct Heard {
+        std::string name;
+        std::vector<IntCoord> positions;
+        std::vector<int32_t> values;
+    };
+    std::vector<Heard> heard;
+    for (const char* name : {GameBoardEvent::EVENT_ITEM_BROKEN, GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS})
+        GameBoardEvent::regist(name, [&heard, name](GameBoardEvent* e) {
+            heard.push_back({name, e->positions, e->values});
+        });
+    buildBoard(ViewMode::Animating);
+    auto world = [this](const IntCoord& c) {
+        const eng::Vec2 at = logic->getGameItemWorldPosInView(c);
+        return std::vector<int32_t>{int32_t(at.x), int32_t(at.y)};
+    };
+    ASSERT_NE(world(A), world(B));
+
+    // A crystal, a butterfly and a plain piece breaking.
+    const IntCoord C = A.bottom();
+    at(A)->set(Crystal).color = AnimalColor2;
+    at(B)->set(Butterfly);
+    for (const IntCoord& c : {A, B, C}) DestroyItemLogic::chargeBattery(logic, c);
+    ASSERT_EQ(heard.size(), 3u);
+    const IntCoord broken[] = {A, B, C};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(broken[i].toString());
+        EXPECT_EQ(heard[i].name, GameBoardEvent::EVENT_ITEM_BROKEN);
+        EXPECT_EQ(heard[i].positions, std::vector<IntCoord>{broken[i]});
+        EXPECT_EQ(heard[i].values, world(broken[i]));
+    }
+
+    // A butterfly leaving its cell in the bonus phase.
+    heard.clear();
+    logic->bonusPhase = true;
+    at(B)->status = ItemStatusRemoved;
+    Action* flight = queue(BoardActionElementBreak, -1.f, B);
+    flight->kind = Butterfly;
+    flight->removed = true;
+    EXPECT_GT(framesToRest(), 0);
+    GameBoardEvent::cancel(GameBoardEvent::EVENT_ITEM_BROKEN);
+    GameBoardEvent::cancel(GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].name, GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS);
+    EXPECT_EQ(heard[0].positions, std::vector<IntCoord>{B});
+    EXPECT_EQ(heard[0].values, world(B));
+}
+
 TEST_F(DestroyTest, DestroyHandlerTakesOneSnowLevel) {
     buildBoard(ViewMode::None);
     at(A)->set(Snow, TileConst(Snow + 1));

@@ -531,8 +531,10 @@ void DestroyItemLogic::runGameItemBreak(GameBoardLogic* logic, GameBoardActionDa
             clearCell(cell);
             logic->setNeedCheckFalling(false);
             if (logic->bonusPhase) {
+                const eng::Vec2 at = logic->getGameItemWorldPosInView(c);
                 GameBoardEvent event(GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS);
                 event.positions.push_back(c);
+                event.values = {int32_t(at.x), int32_t(at.y)};
                 event.dispatch();
             }
         }
@@ -752,16 +754,19 @@ void DestroyItemLogic::chargeBattery(GameBoardLogic* logic, const IntCoord& c) {
     if (!logic) return;
     const GameItemData* cell = cellAt(logic, c);
     if (!cell || !cell->isAny({Animal, Butterfly, ExplorePower, Crystal})) return;
+    const eng::Vec2 at = logic->getGameItemWorldPosInView(c);
     if (cell->kind == Crystal || cell->kind == Butterfly) {
         GameBoardEvent event(GameBoardEvent::EVENT_ITEM_BROKEN);
         event.addItem(cell->kind) = cell->item;
         event.positions.push_back(c);
+        event.values = {int32_t(at.x), int32_t(at.y)};
         event.dispatch();
     } else if (cell->kind == Animal) {
         GameBoardEvent event(GameBoardEvent::EVENT_ITEM_BROKEN);
         GameItem& item = event.addItem(cell->getAnimalType());
         item.color = cell->item.color;
         event.positions.push_back(c);
+        event.values = {int32_t(at.x), int32_t(at.y)};
         event.dispatch();
     }
     const AnimalTypeConfig color = cell->item.color;
