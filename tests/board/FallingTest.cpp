@@ -307,6 +307,63 @@ TEST_F(FallingTest, PortalCyclesAnswerWithoutRunningAway) {
     EXPECT_EQ(fallToRest(), 0);
 }
 
+TEST_F(FallingTest, AnExitWhoseEntranceCanStillSendWaitsForIt) {
+    // Column 0 leads through the entrance at its foot to the exit at (1,2),
+    // which has no cell above it. The piece of column 0 has colour 1.
+    const IntCoord exit = at(1, 2);
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // (0,1), colour 2, sits on poison and could slide into the exit.
+        {"a piece beside the exit", {"1 1 .", "6 36 6", "6 . 6"}},
+        {"a spawner on the exit", {"1 . .", "6 . 4+6", "6 . 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board(c.rows);
+        portal(at(2, 0), exit);
+        const bool spawner = logic->getCell(exit)->hasProducer();
+
+        // Whether a piece can come below the exit is asked back through the entrance.
+        EXPECT_TRUE(FallingItemLogic::can(logic, exit, exit.bottom(), true));
+        EXPECT_TRUE(FallingItemLogic::can(logic, exit, exit.bottom(), false));
+        if (spawner) {
+            EXPECT_FALSE(FallingItemLogic::will(logic, exit, exit)) << "the spawner waits";
+        } else {
+            EXPECT_FALSE(FallingItemLogic::can(logic, at(0, 1), exit, false)) << "no slide into the exit";
+            EXPECT_FALSE(FallingItemLogic::will(logic, at(0, 1), exit));
+            EXPECT_FALSE(FallingItemLogic::trySlant(logic, exit));
+        }
+
+        // The first piece into the exit is the one from the entrance.
+        std::vector<const GameBoardActionDataSet*> seen;
+        std::vector<GameItemActionType> into;
+        logic->spawnCount = 0;
+        int spawnedAfter = -1;
+        ASSERT_GE(fallToRest(600,
+                             [&]() {
+                                 for (const auto& a : logic->actionArray.falling()) {
+                                     if (a->coord2 != exit) continue;
+                                     if (std::find(seen.begin(), seen.end(), a.get()) != seen.end()) continue;
+                                     seen.push_back(a.get());
+                                     into.push_back(a->type);
+                                 }
+                                 if (spawnedAfter < 0 && logic->spawnCount > 0) spawnedAfter = int(into.size());
+                             }),
+                  0);
+        ASSERT_FALSE(into.empty());
+        EXPECT_EQ(into.front(), BoardActionPortalFall);
+        EXPECT_EQ(logic->getCell(exit.bottom())->item.color, AnimalColor1);
+        EXPECT_EQ(column(0, 3), "---");
+        if (spawner) {
+            EXPECT_EQ(spawnedAfter, 2) << "the spawner fills the exit once the sent piece has gone on";
+            EXPECT_EQ(logic->getCell(exit)->kind, Animal);
+        }
+    }
+}
+
 // ---- diagonal slides ----
 
 TEST_F(FallingTest, ASlideOpenOnBothSidesPicksWithTheEngineDraw) {
