@@ -107,3 +107,17 @@ TEST_F(LevelInfoTest, WarnsOfColourTargetsThatCanNeverBeMet) {
         EXPECT_EQ(r.count("warning: target 1_"), c.warns ? 1 : 0) << r.output;
     }
 }
+
+TEST_F(LevelInfoTest, DemoLevelsHaveNoErrorAndNoTargetThatCanNeverBeMet) {
+    const std::string path = std::string(SOURCE_DIR) + "/assets/demo/data/levels.json";
+    int levels = 0;
+    for (int n = 1; n < 1000; ++n) {
+        const ToolRun r = runOn(path, std::to_string(n));
+        if (r.status == 1 && r.output.find("has no level") != std::string::npos) break;
+        SCOPED_TRACE("level " + std::to_string(n));
+        ++levels;
+        EXPECT_EQ(r.status, 0) << r.output.substr(0, 400);
+        EXPECT_EQ(r.count("warning: "), 0) << r.output.substr(0, 400);
+    }
+    EXPECT_GE(levels, 28);
+}
