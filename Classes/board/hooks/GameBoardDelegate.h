@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <utility>
 
 #include "board/books/GamePropBook.h"
@@ -55,10 +54,6 @@ public:
         (void)c;
         if (landed) landed();
     }
-
-    // The win sequence's waits, run on the screen's own schedule.
-    virtual void runAfter(float seconds, const std::string& key, const std::function<void()>& fn) = 0;
-    virtual void cancelRun(const std::string& key) = 0;
 
 protected:
     ~GameBoardDelegate() = default;
