@@ -14,6 +14,7 @@
 #include "datapack/LevelsWriter.h"
 #include "datapack/MetaWriter.h"
 #include "datapack/PlaceholderWriter.h"
+#include "datapack/SceneDataWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
@@ -29,13 +30,15 @@ const char* const kHelp =
     "  datapack build SRC_DIR OUT_DIR   compile every <name>.pack.json under SRC_DIR into\n"
     "                                   OUT_DIR/<same folder>/<name> and copy every other file;\n"
     "                                   outputs whose bytes are unchanged are left alone\n"
-    "  datapack dump FILE               print a gamedata.bin as its JSON description\n"
+    "  datapack dump FILE               print a gamedata.bin, questvar.bin, flyer.bin, scene.config,\n"
+    "                                   music.bin, i18n.bin or i18n/<tag>/data.bin as its source\n"
     "  datapack --help                  this text\n"
     "\n"
     "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
     "\"levels\" (a level file from a readable board description), \"split\" (an asset\n"
-    "stored as two pieces and a .meta companion) or \"placeholders\" (a sprite sheet of\n"
-    "placeholder pictures and its image).\n";
+    "stored as two pieces and a .meta companion), \"placeholders\" (a sprite sheet of\n"
+    "placeholder pictures and its image), \"questvar\", \"flyer\", \"sceneconfig\", \"music\",\n"
+    "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -171,6 +174,11 @@ private:
             if (m != doc.MemberEnd() && m->value.IsString()) format = m->value.GetString();
         }
         if (format == "gamedata") return buildGameData(json, outputDir / outputName, error);
+        if (datapack::isSceneDataFormat(format)) {
+            std::vector<uint8_t> packed;
+            if (!datapack::sceneDataFromJson(json, packed, error)) return false;
+            return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
+        }
         if (format == "levels") {
             std::string levels;
             if (!datapack::levelsFromJson(json, levels, error)) return false;
@@ -199,7 +207,8 @@ private:
             datapack::gameDataFromJson(json, unused, error);
             return false;
         }
-        error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\" or \"placeholders\"";
+        error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
+                "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\" or \"i18ntexts\"";
         return false;
     }
 
@@ -225,7 +234,10 @@ int dump(const std::string& file) {
     std::error_code ec;
     const fs::path path = fs::absolute(file, ec);
     std::string json, error;
-    if (ec || !datapack::dumpGameDataFile(path.string(), json, error)) {
+    const bool ok = !ec && (datapack::isSceneDataFileName(path.string())
+                                ? datapack::dumpSceneDataFile(path.string(), json, error)
+                                : datapack::dumpGameDataFile(path.string(), json, error));
+    if (!ok) {
         std::fprintf(stderr, "datapack: %s\n", ec ? (file + ": " + ec.message()).c_str() : error.c_str());
         return 1;
     }

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "eng/Clock.h"
+#include "eng/Director.h"
+#include "eng/Scheduler.h"
 #include "eng/Log.h"
 
 namespace qk {
@@ -269,6 +271,10 @@ void Tools::checkFullWidthCharacters(std::string& text) {
         }
     }
     text.swap(result);
+}
+
+void Tools::pushFunctionToVelaThread(std::function<void()> function) {
+    if (function) eng::Director::instance()->getScheduler()->performInMainThread(std::move(function));
 }
 
 } // namespace qk

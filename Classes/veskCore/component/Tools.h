@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -59,6 +60,9 @@ public:
 
     // Typographic and full-width punctuation to ASCII; every other character kept as it is.
     static void checkFullWidthCharacters(std::string& text);
+
+    // Runs the function on the main thread at the engine queue's next turn, never inside the caller.
+    static void pushFunctionToVelaThread(std::function<void()> function);
 
     template <class It>
     static void shuffle(It first, It last) {

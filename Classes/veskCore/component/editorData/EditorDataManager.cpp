@@ -1,6 +1,8 @@
 #include "veskCore/component/editorData/EditorDataManager.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -8,6 +10,7 @@
 
 #include "eng/Log.h"
 #include "veskCore/component/InputStream.h"
+#include "veskCore/component/Tools.h"
 
 namespace qk {
 
@@ -328,5 +331,97 @@ int EditorDataManager::getLinkDataValue2(int t, int r, int k) const {
     const Link* l = link(t, r, k);
     return l ? l->value2 : -1;
 }
+
+bool EditorDataManager::initSystemVariatesAndQuestVarWithFile(const std::string& fileName) {
+    InputStream stream(fileName);
+    if (!initSystemVariatesAndQuestVarWithStream(stream)) {
+        eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EditorDataManager::initSystemVariatesAndQuestVarWithStream(InputStream& stream) {
+    _systemValues.clear();
+    _systemScopes.clear();
+    _systemListeners.clear();
+    if (stream.invalid()) return false;
+    const int count = stream.ReadJInt16();
+    if (count < 0 || stream.remaining() < static_cast<std::size_t>(count) * 2) {
+        eng::logAt(eng::LogLevel::Warning, "qk", "questvar: %d variables do not fit the file", count);
+        return false;
+    }
+    std::vector<int> scopes(static_cast<std::size_t>(count), 0);
+    for (int k = 0; k < count; ++k) {
+        const int number = stream.ReadInt8();
+        const int scope = stream.ReadInt8();
+        if (number >= 0 && number < count) scopes[static_cast<std::size_t>(number)] = scope;
+    }
+    if (stream.overran()) return false;
+    _systemScopes = std::move(scopes);
+    _systemValues.assign(_systemScopes.size(), 0);
+    _systemListeners.resize(_systemScopes.size());
+    return true;
+}
+
+int EditorDataManager::getSystemVariateValue(int i) const {
+    if (i < 0 || i >= getSystemVariateCount()) return -1;
+    return _systemValues[static_cast<std::size_t>(i)];
+}
+
+int EditorDataManager::getSystemVariateScope(int i) const {
+    if (i < 0 || i >= getSystemVariateCount()) return -1;
+    return _systemScopes[static_cast<std::size_t>(i)];
+}
+
+void EditorDataManager::setSystemVariateValue(int i, int v) {
+    if (i < 0 || i >= getSystemVariateCount()) return;
+    const std::size_t at = static_cast<std::size_t>(i);
+    const int old = _systemValues[at];
+    const Listener& listener = _systemListeners[at];
+    if (!listener.function) {
+        _systemValues[at] = v;
+        return;
+    }
+    switch (listener.mode) {
+    case kCallThenStore: {
+        SystemVariateListener call = listener.function; // the listener may replace itself
+        call(old, v);
+        if (at < _systemValues.size()) _systemValues[at] = v;
+        break;
+    }
+    case kStoreThenCall: {
+        _systemValues[at] = v;
+        SystemVariateListener call = listener.function;
+        call(old, v);
+        break;
+    }
+    case kStoreThenPost: {
+        _systemValues[at] = v;
+        SystemVariateListener call = listener.function;
+        Tools::pushFunctionToVelaThread([call, old, v] { call(old, v); });
+        break;
+    }
+    }
+}
+
+void EditorDataManager::changeSystemVariateValue(int i, int delta) {
+    if (i < 0 || i >= getSystemVariateCount()) return;
+    const int64_t sum = static_cast<int64_t>(_systemValues[static_cast<std::size_t>(i)]) + delta;
+    setSystemVariateValue(i, static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+}
+
+void EditorDataManager::setSystemVariateListener(int i, ListenerMode mode, SystemVariateListener listener) {
+    if (i < 0 || i >= getSystemVariateCount()) return;
+    _systemListeners[static_cast<std::size_t>(i)] = {mode, std::move(listener)};
+}
+
+void EditorDataManager::resetLocalLSystemVariates() {
+    for (std::size_t k = 0; k < _systemValues.size(); ++k) {
+        if (_systemScopes[k] >= 2) _systemValues[k] = 0;
+    }
+}
+
+void EditorDataManager::clearAllSystemVariates() { std::fill(_systemValues.begin(), _systemValues.end(), 0); }
 
 } // namespace qk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,28 @@ public:
 
     void clear();
 
+    // The quest variables of "Scene/questvar.bin": all 0 at load. A missing or
+    // malformed file leaves none (logged).
+    enum ListenerMode : int {
+        kCallThenStore = 0,
+        kStoreThenCall = 1,
+        kStoreThenPost = 2, // the call runs at the main-thread queue's next turn
+    };
+    using SystemVariateListener = std::function<void(int oldValue, int newValue)>;
+
+    bool initSystemVariatesAndQuestVarWithFile(const std::string& fileName);
+    bool initSystemVariatesAndQuestVarWithStream(InputStream& stream);
+    int getSystemVariateCount() const { return static_cast<int>(_systemValues.size()); }
+    // -1 out of range.
+    int getSystemVariateValue(int i) const;
+    int getSystemVariateScope(int i) const;
+    // Out of range: nothing.
+    void setSystemVariateValue(int i, int v);
+    void changeSystemVariateValue(int i, int delta);
+    void setSystemVariateListener(int i, ListenerMode mode, SystemVariateListener listener);
+    void resetLocalLSystemVariates();
+    void clearAllSystemVariates();
+
 private:
     friend class SingletonT<EditorDataManager>;
     EditorDataManager() = default;
@@ -76,6 +99,14 @@ private:
     std::vector<int> _ints;
     std::vector<std::string> _strings;
     std::vector<std::vector<int>> _pairs;
+
+    struct Listener {
+        ListenerMode mode = kCallThenStore;
+        SystemVariateListener function;
+    };
+    std::vector<int> _systemValues;
+    std::vector<int> _systemScopes;
+    std::vector<Listener> _systemListeners;
 };
 
 template <>
