@@ -25,7 +25,7 @@
 #include "board/rules/SwapItemLogic.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
-#include "eng/AudioEngine.h"
+#include "veskCore/component/SoundManager.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
 
@@ -433,7 +433,7 @@ void GameBoardLogic::showEliminateAdvise() {
             boardView->showAdviseEffect(c, back, false);
         }
     }
-    eng::AudioEngine::play2d(kHintSound);
+    qk::SoundManager::getInstance()->playSound(kHintSound);
 }
 
 void GameBoardLogic::hideEliminateAdvise() {

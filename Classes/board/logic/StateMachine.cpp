@@ -15,7 +15,7 @@
 #include "board/settle/BaseStableState.h"
 #include "board/settle/StableStateMachine.h"
 #include "board/hooks/BoardTile.h"
-#include "eng/AudioEngine.h"
+#include "veskCore/component/SoundManager.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
@@ -128,7 +128,7 @@ void SwapState::runSwapActionView(BoardViewHooks* view, GameBoardActionDataSet* 
         break;
     case BoardActionSwapBack:
         runSwapItemActionWithDuration(view, action, BoardViewHooks::getActionTime(action->budget), true);
-        eng::AudioEngine::play2d(kSwapBackSound);
+        qk::SoundManager::getInstance()->playSound(kSwapBackSound);
         break;
     case BoardActionSwap:
         runSwapItemActionWithDuration(view, action, BoardViewHooks::getActionTime(kSwapFrames), false);

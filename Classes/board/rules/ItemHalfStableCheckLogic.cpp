@@ -6,7 +6,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/rules/MatchItemLogic.h"
 #include "board/hooks/BoardViewHooks.h"
-#include "eng/AudioEngine.h"
+#include "veskCore/component/SoundManager.h"
 
 namespace {
 // The landing sounds stop growing with the combo here.
@@ -38,7 +38,7 @@ void ItemHalfStableCheckLogic::checkElasticAnimation(GameBoardLogic* logic) {
         if (view) {
             if (BoardTile* tile = view->tileAt(cell->coord, TileZOrderItem)) view->reboundTile(tile);
         }
-        eng::AudioEngine::play2d(path);
+        qk::SoundManager::getInstance()->playSound(path);
     }
 }
 

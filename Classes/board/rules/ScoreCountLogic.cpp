@@ -9,7 +9,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
 #include "board/model/GameItemData.h"
-#include "eng/AudioEngine.h"
+#include "veskCore/component/SoundManager.h"
 
 namespace {
 constexpr int32_t kComboSoundSteps = 7;
@@ -63,7 +63,7 @@ void ScoreCountLogic::addCombo(GameBoardLogic* logic, int32_t n) {
     if (step < 1) return;
     char path[64];
     std::snprintf(path, sizeof path, "sounds/battle_normal_hit%d.mp3", int(step));
-    eng::AudioEngine::play2d(path);
+    qk::SoundManager::getInstance()->playSound(path);
 }
 
 int32_t ScoreCountLogic::getComboWithCount(const GameBoardLogic* logic, int32_t n) {
@@ -86,7 +86,7 @@ void ScoreCountLogic::endCombo(GameBoardLogic* logic) {
     if (table && !ending) {
         const vesk::Combo* record = findCombo(table->getAllCombos(), logic->combo);
         // The animation player comes with the effects; the sound can play now.
-        if (record && !record->sound.empty()) eng::AudioEngine::play2d(record->sound);
+        if (record && !record->sound.empty()) qk::SoundManager::getInstance()->playSound(record->sound);
     }
     logic->combo = 0;
 }

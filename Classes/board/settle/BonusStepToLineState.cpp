@@ -6,7 +6,7 @@
 #include "board/logic/GameMode.h"
 #include "board/rules/BombItemLogic.h"
 #include "board/settle/StableStateMachine.h"
-#include "eng/AudioEngine.h"
+#include "veskCore/component/SoundManager.h"
 #include "board/hooks/GameBoardDelegate.h"
 
 namespace {
@@ -117,7 +117,7 @@ void BonusStepToLineState::onLanding(const IntCoord& c) {
             view->addParticleOn(tile, kLandingParticle, kLandingParticleZ);
     }
     if (cell) logic->addScoreAction(cell, kLandingScore, 1.f);
-    eng::AudioEngine::play2d(kLandingSound, false, 1.f);
+    qk::SoundManager::getInstance()->playSound(kLandingSound, false, 1.f);
     if (inFlight > 0) inFlight -= 1;
     if (phase == kFlyEnd && inFlight == 0) endPhase();
 }
