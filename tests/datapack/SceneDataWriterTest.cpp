@@ -1,6 +1,8 @@
 #include "datapack/SceneDataWriter.h"
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,9 @@
 #include "eng/Engine.h"
 #include "eng/Log.h"
 #include "support/TempFolder.h"
+#include "veskCore/component/InputStream.h"
 #include "veskCore/component/MultiLanguageManager.h"
+#include "veskCore/component/ResourceManager.h"
 #include "veskCore/component/SoundManager.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
 #include "veskCore/component/editorData/ParticleDataManager.h"
@@ -139,6 +143,62 @@ TEST_F(SceneDataWriterTest, DumpRefusesWhatTheGameWouldNotLoad) {
     EXPECT_NE(error.find("the game does not load this file"), std::string::npos) << error;
     EXPECT_FALSE(datapack::dumpSceneDataFile(folder.path() + "none/music.bin", json, error));
     EXPECT_FALSE(datapack::isSceneDataFileName("gamedata.bin"));
+}
+
+std::string demoFile(const std::string& name) {
+    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    std::ifstream in((here / "../../assets/demo" / name).lexically_normal(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool demoFileExists(const std::string& name) {
+    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    return std::filesystem::is_regular_file((here / "../../assets/demo" / name).lexically_normal());
+}
+
+Bytes compileDemo(const std::string& name) {
+    Bytes out;
+    std::string error;
+    EXPECT_TRUE(datapack::sceneDataFromJson(demoFile(name + ".pack.json"), out, error)) << name << ": " << error;
+    return out;
+}
+
+// The demo's texts, sound list and resource lists, as the game reads them.
+TEST_F(SceneDataWriterTest, DemoDataLoadsAndItsSoundsExist) {
+    qk::MultiLanguageManager* texts = qk::MultiLanguageManager::getInstance();
+    const Bytes i18n = compileDemo("i18n/i18n.bin");
+    qk::InputStream stream(i18n.data(), i18n.size());
+    ASSERT_TRUE(texts->initWithStream(stream));
+    EXPECT_EQ(texts->getExistLanguageTag(), (std::vector<std::string>{"en", "fr"}));
+    const Bytes fr = compileDemo("i18n/fr/data.bin");
+    qk::InputStream frStream(fr.data(), fr.size());
+    qk::MultiLanguageManager::CategoryTexts frTexts;
+    ASSERT_TRUE(qk::MultiLanguageManager::readLanguageTexts(frStream, frTexts));
+    for (const auto& category : texts->getCategoryNumbers()) {
+        for (const auto& entry : category) {
+            bool translated = false;
+            for (const auto& language : frTexts) translated = translated || language.count(entry.second);
+            EXPECT_TRUE(translated) << entry.first;
+        }
+    }
+
+    const Bytes music = compileDemo("Scene/music.bin");
+    qk::InputStream musicStream(music.data(), music.size());
+    ASSERT_TRUE(qk::SoundManager::getInstance()->initWithStream(musicStream));
+    EXPECT_FALSE(qk::SoundManager::getInstance()->getSoundList().empty());
+    for (const std::string& path : qk::SoundManager::getInstance()->getSoundList())
+        EXPECT_TRUE(demoFileExists(path)) << path;
+
+    ResourceManager* resources = ResourceManager::getInstance();
+    ASSERT_TRUE(resources->loadResourceConfigFromText(demoFile("resourceConfig.json")));
+    resources->initFrameLoader([](const std::string& file, int kind) {
+        if (kind == ResourceManager::kMusic || kind == ResourceManager::kSound) {
+            EXPECT_TRUE(demoFileExists(file)) << file;
+        }
+    });
+    ResourceManager::destroyInstance();
 }
 
 } // namespace
