@@ -255,4 +255,11 @@ void InputStream::Skip(long n) {
     _position -= back;
 }
 
+bool loadPackedFile(const std::string& fileName, const std::function<bool(InputStream&)>& init) {
+    InputStream stream(fileName);
+    if (init(stream)) return true;
+    eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
+    return false;
+}
+
 } // namespace qk

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     std::size_t remaining() const { return _size - _position; }
     // True once a read or skip tried to leave the buffer, or a count was negative.
     bool overran() const { return _overran; }
+    // Whether count records of at least recordBytes each can still follow; false for a negative count.
+    bool canHold(long long count, std::size_t recordBytes) const {
+        return count >= 0 && remaining() / recordBytes >= static_cast<unsigned long long>(count);
+    }
 
     int64_t ReadInt64();
     int32_t ReadInt32();
@@ -86,5 +91,9 @@ private:
     std::size_t _position = 0;
     bool _overran = false;
 };
+
+// Reads a packed file through init; logs "LoadFile :<name> Failed!" when the
+// file is missing or init refuses it.
+bool loadPackedFile(const std::string& fileName, const std::function<bool(InputStream&)>& init);
 
 } // namespace qk

@@ -10,10 +10,6 @@ namespace qk {
 
 namespace {
 
-bool fits(InputStream& stream, long long count, std::size_t recordBytes) {
-    return count >= 0 && stream.remaining() / recordBytes >= static_cast<unsigned long long>(count);
-}
-
 // A string is at least its 2-byte length; a text number is 4 bytes.
 constexpr std::size_t kPairOfStrings = 4;
 constexpr std::size_t kStringAndNumber = 6;
@@ -25,12 +21,7 @@ MultiLanguageTextHolder::~MultiLanguageTextHolder() {
 }
 
 bool MultiLanguageManager::initWithFile(const std::string& fileName) {
-    InputStream stream(fileName);
-    if (!initWithStream(stream)) {
-        eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
-        return false;
-    }
-    return true;
+    return loadPackedFile(fileName, [this](InputStream& stream) { return initWithStream(stream); });
 }
 
 bool MultiLanguageManager::initWithStream(InputStream& stream) {
@@ -48,30 +39,30 @@ bool MultiLanguageManager::initWithStream(InputStream& stream) {
 
     std::map<std::string, std::string> dictionary;
     const int entries = stream.ReadJInt16();
-    if (!fits(stream, entries, kPairOfStrings)) return false;
+    if (!stream.canHold(entries, kPairOfStrings)) return false;
     for (int k = 0; k < entries; ++k) {
         std::string key = stream.ReadStringUTF8();
         dictionary[std::move(key)] = stream.ReadStringUTF8();
     }
     std::map<std::string, std::vector<std::string>> fonts;
     const int fontLists = stream.ReadJInt16();
-    if (!fits(stream, fontLists, kPairOfStrings)) return false;
+    if (!stream.canHold(fontLists, kPairOfStrings)) return false;
     for (int k = 0; k < fontLists; ++k) {
         std::string tag = stream.ReadStringUTF8();
         const int count = stream.ReadJInt16();
-        if (!fits(stream, count, 2)) return false;
+        if (!stream.canHold(count, 2)) return false;
         std::vector<std::string> list;
         for (int f = 0; f < count; ++f) list.push_back(stream.ReadStringUTF8());
         fonts[std::move(tag)] = std::move(list);
     }
     const int languages = stream.ReadJInt16();
-    if (!fits(stream, languages, 2)) return false;
+    if (!stream.canHold(languages, 2)) return false;
     std::vector<std::string> tags;
     for (int k = 0; k < languages; ++k) tags.push_back(stream.ReadStringUTF8());
     CategoryNumbers numbers;
     for (auto& category : numbers) {
         const int32_t count = stream.ReadJInt32();
-        if (!fits(stream, count, kStringAndNumber)) return false;
+        if (!stream.canHold(count, kStringAndNumber)) return false;
         for (int32_t k = 0; k < count; ++k) {
             std::string source = stream.ReadStringUTF8();
             category[std::move(source)] = stream.ReadJInt32();
@@ -94,7 +85,7 @@ bool MultiLanguageManager::readLanguageTexts(InputStream& stream, CategoryTexts&
     CategoryTexts read;
     for (auto& category : read) {
         const int32_t count = stream.ReadJInt32();
-        if (!fits(stream, count, kStringAndNumber)) return false;
+        if (!stream.canHold(count, kStringAndNumber)) return false;
         for (int32_t k = 0; k < count; ++k) {
             const int number = stream.ReadJInt32();
             category[number] = stream.ReadStringUTF8();

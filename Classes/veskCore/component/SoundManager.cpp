@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "eng/Director.h"
-#include "eng/Log.h"
 #include "eng/Scheduler.h"
 #include "veskCore/component/InputStream.h"
 
@@ -41,19 +40,14 @@ SoundManager::~SoundManager() {
 }
 
 bool SoundManager::initWithFile(const std::string& fileName) {
-    InputStream stream(fileName);
-    if (!initWithStream(stream)) {
-        eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
-        return false;
-    }
-    return true;
+    return loadPackedFile(fileName, [this](InputStream& stream) { return initWithStream(stream); });
 }
 
 bool SoundManager::initWithStream(InputStream& stream) {
     _sounds.clear();
     if (stream.invalid()) return false;
     const int count = stream.ReadJInt16();
-    if (count < 0 || stream.remaining() / 2 < static_cast<std::size_t>(count)) return false;
+    if (!stream.canHold(count, 2)) return false;
     std::vector<std::string> sounds;
     for (int k = 0; k < count; ++k) sounds.push_back("sounds/" + stream.ReadStringUTF8());
     if (stream.overran()) return false;

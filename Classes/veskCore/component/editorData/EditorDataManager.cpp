@@ -333,12 +333,7 @@ int EditorDataManager::getLinkDataValue2(int t, int r, int k) const {
 }
 
 bool EditorDataManager::initSystemVariatesAndQuestVarWithFile(const std::string& fileName) {
-    InputStream stream(fileName);
-    if (!initSystemVariatesAndQuestVarWithStream(stream)) {
-        eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
-        return false;
-    }
-    return true;
+    return loadPackedFile(fileName, [this](InputStream& stream) { return initSystemVariatesAndQuestVarWithStream(stream); });
 }
 
 bool EditorDataManager::initSystemVariatesAndQuestVarWithStream(InputStream& stream) {
@@ -347,7 +342,7 @@ bool EditorDataManager::initSystemVariatesAndQuestVarWithStream(InputStream& str
     _systemListeners.clear();
     if (stream.invalid()) return false;
     const int count = stream.ReadJInt16();
-    if (count < 0 || stream.remaining() < static_cast<std::size_t>(count) * 2) {
+    if (!stream.canHold(count, 2)) {
         eng::logAt(eng::LogLevel::Warning, "qk", "questvar: %d variables do not fit the file", count);
         return false;
     }

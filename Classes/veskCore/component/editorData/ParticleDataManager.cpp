@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "eng/Log.h"
 #include "eng/PropertyList.h"
 #include "veskCore/component/InputStream.h"
 
@@ -10,40 +9,31 @@ namespace qk {
 
 namespace {
 
-bool fits(InputStream& stream, int count, std::size_t recordBytes) {
-    return count >= 0 && stream.remaining() / recordBytes >= static_cast<std::size_t>(count);
-}
-
 constexpr std::size_t kTripleBytes = 6;
 constexpr std::size_t kUnitBytes = 2 + ParticleDataManager::kUnitValues * 2;
 
 } // namespace
 
 bool ParticleDataManager::initWithFile(const std::string& fileName) {
-    InputStream stream(fileName);
-    if (!initWithStream(stream)) {
-        eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
-        return false;
-    }
-    return true;
+    return loadPackedFile(fileName, [this](InputStream& stream) { return initWithStream(stream); });
 }
 
 bool ParticleDataManager::initWithStream(InputStream& stream) {
     _groups.clear();
     if (stream.invalid()) return false;
     const int skipped = stream.ReadJInt16();
-    if (!fits(stream, skipped, 2)) return false;
+    if (!stream.canHold(skipped, 2)) return false;
     for (int b = 0; b < skipped; ++b) {
         const int triples = stream.ReadJInt16();
-        if (!fits(stream, triples, kTripleBytes)) return false;
+        if (!stream.canHold(triples, kTripleBytes)) return false;
         stream.Skip(static_cast<long>(triples) * static_cast<long>(kTripleBytes));
     }
     const int groups = stream.ReadJInt16();
-    if (!fits(stream, groups, 2)) return false;
+    if (!stream.canHold(groups, 2)) return false;
     std::vector<ParticleGroup> read(static_cast<std::size_t>(groups));
     for (ParticleGroup& group : read) {
         const int units = stream.ReadJInt16();
-        if (!fits(stream, units, kUnitBytes)) return false;
+        if (!stream.canHold(units, kUnitBytes)) return false;
         group.resize(static_cast<std::size_t>(units));
         for (ParticleUnit& unit : group) {
             unit.name = stream.ReadStringUTF8();

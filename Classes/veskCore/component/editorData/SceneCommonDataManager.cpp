@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "eng/Log.h"
 #include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/InputStream.h"
 
@@ -18,19 +17,10 @@ constexpr std::size_t kMinClassBytes = 6;
 constexpr std::size_t kMinSceneBytes = 8;
 constexpr std::size_t kMinImageBytes = 3;
 
-bool fits(InputStream& stream, int count, std::size_t recordBytes) {
-    return count >= 0 && stream.remaining() / recordBytes >= static_cast<std::size_t>(count);
-}
-
 } // namespace
 
 bool SceneCommonDataManager::initWithFile(const std::string& fileName) {
-    InputStream stream(fileName);
-    if (!initWithStream(stream)) {
-        eng::logAt(eng::LogLevel::Warning, "qk", "LoadFile :%s Failed!", fileName.c_str());
-        return false;
-    }
-    return true;
+    return loadPackedFile(fileName, [this](InputStream& stream) { return initWithStream(stream); });
 }
 
 bool SceneCommonDataManager::initWithStream(InputStream& stream) {
@@ -39,7 +29,7 @@ bool SceneCommonDataManager::initWithStream(InputStream& stream) {
     SceneCommonDataManager read;
     for (int16_t& value : read._header) value = stream.ReadJInt16();
     const int classes = stream.ReadJInt16();
-    if (!fits(stream, classes, kMinClassBytes)) return false;
+    if (!stream.canHold(classes, kMinClassBytes)) return false;
     read._classes.resize(static_cast<std::size_t>(classes));
     for (AnimationClass& c : read._classes) {
         c.flag = stream.ReadBool();
@@ -49,13 +39,13 @@ bool SceneCommonDataManager::initWithStream(InputStream& stream) {
         c.fileName = stream.ReadStringUTF8();
     }
     const int scenes = stream.ReadJInt16();
-    if (!fits(stream, scenes, kMinSceneBytes)) return false;
+    if (!stream.canHold(scenes, kMinSceneBytes)) return false;
     read._scenes.resize(static_cast<std::size_t>(scenes));
     for (auto& names : read._scenes) {
         for (std::string& name : names) name = stream.ReadStringUTF8();
     }
     const int images = stream.ReadJInt16();
-    if (!fits(stream, images, kMinImageBytes)) return false;
+    if (!stream.canHold(images, kMinImageBytes)) return false;
     read._images.resize(static_cast<std::size_t>(images));
     for (Image& image : read._images) {
         image.name = stream.ReadStringUTF8();
