@@ -96,6 +96,14 @@ TEST_F(SoundManagerTest, SoundPlaysAtItsFactorTimesTheSoundVolume) {
     EXPECT_EQ(sound()->playSound(2), -1);
     EXPECT_EQ(sound()->playSound(-1), -1);
 
+    eng::test::clearAudioJournal();
+    sound()->preloadAllEditorSound();
+    sound()->unloadAllEffectFromEditor();
+    std::vector<std::string> operations;
+    for (const auto& e : eng::test::audioJournal()) operations.push_back(e.operation + " " + e.path);
+    EXPECT_EQ(operations, (std::vector<std::string>{"preload sounds/click.mp3", "preload sounds/rain.mp3", "stopAll ",
+                                                    "uncache sounds/click.mp3", "uncache sounds/rain.mp3"}));
+
     eng::test::LogCapture log;
     bytes.resize(bytes.size() - 1);
     files->addFile("/assets/Scene/music.bin", bytes);
