@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = manager->getSystemVariateCount();
     if (!loaded) check(n == 0);
     check(n >= 0 && static_cast<size_t>(n) * 2 + 2 <= size + (n == 0 ? 2 : 0));
+    for (int i = 0; i < n; ++i) check(manager->getSystemVariateValue(i) == 0);
     for (int i : {-1, 0, n - 1, n}) {
         const bool inside = i >= 0 && i < n;
-        check(manager->getSystemVariateValue(i) == (inside ? 0 : -1));
         manager->setSystemVariateValue(i, 7);
         manager->changeSystemVariateValue(i, 1);
         check(manager->getSystemVariateValue(i) == (inside ? 8 : -1));
