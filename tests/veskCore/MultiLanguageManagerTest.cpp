@@ -117,8 +117,11 @@ TEST_F(MultiLanguageManagerTest, LooksUpBySourceTextAcrossALanguageChange) {
     EXPECT_EQ(texts()->getString("Quit"), "Quit");
     EXPECT_EQ(texts()->getCurrentLanguageFontPath("fonts/Main.ttf"), "fonts/Main.ttf");
     EXPECT_TRUE(log.contains("LoadFile :i18n/fr/data.bin Failed!"));
+    // The default language needs no file.
+    log.clear();
     EXPECT_TRUE(texts()->changeLanguageByTag("en"));
     EXPECT_EQ(texts()->getString("Quit"), "Quit");
+    EXPECT_FALSE(log.contains("Failed"));
 }
 
 TEST_F(MultiLanguageManagerTest, RefreshesRegisteredHoldersAndForgetsDestroyedOnes) {

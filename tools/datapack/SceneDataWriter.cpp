@@ -634,10 +634,13 @@ bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& 
     }
     const std::string name = baseName(path);
     qk::InputStream stream(bytes.data(), bytes.size());
-    const std::string refused = path + ": the game does not load this file (see the line above)";
+    auto refuse = [&] {
+        error = path + ": the game does not load this file (see the line above)";
+        return false;
+    };
     if (name == "questvar.bin") {
         qk::EditorDataManager* data = qk::EditorDataManager::getInstance();
-        if (!data->initSystemVariatesAndQuestVarWithStream(stream)) return error = refused, false;
+        if (!data->initSystemVariatesAndQuestVarWithStream(stream)) return refuse();
         QuestVarFile file;
         for (int i = 0; i < data->getSystemVariateCount(); ++i)
             file.scopes.push_back(static_cast<int8_t>(data->getSystemVariateScope(i)));
@@ -646,7 +649,7 @@ bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& 
     }
     if (name == "flyer.bin") {
         qk::ParticleDataManager* data = qk::ParticleDataManager::getInstance();
-        if (!data->initWithStream(stream)) return error = refused, false;
+        if (!data->initWithStream(stream)) return refuse();
         FlyerFile file;
         for (const auto& group : data->getParticleGroups()) {
             file.groups.emplace_back();
@@ -657,7 +660,7 @@ bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& 
     }
     if (name == "scene.config") {
         qk::SceneCommonDataManager* data = qk::SceneCommonDataManager::getInstance();
-        if (!data->initWithStream(stream)) return error = refused, false;
+        if (!data->initWithStream(stream)) return refuse();
         SceneConfigFile file;
         file.header = data->getHeader();
         for (const auto& c : data->getClasses()) file.classes.push_back({c.flag, c.resType, c.value2, c.value3, c.fileName});
@@ -668,7 +671,7 @@ bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& 
     }
     if (name == "music.bin") {
         qk::SoundManager* sound = qk::SoundManager::getInstance();
-        if (!sound->initWithStream(stream)) return error = refused, false;
+        if (!sound->initWithStream(stream)) return refuse();
         MusicFile file;
         for (const std::string& entry : sound->getSoundList()) file.sounds.push_back(entry.substr(std::string(kSoundPrefix).size()));
         json = musicToJson(file);
@@ -676,7 +679,7 @@ bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& 
     }
     if (name == "i18n.bin") {
         qk::MultiLanguageManager* texts = qk::MultiLanguageManager::getInstance();
-        if (!texts->initWithStream(stream)) return error = refused, false;
+        if (!texts->initWithStream(stream)) return refuse();
         TextsFile file;
         file.dictionary = texts->getDictionary();
         file.fonts = texts->getFonts();
@@ -687,7 +690,7 @@ bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& 
     }
     if (name == "data.bin") {
         LanguageTextsFile file;
-        if (!qk::MultiLanguageManager::readLanguageTexts(stream, file.categories)) return error = refused, false;
+        if (!qk::MultiLanguageManager::readLanguageTexts(stream, file.categories)) return refuse();
         json = languageTextsToJson(file);
         return true;
     }

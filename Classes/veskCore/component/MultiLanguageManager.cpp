@@ -112,7 +112,8 @@ bool MultiLanguageManager::initAnotherLanguageDataWithTag(const std::string& tag
 bool MultiLanguageManager::changeLanguageByTag(const std::string& tag) {
     auto known = _indexByTag.find(tag);
     if (known == _indexByTag.end()) return false;
-    initAnotherLanguageDataWithTag(tag);
+    // The default language shows its source texts and has no file of its own.
+    if (known->second != 0) initAnotherLanguageDataWithTag(tag);
     _currentTag = tag;
     _currentIndex = known->second;
     // A holder may unregister (or destroy) others while it refreshes.
