@@ -187,9 +187,9 @@ void Scheduler::Impl::fire(const TimerPtr& t, double frameDt) {
     }
 }
 
-Scheduler::Scheduler() : _impl(new Impl()) {}
+Scheduler::Scheduler() : _impl(std::make_unique<Impl>()) {}
 
-Scheduler::~Scheduler() { delete _impl; }
+Scheduler::~Scheduler() = default;
 
 void Scheduler::update(float dt) {
     Impl& d = *_impl;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "eng/Ref.h"
@@ -63,7 +64,7 @@ public:
 
 private:
     struct Impl;
-    Impl* _impl;
+    std::unique_ptr<Impl> _impl;
 };
 
 } // namespace eng
