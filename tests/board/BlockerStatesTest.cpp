@@ -69,9 +69,10 @@ protected:
     // end shows as a successor.
     template <class T>
     T* makeState() {
-        settle.reset(StableStateMachine::create(logic));
-        T* state = BaseStableState::create<T>(settle.get());
-        EXPECT_TRUE(settle->insertState(StableStateMachine::AfterMoveList, 0, state));
+        settle = StableStateMachine::create(logic);
+        std::unique_ptr<T> made = BaseStableState::create<T>(settle.get());
+        T* state = made.get();
+        EXPECT_TRUE(settle->insertState(StableStateMachine::AfterMoveList, 0, std::move(made)));
         return state;
     }
 
@@ -453,10 +454,11 @@ namespace {
 template <class T>
 T* chainState(GameBoardLogic* logic) {
     StableStateMachine* settle = logic->stateMachine->getFallingMatchState()->getStableStateMachine();
-    for (BaseStableState* s : *settle->getList(StableStateMachine::AfterMoveList))
-        if (auto* found = dynamic_cast<T*>(s)) return found;
-    T* made = BaseStableState::create<T>(settle);
-    return settle->insertState(StableStateMachine::AfterMoveList, 0, made) ? made : nullptr;
+    for (const auto& s : *settle->getList(StableStateMachine::AfterMoveList))
+        if (auto* found = dynamic_cast<T*>(s.get())) return found;
+    std::unique_ptr<T> made = BaseStableState::create<T>(settle);
+    T* state = made.get();
+    return settle->insertState(StableStateMachine::AfterMoveList, 0, std::move(made)) ? state : nullptr;
 }
 
 } // namespace

@@ -447,7 +447,7 @@ TEST_F(BoardActionTest, HandlerTable) {
              from->insert(Locker);
              x.carried.reset(from->copy());
              from->cleanAnimalLikeData();
-             t.logic->mode = new CountingMode(t.logic.get());
+             t.logic->mode = std::make_unique<CountingMode>(t.logic.get());
          },
          [](BoardActionTest& t) {
              GameItemData* to = t.cell(1, 2);
@@ -455,7 +455,7 @@ TEST_F(BoardActionTest, HandlerTable) {
              EXPECT_TRUE(to->has(Locker));
              EXPECT_TRUE(to->blocked);
              EXPECT_EQ(t.logic->checkList, std::vector<IntCoord>{IntCoord(1, 2, 0)});
-             auto* mode = static_cast<CountingMode*>(t.logic->mode);
+             auto* mode = static_cast<CountingMode*>(t.logic->mode.get());
              EXPECT_EQ(mode->stable, std::vector<IntCoord>{IntCoord(1, 2, 0)});
          }},
         {"flip floor", BoardActionFlipFloor, [](BoardActionTest& t, Action&) { t.cell(1, 1)->insert(Locker); },
@@ -495,19 +495,19 @@ TEST_F(BoardActionTest, HandlerTable) {
          [](BoardActionTest& t) { EXPECT_TRUE(t.calls.empty()); }, {}, 2},
         {"add moves", BoardActionAddMoves,
          [](BoardActionTest& t, Action& x) {
-             t.logic->mode = new CountingMode(t.logic.get());
+             t.logic->mode = std::make_unique<CountingMode>(t.logic.get());
              x.movesToAdd = 5;
          },
          [](BoardActionTest& t) {
-             EXPECT_EQ(static_cast<CountingMode*>(t.logic->mode)->added, std::vector<int>{5});
+             EXPECT_EQ(static_cast<CountingMode*>(t.logic->mode.get())->added, std::vector<int>{5});
          }},
         {"add moves by parameter", BoardActionAddMoves,
          [](BoardActionTest& t, Action& x) {
-             t.logic->mode = new CountingMode(t.logic.get());
+             t.logic->mode = std::make_unique<CountingMode>(t.logic.get());
              x.param = 3;
          },
          [](BoardActionTest& t) {
-             EXPECT_EQ(static_cast<CountingMode*>(t.logic->mode)->added, std::vector<int>{3});
+             EXPECT_EQ(static_cast<CountingMode*>(t.logic->mode.get())->added, std::vector<int>{3});
          }},
         {"item transform to a line", BoardActionItemTransform,
          [](BoardActionTest&, Action& x) { x.kind = Missile; },

@@ -204,8 +204,7 @@ protected:
         screen->addChild(view);
         logic->delegate = screen;
         auto* recording = new RecordingMode(logic, &calls);
-        delete logic->mode;
-        logic->mode = recording;
+        logic->mode.reset(recording);
         mode = recording;
         auto falling = std::make_unique<RecordingFallingState>("falling", &calls);
         falling->log = &calls;

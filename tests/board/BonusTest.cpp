@@ -132,7 +132,7 @@ public:
             scene->addChild(bonusScreen);
             logic->delegate = bonusScreen;
         }
-        machine = logic->stateMachine;
+        machine = logic->stateMachine.get();
         falling = machine->getFallingMatchState();
         settle = falling->getStableStateMachine();
         return logic;
@@ -140,8 +140,8 @@ public:
 
     template <class T>
     T* stateOf(int list) const {
-        for (BaseStableState* state : *settle->getList(list))
-            if (auto* found = dynamic_cast<T*>(state)) return found;
+        for (const auto& state : *settle->getList(list))
+            if (auto* found = dynamic_cast<T*>(state.get())) return found;
         return nullptr;
     }
 
@@ -281,7 +281,7 @@ TEST_F(BonusTest, AutoBombSetsOffOneSpecialPerAttemptAndGoesOnAtOnceOnARestingBo
 TEST_F(BonusTest, HeldStateCountsAgainOnceNothingRunsAloneOrWhenEnteredAgain) {
     ASSERT_NE(buildReal(plainBoard(0), false), nullptr);
     auto* ready = new ReadyState();
-    ASSERT_TRUE(settle->insertState(StableStateMachine::MatchedList, 0, ready));
+    ASSERT_TRUE(settle->insertState(StableStateMachine::MatchedList, 0, std::unique_ptr<BaseStableState>(ready)));
     logic->stable = false;
     for (BaseStableState* state : {static_cast<BaseStableState*>(stateOf<BonusAutoBombState>(2)),
                                    static_cast<BaseStableState*>(stateOf<BonusLastBombState>(2))}) {
@@ -372,8 +372,7 @@ TEST_F(BonusTest, ConversionIsSkippedWhenMovesCannotBecomeSpecials) {
         logic->freeMoves = c.freeMoves;
         if (c.modeRefuses) {
             auto* refusing = new boardtest::RecordingMode(logic, &calls);
-            delete logic->mode;
-            logic->mode = refusing;
+            logic->mode.reset(refusing);
         }
         settle->change(stateOf<BonusStepToLineState>(StableStateMachine::BonusList));
         EXPECT_EQ(settle->getCurrentState(), stateOf<BonusLastBombState>(StableStateMachine::BonusList));

@@ -126,7 +126,7 @@ protected:
         return v;
     }
 
-    StateMachine* machine() const { return logic->stateMachine; }
+    StateMachine* machine() const { return logic->stateMachine.get(); }
     UsePropState* booster() const { return machine()->getUsePropState(); }
     GameItemData* cellAt(int row, int column) const { return logic->getCell(at(row, column)); }
 

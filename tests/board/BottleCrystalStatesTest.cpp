@@ -75,7 +75,7 @@ protected:
         logic->actionArray.clear();
         logic->checkItemBlock();
         logic->needCheck = false;
-        settle.reset(StableStateMachine::create(logic));
+        settle = StableStateMachine::create(logic);
         player = std::make_unique<testsupport::ScriptedBoardView>(logic->actionArray);
     }
 
@@ -86,8 +86,9 @@ protected:
 
     template <class T>
     T* make() {
-        T* state = BaseStableState::create<T>(settle.get());
-        states.emplace_back(state);
+        std::unique_ptr<T> made = BaseStableState::create<T>(settle.get());
+        T* state = made.get();
+        states.push_back(std::move(made));
         return state;
     }
 

@@ -86,7 +86,7 @@ protected:
         // The screen of an earlier board takes its views along.
         tileView = nullptr;
         ASSERT_NE(build(builder), nullptr);
-        machine = logic->stateMachine;
+        machine = logic->stateMachine.get();
         ASSERT_TRUE(machine->installState(StateMachine::FallingMatch, std::make_unique<FallingMatchState>()));
         ASSERT_TRUE(machine->installState(StateMachine::Waiting, std::make_unique<WaitingState>()));
         falling = machine->getFallingMatchState();
@@ -102,8 +102,8 @@ protected:
     // The instance the machine asks at its stable moments.
     template <class T>
     T* listed() const {
-        for (BaseStableState* s : *settle->getList(StableStateMachine::MatchedList))
-            if (T* found = dynamic_cast<T*>(s)) return found;
+        for (const auto& s : *settle->getList(StableStateMachine::MatchedList))
+            if (T* found = dynamic_cast<T*>(s.get())) return found;
         return nullptr;
     }
 

@@ -46,7 +46,7 @@ class FloorStatesTest : public BoardLogicTest {
 public:
     void buildSettle(const LevelBuilder& builder) {
         ASSERT_NE(build(builder), nullptr);
-        StateMachine* machine = logic->stateMachine;
+        StateMachine* machine = logic->stateMachine.get();
         ASSERT_TRUE(machine->installState(StateMachine::FallingMatch, std::make_unique<FallingMatchState>()));
         ASSERT_TRUE(machine->installState(StateMachine::Waiting, std::make_unique<WaitingState>()));
         settle = machine->getFallingMatchState()->getStableStateMachine();
@@ -60,11 +60,12 @@ public:
     // chain when the machine does not list it.
     template <class T>
     T* state() {
-        for (BaseStableState* s : *settle->getList(StableStateMachine::AfterMoveList))
-            if (auto* found = dynamic_cast<T*>(s)) return found;
-        T* made = BaseStableState::create<T>(settle);
-        EXPECT_TRUE(settle->insertState(StableStateMachine::AfterMoveList, 0, made));
-        return made;
+        for (const auto& s : *settle->getList(StableStateMachine::AfterMoveList))
+            if (auto* found = dynamic_cast<T*>(s.get())) return found;
+        std::unique_ptr<T> made = BaseStableState::create<T>(settle);
+        T* state = made.get();
+        EXPECT_TRUE(settle->insertState(StableStateMachine::AfterMoveList, 0, std::move(made)));
+        return state;
     }
 
     std::vector<GameBoardActionDataSet*> queued() const {

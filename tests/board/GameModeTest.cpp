@@ -68,8 +68,7 @@ protected:
     OrderMode* playOrder(const LevelBuilder& builder = defaultLevel()) {
         if (!build(builder)) return nullptr;
         order = new OrderMode(logic);
-        delete logic->mode;
-        logic->mode = order;
+        logic->mode.reset(order);
         mode = nullptr;
         modeScreen = ModeScreen::create(&calls);
         scene->addChild(modeScreen);
@@ -86,7 +85,7 @@ protected:
 
 TEST_F(GameModeTest, CreateAlwaysBuildsTheOrderMode) {
     build();
-    std::unique_ptr<GameMode> made(GameMode::create(logic, "Dropdown"));
+    std::unique_ptr<GameMode> made = GameMode::create(logic, "Dropdown");
     EXPECT_NE(dynamic_cast<OrderMode*>(made.get()), nullptr);
     EXPECT_EQ(made->name, "Dropdown");
     EXPECT_EQ(made->logic, logic);

@@ -66,7 +66,7 @@ protected:
     // Real turn states, so that the end of a chain goes back to waiting.
     void buildSettle(const LevelBuilder& builder = withMove()) {
         ASSERT_NE(build(builder), nullptr);
-        machine = logic->stateMachine;
+        machine = logic->stateMachine.get();
         ASSERT_TRUE(machine->installState(StateMachine::FallingMatch, std::make_unique<FallingMatchState>()));
         ASSERT_TRUE(machine->installState(StateMachine::Waiting, std::make_unique<WaitingState>()));
         falling = machine->getFallingMatchState();
@@ -79,14 +79,14 @@ protected:
 
     NoteState* add(int list, size_t at, const std::string& name, bool waits = false, bool matched = false) {
         auto* state = new NoteState(name, &calls, waits, matched);
-        EXPECT_TRUE(settle->insertState(list, at, state));
+        EXPECT_TRUE(settle->insertState(list, at, std::unique_ptr<BaseStableState>(state)));
         return state;
     }
 
     // Last of the after-move chain, before the terminator.
     BaseStableState* needRefresh() const {
         const StableStateMachine::StateList& list = *settle->getList(StableStateMachine::AfterMoveList);
-        return list.at(list.size() - 2);
+        return list.at(list.size() - 2).get();
     }
 
     StateMachine* machine = nullptr;
@@ -121,8 +121,8 @@ TEST_F(SettleMachineTest, ListsEndWithTheirTerminatorAndNameTheirSuccessors) {
         bool bonusPhase;
         BaseStableState* expected;
     };
-    BaseStableState* firstAfterMove = settle->getList(StableStateMachine::AfterMoveList)->front();
-    BaseStableState* firstBonus = settle->getList(StableStateMachine::BonusList)->front();
+    BaseStableState* firstAfterMove = settle->getList(StableStateMachine::AfterMoveList)->front().get();
+    BaseStableState* firstBonus = settle->getList(StableStateMachine::BonusList)->front().get();
     const Row rows[] = {
         {nullptr, false, firstAfterMove}, {nullptr, true, firstBonus}, {boost, false, needRefresh()},
         {needRefresh(), false, nullptr}, {bonus, true, nullptr}, {&stray, false, nullptr},
@@ -223,8 +223,8 @@ TEST_F(SettleMachineTest, ErasedStateLeavesTheListAndNobodyGoesOnToIt) {
     EXPECT_TRUE(settle->erase(second));
     EXPECT_FALSE(settle->erase(second));
     EXPECT_EQ(first->next, nullptr);
-    EXPECT_EQ(settle->getNextState(first), settle->getList(StableStateMachine::AfterMoveList)->at(1));
-    EXPECT_FALSE(settle->insertState(7, 0, new NoteState("bad", &calls)));
+    EXPECT_EQ(settle->getNextState(first), settle->getList(StableStateMachine::AfterMoveList)->at(1).get());
+    EXPECT_FALSE(settle->insertState(7, 0, std::make_unique<NoteState>("bad", &calls)));
 }
 
 TEST_F(SettleMachineTest, BaseStateCountsCompletionsDownToZero) {

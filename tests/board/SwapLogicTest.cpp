@@ -113,8 +113,7 @@ protected:
         }
         logic->checkList.clear();
         swaps.clear();
-        delete logic->mode;
-        logic->mode = new SwapMode(logic, &swaps);
+        logic->mode = std::make_unique<SwapMode>(logic, &swaps);
         mode = nullptr;
         return logic;
     }

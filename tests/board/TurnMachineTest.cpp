@@ -95,7 +95,7 @@ protected:
     void buildTurn(bool walled = false) {
         dropSwapView();
         ASSERT_NE(build(swapBoard(walled)), nullptr);
-        machine = logic->stateMachine;
+        machine = logic->stateMachine.get();
         ASSERT_TRUE(machine->installState(StateMachine::Waiting, std::make_unique<WaitingState>()));
         machine->changeState(machine->getWaitingState());
         calls.clear();
@@ -160,7 +160,7 @@ protected:
 
 TEST_F(TurnMachineTest, DoesNothingBeforeTheGameStarts) {
     build();
-    machine = logic->stateMachine;
+    machine = logic->stateMachine.get();
     EXPECT_EQ(machine->getCurrentState(), nullptr);
     machine->update(AutoPlayer::kFrameTime);
     machine->onSwapBegan();
@@ -178,7 +178,7 @@ TEST_F(TurnMachineTest, DoesNothingBeforeTheGameStarts) {
 
 TEST_F(TurnMachineTest, ChangesBeforeItUpdatesAndRequestsWaitAFrame) {
     build();
-    machine = logic->stateMachine;
+    machine = logic->stateMachine.get();
     auto swap = std::make_unique<boardtest::RecordingState<SwapState>>("swap", &calls);
     GameState* swapState = swap.get();
     ASSERT_TRUE(machine->installState(StateMachine::Swap, std::move(swap)));

@@ -129,7 +129,7 @@ protected:
     }
 
     bool waiting() const {
-        StateMachine* machine = logic->stateMachine;
+        StateMachine* machine = logic->stateMachine.get();
         return machine && machine->getCurrentState() == machine->getWaitingState();
     }
 

@@ -395,7 +395,7 @@ private:
         eng::Director::instance()->runFrame(kFrameTime);
         ++_frames;
         if (_result.turns == _options.traceTurn) {
-            std::printf("frame %d, %s, status %d, lists", _frames, stateName(_logic->stateMachine).c_str(),
+            std::printf("frame %d, %s, status %d, lists", _frames, stateName(_logic->stateMachine.get()).c_str(),
                         _logic->playStatus);
             for (int i = 0; i < ActionListCount; ++i) {
                 std::printf(" [");
@@ -440,7 +440,7 @@ private:
     }
 
     bool isWaiting() const {
-        const StateMachine* m = _logic->stateMachine;
+        const StateMachine* m = _logic->stateMachine.get();
         return m && m->getCurrentState() && m->getCurrentState() == m->getWaitingState();
     }
     bool ended() const { return _logic->playStatus != GamePlayStatusPlaying; }
@@ -591,7 +591,7 @@ private:
         }
         if (!queued) return "";
         logic->propUsed = true;
-        StateMachine* m = logic->stateMachine;
+        StateMachine* m = logic->stateMachine.get();
         m->changeState(k == PropsColorChange ? static_cast<GameState*>(m->getFallingMatchState())
                                              : static_cast<GameState*>(m->getUsePropState()));
         ++_result.boosters;
@@ -646,7 +646,7 @@ private:
         out << "soak: level " << _name << " seed " << _seed << " turn " << _result.turns << ": " << what << "\n";
         if (!_lastInput.empty()) out << "  last input: " << _lastInput << "\n";
         if (_logic) {
-            out << "  state " << stateName(_logic->stateMachine) << ", status " << _logic->playStatus << ", moves "
+            out << "  state " << stateName(_logic->stateMachine.get()) << ", status " << _logic->playStatus << ", moves "
                 << _logic->movesLeft << " left " << _logic->movesUsed << " used of " << _logic->moveLimit << ", score "
                 << _logic->score << ", lists";
             for (int i = 0; i < ActionListCount; ++i) {

@@ -88,7 +88,7 @@ public:
                 view->swapItemSprite(a, b, layer);
         }
         logic->setNeedCheckFalling(false);
-        if (StateMachine* machine = logic->stateMachine)
+        if (StateMachine* machine = logic->stateMachine.get())
             if (SwapState* swapState = machine->getSwapState()) swapState->nextState = machine->getFallingMatchState();
     }
 
@@ -167,7 +167,7 @@ public:
     }
 
     bool isWaiting() const {
-        StateMachine* machine = _logic->stateMachine;
+        StateMachine* machine = _logic->stateMachine.get();
         return machine && machine->getCurrentState() && machine->getCurrentState() == machine->getWaitingState();
     }
     bool ended() const { return _logic->playStatus != GamePlayStatusPlaying; }

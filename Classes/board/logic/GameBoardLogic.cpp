@@ -95,10 +95,8 @@ GameBoardLogic::~GameBoardLogic() {
     for (auto& entry : generateConditions)
         for (GenerateCondition* condition : entry.second) delete condition;
     generateConditions.clear();
-    delete stateMachine;
-    stateMachine = nullptr;
-    delete mode;
-    mode = nullptr;
+    stateMachine.reset();
+    mode.reset();
     itemBook.clear();
     // A newer logic may already be current; only our own pointer is cleared.
     if (s_currentLogic == this) s_currentLogic = nullptr;
@@ -131,7 +129,7 @@ bool GameBoardLogic::initByConfig(Level* level, unsigned failures) {
     snapshots.reserve(size_t(std::max(0, std::min(moveLimit, kMaxReservedSnapshots))));
 
     starScores.assign(level->getScores().begin(), level->getScores().end());
-    delete mode;
+    mode.reset();
     mode = GameMode::create(this, level->modeName);
     mode->initModeSpecial(level);
 

@@ -135,9 +135,9 @@ public:
     int32_t roosts = 0;
     std::vector<IntCoord> swapCoords;
     bool freeMoves = false;
-    GameMode* mode = nullptr;
+    std::unique_ptr<GameMode> mode;
     std::shared_ptr<RandomObject> randomObject;
-    StateMachine* stateMachine = nullptr;
+    std::unique_ptr<StateMachine> stateMachine;
     // What the board calls upward; set by whoever builds it, none owned.
     // With none set the level still plays to its end.
     BoardViewHooks* boardView = nullptr;

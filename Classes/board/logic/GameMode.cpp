@@ -26,8 +26,8 @@ int32_t clampedSum(int64_t a, int64_t b) {
 
 std::function<int32_t()> OrderMode::topLevelSource;
 
-GameMode* GameMode::create(GameBoardLogic* logic, const std::string& name) {
-    GameMode* mode = new OrderMode(logic);
+std::unique_ptr<GameMode> GameMode::create(GameBoardLogic* logic, const std::string& name) {
+    std::unique_ptr<GameMode> mode = std::make_unique<OrderMode>(logic);
     mode->name = name;
     return mode;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "board/model/IntCoord.h"
@@ -17,8 +18,8 @@ class Node;
 // The base keeps empty defaults and never ends the level.
 class GameMode {
 public:
-    // Every level plays the order mode. The caller owns the mode.
-    static GameMode* create(GameBoardLogic* logic, const std::string& name);
+    // Every level plays the order mode.
+    static std::unique_ptr<GameMode> create(GameBoardLogic* logic, const std::string& name);
 
     explicit GameMode(GameBoardLogic* owner) : logic(owner) {}
     virtual ~GameMode() = default;

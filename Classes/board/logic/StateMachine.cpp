@@ -192,7 +192,7 @@ FallingMatchState::~FallingMatchState() = default;
 
 void FallingMatchState::init(StateMachine* owner) {
     GameState::init(owner);
-    stableMachine.reset(StableStateMachine::create(logic));
+    stableMachine = StableStateMachine::create(logic);
 }
 
 void FallingMatchState::update(float dt) {
@@ -652,7 +652,9 @@ void UsePropState::runningGameItemRefresh_Item_Flying(GameBoardLogic*, Action*) 
 
 // ---- machine ----
 
-StateMachine* StateMachine::create(GameBoardLogic* logic) { return new StateMachine(logic); }
+std::unique_ptr<StateMachine> StateMachine::create(GameBoardLogic* logic) {
+    return std::make_unique<StateMachine>(logic);
+}
 
 StateMachine::StateMachine(GameBoardLogic* logic) : _logic(logic) {
     // Built in this order: falling-and-matching, waiting, swap, booster use.

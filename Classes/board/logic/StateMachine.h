@@ -167,8 +167,7 @@ class StateMachine {
 public:
     enum Slot { UseProp = 0, Swap = 1, FallingMatch = 2, Waiting = 3, SlotCount = 4 };
 
-    // The caller owns the machine.
-    static StateMachine* create(GameBoardLogic* logic);
+    static std::unique_ptr<StateMachine> create(GameBoardLogic* logic);
 
     explicit StateMachine(GameBoardLogic* logic);
     StateMachine(const StateMachine&) = delete;

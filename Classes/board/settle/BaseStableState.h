@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "board/model/BoardConstants.h"
 #include "board/model/IntCoord.h"
@@ -14,10 +15,10 @@ class StableStateMachine;
 // long as their machine, which owns them.
 class BaseStableState {
 public:
-    // Allocates, constructs and inits with the machine; the caller owns it.
+    // Constructs and inits with the machine.
     template <class T>
-    static T* create(StableStateMachine* machine) {
-        T* state = new T();
+    static std::unique_ptr<T> create(StableStateMachine* machine) {
+        std::unique_ptr<T> state = std::make_unique<T>();
         state->BaseStableState::init(machine);
         state->init();
         return state;

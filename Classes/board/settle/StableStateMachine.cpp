@@ -1,6 +1,8 @@
 #include "board/settle/StableStateMachine.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/settle/BaseStableState.h"
@@ -37,14 +39,23 @@ namespace {
 
 template <class T>
 T* add(StableStateMachine::StateList& list, StableStateMachine* machine) {
-    T* state = BaseStableState::create<T>(machine);
-    list.push_back(state);
-    return state;
+    std::unique_ptr<T> state = BaseStableState::create<T>(machine);
+    T* made = state.get();
+    list.push_back(std::move(state));
+    return made;
+}
+
+template <class List>
+auto findState(List& list, const BaseStableState* state) {
+    return std::find_if(list.begin(), list.end(),
+                        [state](const std::unique_ptr<BaseStableState>& s) { return s.get() == state; });
 }
 
 } // namespace
 
-StableStateMachine* StableStateMachine::create(GameBoardLogic* logic) { return new StableStateMachine(logic); }
+std::unique_ptr<StableStateMachine> StableStateMachine::create(GameBoardLogic* logic) {
+    return std::make_unique<StableStateMachine>(logic);
+}
 
 StableStateMachine::StableStateMachine(GameBoardLogic* logic) : _logic(logic) {
     StateList& matched = _lists[MatchedList];
@@ -87,13 +98,13 @@ StableStateMachine::StableStateMachine(GameBoardLogic* logic) : _logic(logic) {
 StableStateMachine::~StableStateMachine() {
     _current = nullptr;
     for (StateList& list : _lists) {
-        for (BaseStableState* state : list) delete state;
+        for (std::unique_ptr<BaseStableState>& state : list) state.reset();
         list.clear();
     }
 }
 
 void StableStateMachine::onEnter() {
-    for (BaseStableState* state : _lists[MatchedList]) {
+    for (const std::unique_ptr<BaseStableState>& state : _lists[MatchedList]) {
         if (!state || !state->isMatched()) continue;
         // It runs alone and does not become current; a chain in progress waits.
         state->onEnter();
@@ -121,7 +132,7 @@ void StableStateMachine::onExit() {
     _current = nullptr;
     if (current) current->onExit();
     for (const StateList& list : _lists)
-        for (BaseStableState* state : list)
+        for (const std::unique_ptr<BaseStableState>& state : list)
             if (state) state->onSleep();
 }
 
@@ -139,13 +150,13 @@ void StableStateMachine::change(BaseStableState* state) {
 BaseStableState* StableStateMachine::getNextState(BaseStableState* state) const {
     if (!state) {
         const StateList& list = _lists[_logic && _logic->bonusPhase ? BonusList : AfterMoveList];
-        return list.empty() ? nullptr : list.front();
+        return list.empty() ? nullptr : list.front().get();
     }
     for (const StateList& list : _lists) {
-        auto it = std::find(list.begin(), list.end(), state);
+        auto it = findState(list, state);
         if (it == list.end()) continue;
         ++it;
-        return it == list.end() ? nullptr : *it;
+        return it == list.end() ? nullptr : it->get();
     }
     return nullptr;
 }
@@ -153,32 +164,29 @@ BaseStableState* StableStateMachine::getNextState(BaseStableState* state) const 
 bool StableStateMachine::erase(BaseStableState* state) {
     if (!state) return false;
     for (StateList& list : _lists) {
-        auto it = std::find(list.begin(), list.end(), state);
+        auto it = findState(list, state);
         if (it == list.end()) continue;
+        const std::unique_ptr<BaseStableState> owned = std::move(*it);
         list.erase(it);
         if (_current == state) _current = nullptr;
         if (_prevPropsState == state) _prevPropsState = nullptr;
         if (_boardBoostState == state) _boardBoostState = nullptr;
         // No other state may go on to a deleted one.
         for (StateList& other : _lists)
-            for (BaseStableState* s : other)
+            for (const std::unique_ptr<BaseStableState>& s : other)
                 if (s && s->next == state) s->next = nullptr;
-        delete state;
         return true;
     }
     return false;
 }
 
-bool StableStateMachine::insertState(int list, std::size_t position, BaseStableState* state) {
-    if (!state || list < 0 || list >= ListCount) {
-        delete state;
-        return false;
-    }
+bool StableStateMachine::insertState(int list, std::size_t position, std::unique_ptr<BaseStableState> state) {
+    if (!state || list < 0 || list >= ListCount) return false;
     state->BaseStableState::init(this);
     StateList& target = _lists[size_t(list)];
     // The terminator stays last.
     const std::size_t last = target.empty() ? 0 : target.size() - 1;
-    target.insert(target.begin() + std::ptrdiff_t(std::min(position, last)), state);
+    target.insert(target.begin() + std::ptrdiff_t(std::min(position, last)), std::move(state));
     return true;
 }
 

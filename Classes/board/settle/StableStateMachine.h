@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class BaseStableState;
@@ -14,10 +15,9 @@ class GameBoardLogic;
 class StableStateMachine {
 public:
     enum ListIndex { MatchedList = 0, AfterMoveList = 1, BonusList = 2, ListCount = 3 };
-    using StateList = std::vector<BaseStableState*>;
+    using StateList = std::vector<std::unique_ptr<BaseStableState>>;
 
-    // The caller owns the machine.
-    static StableStateMachine* create(GameBoardLogic* logic);
+    static std::unique_ptr<StableStateMachine> create(GameBoardLogic* logic);
 
     explicit StableStateMachine(GameBoardLogic* logic);
     StableStateMachine(const StableStateMachine&) = delete;
@@ -40,10 +40,9 @@ public:
     bool erase(BaseStableState* state);
 
     // Puts a state (inited with this machine) into a list before the entry
-    // at position, or before the terminator when position is past the end;
-    // the machine owns it from then on. False, with the state deleted, for
-    // a null state or a bad list.
-    bool insertState(int list, std::size_t position, BaseStableState* state);
+    // at position, or before the terminator when position is past the end.
+    // False, with the state deleted, for a null state or a bad list.
+    bool insertState(int list, std::size_t position, std::unique_ptr<BaseStableState> state);
 
     GameBoardLogic* getLogic() const { return _logic; }
     BaseStableState* getCurrentState() const { return _current; }
