@@ -299,7 +299,7 @@ TEST_F(BoardServicesTest, FirstHoldingConditionGivesTheElement) {
     auto* no = new FixedCondition(false, {2, 13});
     auto* yes = new FixedCondition(true, {2, 41});
     auto* later = new FixedCondition(true, {2, 45});
-    logic->generateConditions[4] = {no, yes, later};
+    for (FixedCondition* condition : {no, yes, later}) logic->generateConditions[4].emplace_back(condition);
     EXPECT_EQ(logic->generateElement(4), std::make_pair(2, 41));
     EXPECT_TRUE(logic->isConditionOK(4));
     EXPECT_EQ(logic->generateElement(5), std::make_pair(0, 0));

@@ -264,7 +264,7 @@ TEST_F(ProductTest, KeepRulesJoinTheSpawnersConditions) {
     reinit();
     EXPECT_EQ(logic->mapColors, (std::vector<AnimalTypeConfig>{AnimalColor5})) << "colour 3 left the palette";
     ASSERT_EQ(logic->generateConditions[5].size(), 1u);
-    EXPECT_NE(dynamic_cast<GenerateConditionKeep*>(logic->generateConditions[5][0]), nullptr);
+    EXPECT_NE(dynamic_cast<GenerateConditionKeep*>(logic->generateConditions[5][0].get()), nullptr);
     EXPECT_EQ(logic->elemCounts[GameBoardLogic::ElementPair(1, bit(3))], 0);
 }
 

@@ -92,8 +92,6 @@ GameBoardLogic::~GameBoardLogic() {
     }
     // Actions may hold callbacks into the board; they go before the cells.
     actionArray.clear();
-    for (auto& entry : generateConditions)
-        for (GenerateCondition* condition : entry.second) delete condition;
     generateConditions.clear();
     stateMachine.reset();
     mode.reset();
@@ -187,7 +185,7 @@ void GameBoardLogic::setup() {
     updateElemCountsOnBoard();
     spawnCount = 0;
     for (auto& entry : generateConditions)
-        for (GenerateCondition* condition : entry.second)
+        for (const std::unique_ptr<GenerateCondition>& condition : entry.second)
             if (condition) condition->setup(this);
 }
 

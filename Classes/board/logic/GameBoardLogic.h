@@ -97,7 +97,7 @@ public:
     std::map<int32_t, int32_t> sequencePositions;
     std::map<ElementPair, int32_t> elemCounts;
     std::map<ElementPair, int32_t> keptElemCounts;
-    std::map<int32_t, std::vector<GenerateCondition*>> generateConditions;
+    std::map<int32_t, std::vector<std::unique_ptr<GenerateCondition>>> generateConditions;
     std::map<int32_t, int32_t> passGroupToSequence;
     std::map<int32_t, int32_t> passSequenceToGroup;
     std::map<int32_t, int32_t> passComboCounts;

@@ -236,7 +236,7 @@ int32_t GameBoardLogic::countsOnBoard(const ElementPair& type) const {
 GameBoardLogic::ElementPair GameBoardLogic::generateElement(int32_t key) const {
     auto it = generateConditions.find(key);
     if (it == generateConditions.end()) return {0, 0};
-    for (const GenerateCondition* condition : it->second)
+    for (const std::unique_ptr<GenerateCondition>& condition : it->second)
         if (condition && condition->isConditionOK(this)) return condition->generateElement(this);
     return {0, 0};
 }
@@ -244,7 +244,7 @@ GameBoardLogic::ElementPair GameBoardLogic::generateElement(int32_t key) const {
 bool GameBoardLogic::isConditionOK(int32_t key) const {
     auto it = generateConditions.find(key);
     if (it == generateConditions.end()) return false;
-    for (const GenerateCondition* condition : it->second)
+    for (const std::unique_ptr<GenerateCondition>& condition : it->second)
         if (condition && condition->isConditionOK(this)) return true;
     return false;
 }

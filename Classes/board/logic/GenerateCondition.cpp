@@ -52,8 +52,8 @@ AnimalTypeConfig colorOfValue(int32_t value) {
 
 } // namespace
 
-GenerateConditionKeep* GenerateConditionKeep::create(GameBoardLogic* logic, const Level::KP& record) {
-    return new GenerateConditionKeep(logic, record);
+std::unique_ptr<GenerateConditionKeep> GenerateConditionKeep::create(GameBoardLogic* logic, const Level::KP& record) {
+    return std::make_unique<GenerateConditionKeep>(logic, record);
 }
 
 GenerateConditionKeep::GenerateConditionKeep(GameBoardLogic* owner, const Level::KP& record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "board/model/Level.h"
@@ -29,8 +30,8 @@ public:
 // and often enough that the target can still be met in the moves left.
 class GenerateConditionKeep : public GenerateCondition {
 public:
-    // The caller owns the condition; it must not outlive the logic.
-    static GenerateConditionKeep* create(GameBoardLogic* logic, const Level::KP& record);
+    // The condition must not outlive the logic.
+    static std::unique_ptr<GenerateConditionKeep> create(GameBoardLogic* logic, const Level::KP& record);
 
     GenerateConditionKeep(GameBoardLogic* owner, const Level::KP& record);
 

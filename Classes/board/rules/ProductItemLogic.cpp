@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,8 @@ void ProductItemLogic::init(GameBoardLogic* logic, Level* level) {
             ElementPair element;
             if (!readElement(kp.k, element)) continue;
             logic->removeMapColor(element);
-            if (GenerateCondition* condition = GenerateConditionKeep::create(logic, kp))
-                logic->generateConditions[n].push_back(condition);
+            if (std::unique_ptr<GenerateCondition> condition = GenerateConditionKeep::create(logic, kp))
+                logic->generateConditions[n].push_back(std::move(condition));
             logic->elemCounts[element] = 0;
         }
     }
