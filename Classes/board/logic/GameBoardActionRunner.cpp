@@ -246,7 +246,7 @@ void runItemTransform(GameBoardLogic* logic, Action* a)
         cell->kind = Butterfly;
         cell->item.kind = Butterfly;
     } else if (k >= Missile && k <= Wrap) {
-        cell->special = AnimalTypeConfig(AnimalRowLine + (k - Missile));
+        cell->special = specialOfPiece(k);
     } else if (k == Bird) {
         cell->item.color = AnimalColorNone;
         cell->special = AnimalBird;

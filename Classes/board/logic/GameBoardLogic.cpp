@@ -8,6 +8,7 @@
 #include "app/runData/RunDataManager.h"
 #include "board/hooks/BoardProfile.h"
 #include "board/hooks/GameBoardDelegate.h"
+#include "board/model/BoardMath.h"
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/DestructionPlanLogic.h"
@@ -55,11 +56,6 @@ constexpr float kSuggestFirstWait = 0.5f;
 constexpr float kSuggestStepWait = 1.5f;
 
 const char* const kHintSound = "sounds/battle_hint.mp3";
-
-int32_t clampedSum(int64_t a, int64_t b) {
-    const int64_t s = a + b;
-    return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int32_t(s);
-}
 
 } // namespace
 
@@ -329,7 +325,7 @@ void GameBoardLogic::settle() {
     event.values.push_back(movesLeft);
     for (const GameItemData* cell : itemBook.view) {
         if (!cell || cell->none() || cell->empty()) continue;
-        const bool special = cell->kind == Animal && cell->special >= AnimalRowLine && cell->special <= AnimalBird;
+        const bool special = cell->kind == Animal && isSpecialKind(cell->special);
         if (cell->kind == Butterfly || special) event.positions.push_back(cell->coord);
     }
     event.dispatch();

@@ -3,6 +3,7 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GenerateCondition.h"
+#include "board/model/BoardMath.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "eng/Log.h"
 #include "board/hooks/GameBoardDelegate.h"
@@ -38,8 +39,6 @@ std::vector<std::pair<IntCoord, int>> spreadTargets(int32_t row, int32_t column,
     if (right) out.emplace_back(c.right(), TileSideLeft);
     return out;
 }
-
-int32_t clamp32(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int32_t(v); }
 
 } // namespace
 
@@ -152,7 +151,7 @@ bool GameBoardLogic::tryDoOrderList(const IntCoord& c, const ElementPair& type, 
     if (!target) return false;
     const int32_t before = target->count;
     const int64_t raised = int64_t(before) + n;
-    target->count = clamp32(std::min<int64_t>(target->total, raised));
+    target->count = clampToInt32(std::min<int64_t>(target->total, raised));
 
     eng::Vec2 position = getGameItemWorldPosInView(c);
     if (type.first == RafflesiaTarget) {

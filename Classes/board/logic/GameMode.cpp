@@ -1,10 +1,10 @@
 #include "board/logic/GameMode.h"
 
-#include <climits>
 #include <vector>
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/StateMachine.h"
+#include "board/model/BoardMath.h"
 #include "board/model/GamePlayConfig.h"
 #include "board/model/Level.h"
 #include "board/rules/ProductItemLogic.h"
@@ -16,11 +16,6 @@ namespace {
 // The spawner variant that feeds ingredients.
 constexpr TileConst kIngredientProducer = TileConst(39);
 constexpr int32_t kFiveMovesLeft = 5;
-
-int32_t clampedSum(int64_t a, int64_t b) {
-    const int64_t s = a + b;
-    return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int32_t(s);
-}
 
 } // namespace
 

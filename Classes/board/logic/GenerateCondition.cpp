@@ -8,6 +8,7 @@
 
 #include "board/books/GameTargetBook.h"
 #include "board/logic/GameBoardLogic.h"
+#include "board/model/BoardMath.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
 
@@ -17,11 +18,6 @@ constexpr int32_t kPieceGroup = 1;
 constexpr int kPercent = 100;
 // A rule names a handful of move counts; more is a broken file.
 constexpr size_t kMaxExpects = 64;
-
-int32_t clampedSum(int64_t a, int64_t b) {
-    const int64_t s = a + b;
-    return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int32_t(s);
-}
 
 // The whole-number entries of a "," list; anything else is skipped.
 std::vector<int32_t> splitNumbers(const std::string& text) {

@@ -574,7 +574,7 @@ void UsePropState::runGamePropsColorAction(GameBoardLogic* board, Action* action
     if (!cell) return;
     const AnimalTypeConfig color =
         cell->item.color != AnimalColorNone ? cell->item.color : board->getBirdEliminateColor();
-    if (cell->kind == Animal && (cell->special == AnimalRowLine || cell->special == AnimalColumnLine)) {
+    if (cell->kind == Animal && isLineKind(cell->special)) {
         if (Action* plan = queuePlan(board, BoardActionBirdLine, -1.f, c, kBirdLineScale, color)) plan->kind = Missile;
     } else if (cell->kind == Animal && cell->special == AnimalWrap) {
         if (Action* plan = queuePlan(board, BoardActionBirdWrap, kBirdWrapBudget, c, kBirdWrapScale, color)) {

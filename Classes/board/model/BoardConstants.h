@@ -110,6 +110,15 @@ enum AnimalTypeConfig : int32_t {
 
 constexpr int32_t kAnimalColorCount = 6;
 
+// A line, wrap or colour bomb in a piece's special field.
+constexpr bool isSpecialKind(int32_t special) { return special >= AnimalRowLine && special <= AnimalBird; }
+constexpr bool isLineKind(int32_t special) { return special == AnimalRowLine || special == AnimalColumnLine; }
+
+// The piece kinds Missile to Bird stand for the specials AnimalRowLine to
+// AnimalBird, in the same order.
+constexpr AnimalTypeConfig specialOfPiece(int32_t kind) { return AnimalTypeConfig(AnimalRowLine + (kind - Missile)); }
+constexpr TileConst pieceOfSpecial(int32_t special) { return TileConst(Missile + (special - AnimalRowLine)); }
+
 enum GameItemStatusType : int32_t {
     ItemStatusIdle = 0,
     ItemStatusMatched = 1,
@@ -132,6 +141,9 @@ enum TileSide : int32_t {
     TileSideAny = 6,
     TileSideAll = 7,
 };
+
+// The fence kind on each single side, by TileSide.
+inline constexpr TileConst kFences[4] = {FenceTop, FenceBottom, FenceLeft, FenceRight};
 
 // Drawing layers of a cell view; higher layers cover lower ones.
 enum TileZOrder : int32_t {

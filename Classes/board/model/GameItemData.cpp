@@ -1,15 +1,10 @@
 #include "board/model/GameItemData.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "board/model/BoardMath.h"
 
 namespace {
-
-int32_t clampToInt32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
 
 // Level counted from a base kind: base is level 1, one below it level 0.
 int32_t kindLevel(TileConst found, TileConst base) {
@@ -38,7 +33,6 @@ int32_t flagBit(int32_t x) {
     return x > 0 && x < 31 ? int32_t(1) << x : 0;
 }
 
-const TileConst kFences[4] = {FenceTop, FenceBottom, FenceLeft, FenceRight};
 const TileConst kWalls[4] = {WallTop, WallBottom, WallLeft, WallRight};
 
 // Layers that leave and arrive with the piece itself.
@@ -273,7 +267,7 @@ bool GameItemData::empty() const {
 TileConst GameItemData::getAnimalType() const {
     switch (kind) {
     case Animal:
-        if (special >= AnimalRowLine && special <= AnimalBird) return TileConst(Missile + (special - AnimalRowLine));
+        if (isSpecialKind(special)) return pieceOfSpecial(special);
         return Animal;
     case ExplorePower:
     case Crystal:

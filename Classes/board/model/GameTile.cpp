@@ -169,7 +169,7 @@ void chooseMainItem(GameItemData& cell, const GameTile& tile, const GameItemData
     TileConst k = None;
     if ((k = tile.getAny({Missile, MissileColumn, Wrap, Bird})) != None) {
         cell.set(Animal);
-        cell.special = static_cast<AnimalTypeConfig>(AnimalRowLine + (k - Missile));
+        cell.special = specialOfPiece(k);
     } else if (tile.hasAny(Crystal)) {
         cell.set(Crystal);
     } else if ((k = tile.getAny(AddStep, AddStep + 4)) != None) {

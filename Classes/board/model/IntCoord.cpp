@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "board/model/BoardConstants.h"
+#include "board/model/BoardMath.h"
 
 namespace {
 
@@ -20,10 +20,6 @@ int32_t sub(int32_t a, int32_t b) {
 int64_t absDiff(int32_t a, int32_t b) {
     const int64_t d = int64_t(a) - int64_t(b);
     return d < 0 ? -d : d;
-}
-
-int clampToInt(int64_t v) {
-    return v > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(v);
 }
 
 } // namespace
@@ -171,11 +167,11 @@ double IntCoord::distance(const IntCoord& other) const {
 }
 
 int IntCoord::distance_manhattan() const {
-    return clampToInt(absDiff(row, 0) + absDiff(column, 0));
+    return clampToInt32(absDiff(row, 0) + absDiff(column, 0));
 }
 
 int IntCoord::distance_manhattan(const IntCoord& other) const {
-    return clampToInt(absDiff(row, other.row) + absDiff(column, other.column));
+    return clampToInt32(absDiff(row, other.row) + absDiff(column, other.column));
 }
 
 IntSize::IntSize(std::initializer_list<int32_t> parts) {

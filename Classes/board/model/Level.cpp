@@ -1,12 +1,12 @@
 #include "board/model/Level.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/model/BoardMath.h"
 #include "eng/Log.h"
 #include "veskCore/component/Tools.h"
 
@@ -67,11 +67,8 @@ std::vector<int32_t> splitInts(const std::string& text) {
     std::vector<int32_t> out;
     for (const std::string& piece : qk::Tools::split(text, "_")) {
         if (out.size() >= kMaxIntsInText) break;
-        errno = 0;
-        long v = std::strtol(piece.c_str(), nullptr, 10);
-        if (errno == ERANGE || v > INT_MAX) v = v < 0 ? INT_MIN : INT_MAX;
-        if (v < INT_MIN) v = INT_MIN;
-        out.push_back(static_cast<int32_t>(v));
+        // Out of range, strtol answers its own limits, which clamp to ours.
+        out.push_back(clampToInt32(std::strtol(piece.c_str(), nullptr, 10)));
     }
     return out;
 }

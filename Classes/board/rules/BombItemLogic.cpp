@@ -9,6 +9,7 @@
 #include "board/logic/GameBoardEvent.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "board/rules/SpecialCoverLogic.h"
 #include "board/hooks/BoardViewHooks.h"
@@ -21,15 +22,7 @@ constexpr float kLineDefaultScale = 1.5f;
 constexpr float kWrapDefaultScale = 2.0f;
 constexpr float kBirdDefaultScale = 2.5f;
 constexpr int32_t kUsedUpScore = 200;
-constexpr int32_t kGoldBoth = 3;
 constexpr int kBirdHitFrames = 20;
-constexpr int32_t kBirdBirdGradeScore = 400;
-const char* const kPhaseAnimal = "kAnimal";
-
-// Cells of the visible page only; everything else is out of an explosion's reach.
-GameItemData* activeCell(GameBoardLogic* logic, const IntCoord& c) {
-    return logic ? logic->itemBook.view.get(c) : nullptr;
-}
 
 // Scales are whole-number factors for piece scores: 1.5 scores as 1.
 int32_t wholeFactor(float s) {
@@ -44,10 +37,6 @@ int32_t scaled(float s, int32_t base) {
     if (!(v > 0.0)) return 0;
     if (v >= 1e9) return 1000000000;
     return int32_t(v);
-}
-
-void count(GameBoardLogic* logic, const IntCoord& c, int32_t kind) {
-    logic->tryDoOrderList(c, {kind, 0}, 1, false, 0);
 }
 
 bool hasGreyFurball(const GameItemData* cell) {
@@ -98,7 +87,7 @@ void bombLine(GameBoardLogic* logic, const IntCoord& c, GameItemActionType type,
     const float s = scale == 0.f ? kLineDefaultScale : scale;
     if (mode == BombItemLogic::kModeUsedUp) useUp(logic, cell, !noScore);
     queuePlan(logic, type, -1.f, cell, s, noScore, goldMode);
-    count(logic, c, Missile);
+    countTarget(logic, c, Missile);
 }
 
 } // namespace
@@ -124,7 +113,7 @@ int32_t BombItemLogic::BombItem(GameBoardLogic* logic, const IntCoord& c, int mo
     GameItemData* cell = activeCell(logic, c);
     if (!cell) return 0;
     int32_t gold = 0;
-    if (cell->claimedBy.erase(GoldFloor) != 0) gold = kGoldBoth;
+    if (cell->claimedBy.erase(GoldFloor) != 0) gold = kGoldBothWays;
     return bombItemToChange(logic, c, cell->getAnimalType(), mode, std::max(scale, 0.f), false, gold);
 }
 
@@ -145,7 +134,7 @@ void BombItemLogic::_BombItemWrap(GameBoardLogic* logic, const IntCoord& c, int 
     const float s = scale == 0.f ? kWrapDefaultScale : scale;
     if (mode == kModeUsedUp) useUp(logic, cell, true);
     queuePlan(logic, BoardActionWrap, float(Action::UNLIMITED_BUDGET), cell, s, noScore, goldMode);
-    if (cell->special == AnimalWrap) count(logic, c, Wrap);
+    if (cell->special == AnimalWrap) countTarget(logic, c, Wrap);
 }
 
 void BombItemLogic::_BombItemColor(GameBoardLogic* logic, const IntCoord& c, float scale) {
@@ -161,7 +150,7 @@ void BombItemLogic::_BombItemColor(GameBoardLogic* logic, const IntCoord& c, flo
         plan->scoreScale = scale == 0.f ? kBirdDefaultScale : scale;
         logic->actionArray.push(ActionListPlan, std::move(plan));
     }
-    count(logic, c, Bird);
+    countTarget(logic, c, Bird);
 }
 
 void BombItemLogic::_BombItemButterfly(GameBoardLogic* logic, const IntCoord& c, float scale) {
@@ -242,8 +231,7 @@ void BombItemLogic::tryCoverByBird(GameBoardLogic* logic, const std::array<IntCo
     GameItemData* cell = logic->getCell(t);
     if (!cell || cell->none() || !cell->canBeEliminateByBirdAnimal()) return;
     const AnimalTypeConfig color = cell->item.color;
-    const bool explodes = cell->special == AnimalRowLine || cell->special == AnimalColumnLine ||
-                          cell->special == AnimalWrap;
+    const bool explodes = isLineKind(cell->special) || cell->special == AnimalWrap;
     switch (cell->status) {
     case ItemStatusIdle:
     case ItemStatusDamaged:
@@ -307,7 +295,7 @@ void BombItemLogic::tryCoverByBirdBird(GameBoardLogic* logic, int32_t row, int32
             GameItem* item = cell->layer(layerKind);
             if (!item || cell->isMaxGrade(layerKind)) return false;
             item->level = std::max(item->level, 0) + 1;
-            logic->addScoreAction(cell, kBirdBirdGradeScore, 1.f);
+            logic->addScoreAction(cell, kGradeScore, 1.f);
             auto action = Action::create(type, 1.f, c);
             if (action) {
                 action->param = 1;
@@ -394,7 +382,7 @@ int32_t BombItemLogic::tryCoverByBomb(GameBoardLogic* logic, GameItemData* cell,
 void BombItemLogic::bombItemToChange(GameBoardLogic* logic, GameItemData* cell, TileConst kind, float scale,
                                      bool gold) {
     if (!cell) return;
-    bombItemToChange(logic, cell->coord, kind, kModePlaced, scale, false, gold ? kGoldBoth : 0);
+    bombItemToChange(logic, cell->coord, kind, kModePlaced, scale, false, gold ? kGoldBothWays : 0);
 }
 
 int BombItemLogic::getNumSpecialBomb(GameBoardLogic* logic) {
@@ -427,7 +415,7 @@ bool BombItemLogic::bonusTime_RandomBombOne(GameBoardLogic* logic, bool fire) {
             }
             if (grey) continue;
             const bool take = (pass == 1 && cell->special == AnimalWrap) ||
-                              (pass == 2 && (cell->special == AnimalRowLine || cell->special == AnimalColumnLine));
+                              (pass == 2 && isLineKind(cell->special));
             if (take) {
                 cell->status = ItemStatusHit;
                 logic->setNeedCheckFalling(false);

@@ -13,6 +13,7 @@
 #include "board/rules/DestructionPlanLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
 #include "board/hooks/BoardViewHooks.h"
+#include "board/rules/RuleHelpers.h"
 #include "eng/Log.h"
 #include "eng/MessageBox.h"
 
@@ -24,11 +25,9 @@ using Life = std::weak_ptr<const void>;
 
 // Phase words of this step that the shared header does not name.
 const char* const kPhaseWaiting = "waitting";
-const char* const kPhasePass = "Pass";
 const char* const kPhaseDoing = "doing";
 
 constexpr float kMatchedBudget = 12.f;
-constexpr float kUntilDone = -1.f;
 // The dig mineral can be hit again once its action is down to this budget.
 constexpr int32_t kDigMineralRehitBudget = 14;
 // Frames a start waits for a missing tile view before it goes on without
@@ -49,10 +48,6 @@ GameItemData* cellAt(GameBoardLogic* logic, const IntCoord& c) { return logic->g
 // Handlers acting on "over" also end on a finished state, so an action whose
 // view never answers still leaves the list when its budget runs out.
 bool overOrFinished(const Action* a) { return a->isPhase(Action::PHASE_OVER) || a->isFinished(); }
-
-void countTarget(GameBoardLogic* logic, const IntCoord& c, int32_t kind) {
-    logic->tryDoOrderList(c, {kind, 0}, 1, false, ItemStatusIdle);
-}
 
 void clearCell(GameItemData* cell) {
     if (cell) cell->cleanAnimalLikeData();
@@ -274,7 +269,7 @@ int DestroyItemLogic::_destroyDecision(GameBoardLogic* logic) {
                 logic->actionArray.push(ActionListDestroy, std::move(action));
             }
         }
-        if (cell->kind == Bird || (cell->special >= AnimalRowLine && cell->special <= AnimalBird))
+        if (cell->kind == Bird || isSpecialKind(cell->special))
             BombItemLogic::BombItem(logic, c, BombItemLogic::kModeUsedUp, 0.f);
         ++decided;
     }

@@ -12,6 +12,7 @@
 #include "board/model/GameItemData.h"
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/SpecialCoverLogic.h"
 #include "board/hooks/BoardViewHooks.h"
 #include "board/hooks/BoardTile.h"
@@ -32,12 +33,8 @@ constexpr int kEffectOrder = TileZOrderPropHighlight;
 // The view-only element of two specials colliding.
 constexpr int32_t kCollideKind = 10010;
 
-const char* const kPhasePass = "Pass";
 const char* const kPhaseStart = "start";
 const char* const kPhaseOverCap = "Over";
-const char* const kPhaseAnimal = "kAnimal";
-
-GameItemData* activeCell(GameBoardLogic* logic, const IntCoord& c) { return logic->itemBook.view.get(c); }
 
 bool isLampOrBattery(const GameItemData* cell) { return cell->is(MagicLamp) || cell->is(Battery); }
 

@@ -1,26 +1,17 @@
 #include "board/rules/GameExtandPlayLogic.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/BoardConstants.h"
+#include "board/model/BoardMath.h"
 #include "board/model/GameItemData.h"
 
 namespace {
 
 constexpr int32_t kDigMineralScore = 1500;
 constexpr float kDigMineralBudget = 18.f;
-
-// Score of a scaled hit; garbage factors give nothing rather than overflow.
-int32_t scaledScore(int32_t base, float factor) {
-    const double points = double(base) * double(factor);
-    if (!std::isfinite(points) || points < 1.0) return 0;
-    if (points >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(points);
-}
 
 } // namespace
 
@@ -31,7 +22,7 @@ void GameExtandPlayLogic::decreaseDigJewel(GameBoardLogic* logic, const IntCoord
     cell->destroy(1);
     const bool gone = cell->level() == 0;
     if (gone) cell->status = ItemStatusRemoved;
-    if (!noScore) logic->addScoreAction(cell, scaledScore(kDigMineralScore, factor == 0.f ? 1.f : factor), 1.f);
+    if (!noScore) logic->addScoreAction(cell, scaledScore(factor == 0.f ? 1.f : factor, kDigMineralScore), 1.f);
     auto action = GameBoardActionDataSet::create(BoardActionDigMineral, kDigMineralBudget, c);
     if (!action) return;
     action->kind = DigMineral;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,11 +9,13 @@
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/BoardConstants.h"
+#include "board/model/BoardMath.h"
 #include "board/model/GameItemData.h"
 #include "board/model/GamePlayConfig.h"
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
 #include "board/rules/MatchItemLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "board/hooks/BoardViewHooks.h"
 
@@ -22,39 +23,19 @@ namespace {
 
 using Action = GameBoardActionDataSet;
 
-constexpr float kUntilDone = -1.f;
-constexpr float kUnlimited = float(Action::UNLIMITED_BUDGET);
-constexpr float kOneFrame = 1.f;
-constexpr float kPoisonFrames = 2.f;
-constexpr float kRafflesiaFrames = 12.f;
-constexpr float kGoldFloorFrames = 10000.f;
-
 constexpr int32_t kLockScore = 100;
-constexpr int32_t kGradeScore = 400;
 constexpr int32_t kChestLevelScore = 10;
 constexpr int32_t kBlockerScore = 100;
-constexpr int32_t kSpiderScore = 5;
 constexpr int32_t kFenceScore = 100;
-constexpr int32_t kRafflesiaScore = 500;
 // Group score: per crystal or floor effect, and per combo piece and step.
 constexpr int32_t kEffectScore = 100;
 constexpr int32_t kComboPieceScore = 10;
 
-const TileConst kFences[4] = {FenceTop, FenceBottom, FenceLeft, FenceRight};
-
-int32_t clamp32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
-
 // Group numbers come negated for the cell that took the special.
 int32_t groupOf(const GameItemData* cell) {
     const int64_t g = cell->matchGroup;
-    return clamp32(g < 0 ? -g : g);
+    return clampToInt32(g < 0 ? -g : g);
 }
-
-GameItemData* activeCell(GameBoardLogic* logic, const IntCoord& c) { return logic->itemBook.view.get(c); }
 
 bool idleOrLanded(const GameItemData* cell) {
     return cell->status == ItemStatusIdle || cell->status == ItemStatusLanded;
@@ -71,7 +52,7 @@ Action* queue(GameBoardLogic* logic, GameItemActionType type, float budget, cons
 }
 
 void score(GameBoardLogic* logic, GameItemData* cell, int64_t points) {
-    logic->addScoreAction(cell, clamp32(points), 1.f);
+    logic->addScoreAction(cell, clampToInt32(points), 1.f);
 }
 
 int32_t* gridSlot(GameBoardLogic* logic, const IntCoord& c) {
@@ -174,7 +155,7 @@ void MatchCoverLogic::signEffectByMatchHelpMap(GameBoardLogic* logic) {
         if (cell->canBeComboNumCrystal()) ++logic->passCrystalCounts[g];
         if (cell->matchGroup > 0) {
             int32_t& sum = logic->passScoreSums[g];
-            sum = clamp32(int64_t(sum) + ScoreCountLogic::getScoreWithItemBomb(cell));
+            sum = clampToInt32(int64_t(sum) + ScoreCountLogic::getScoreWithItemBomb(cell));
         }
         int32_t& effects = logic->passEffectCounts[g];
         if (doEffectToLightUp(logic, c)) ++effects;
@@ -268,7 +249,7 @@ void MatchCoverLogic::doEffectByMatchHelpMap(GameBoardLogic* logic) {
         }
     }
     if (!logic->passGroupToSequence.empty())
-        ScoreCountLogic::addCombo(logic, clamp32(int64_t(logic->passGroupToSequence.size())));
+        ScoreCountLogic::addCombo(logic, clampToInt32(int64_t(logic->passGroupToSequence.size())));
 }
 
 void MatchCoverLogic::doEffectAtByMatchAt(GameBoardLogic* logic, const IntCoord& c, bool gold) {

@@ -12,6 +12,7 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/MatchCoverLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/TargetLogic.h"
 #include "board/hooks/BoardViewHooks.h"
 
@@ -23,16 +24,10 @@ constexpr int32_t kMinLine = 3;
 constexpr int32_t kSpecialMadeFrames = 12;
 // The special inside a group goes off at once, beside the new one.
 constexpr int kFireInGroupMode = 2;
-constexpr int32_t kGoldBothWays = 3;
 
 using CellPage = GameItemBook::CellPage;
 
 const CellPage& activeBoard(const GameBoardLogic* logic) { return logic->itemBook.view; }
-
-// A cell of the active board, or null.
-GameItemData* activeCell(const GameBoardLogic* logic, const IntCoord& c) { return activeBoard(logic).get(c); }
-
-bool isSpecialKind(AnimalTypeConfig s) { return s >= AnimalRowLine && s <= AnimalBird; }
 
 int32_t groupKind(const GameBoardLogic* logic, int group) {
     const auto it = logic->groupKinds.find(group);
@@ -250,7 +245,7 @@ void MatchItemLogic::_MatchSuccessAndMix(GameBoardLogic* logic) {
                     }
                 }
             }
-        } else if (kind >= AnimalRowLine && kind <= AnimalBird && calculateSpecialMergePos(logic, g) == c) {
+        } else if (isSpecialKind(kind) && calculateSpecialMergePos(logic, g) == c) {
             logic->tryDoOrderList(c, {Animal, color}, 1, false, cell->status);
             DestroyItemLogic::chargeBattery(logic, c);
             // A colour bomb in the group is simply replaced.

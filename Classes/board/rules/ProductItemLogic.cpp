@@ -1,7 +1,6 @@
 #include "board/rules/ProductItemLogic.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -9,6 +8,7 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GenerateCondition.h"
+#include "board/model/BoardMath.h"
 #include "board/model/GameItemData.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
@@ -31,8 +31,6 @@ bool readElement(const std::vector<int32_t>& k, ElementPair& out) {
     out = ElementPair(k[0], k[1]);
     return true;
 }
-
-int32_t plusOne(int32_t n) { return n < INT_MAX ? n + 1 : n; }
 
 // A drawn colour that is never "none": with no colour in play the seeded
 // source still picks one of the six.
@@ -74,7 +72,7 @@ void ProductItemLogic::init(GameBoardLogic* logic, Level* level) {
     logic->ingredientsOnScreenMax = level->ingredientsOnScreen;
     logic->ingredientsTotal = level->ingredients;
     const int64_t left = int64_t(level->ingredients) - level->getTiles().count(Rabbit);
-    logic->ingredientsToSpawn = int32_t(std::max<int64_t>(0, std::min<int64_t>(left, INT_MAX)));
+    logic->ingredientsToSpawn = clampToInt32(std::max<int64_t>(0, left));
 
     logic->blockRules.clear();
     for (const Level::DropRule& rule : level->dropRules) {
@@ -173,7 +171,7 @@ GameItemData* ProductItemLogic::product(GameBoardLogic* logic, const IntCoord& c
         out = nullptr;
     }
     if (!out) out = _productAnimal(logic);
-    logic->spawnCount = plusOne(logic->spawnCount);
+    logic->spawnCount = clampedSum(logic->spawnCount, 1);
     return out;
 }
 
@@ -207,8 +205,8 @@ GameItemData* ProductItemLogic::_productBlock(GameBoardLogic* logic) {
         if (!_isBlockCanProduct(logic, rule)) continue;
         GameItemData* cell = _buildBlockData(rule.itemKind, logic);
         rule.ready = false;
-        rule.batches = plusOne(rule.batches);
-        rule.dropped = plusOne(rule.dropped);
+        rule.batches = clampedSum(rule.batches, 1);
+        rule.dropped = clampedSum(rule.dropped, 1);
         if (rule.steps >= rule.thresholdSteps) {
             rule.batches = 1;
             rule.steps = 0;
@@ -309,6 +307,6 @@ void ProductItemLogic::resetStep(GameBoardLogic* logic, TileConst kind) {
 
 void ProductItemLogic::addStep(GameBoardLogic* logic) {
     if (!logic) return;
-    logic->stepsSinceIngredient = plusOne(logic->stepsSinceIngredient);
-    for (BlockRule& rule : logic->blockRules) rule.steps = plusOne(rule.steps);
+    logic->stepsSinceIngredient = clampedSum(logic->stepsSinceIngredient, 1);
+    for (BlockRule& rule : logic->blockRules) rule.steps = clampedSum(rule.steps, 1);
 }

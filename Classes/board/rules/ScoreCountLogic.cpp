@@ -1,23 +1,18 @@
 #include "board/rules/ScoreCountLogic.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "app/runData/RDGameRecords.h"
 #include "app/runData/RunDataManager.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
+#include "board/model/BoardMath.h"
 #include "board/model/GameItemData.h"
 #include "veskCore/component/SoundManager.h"
 
 namespace {
 constexpr int32_t kComboSoundSteps = 7;
-
-int32_t clampedSum(int64_t a, int64_t b) {
-    const int64_t s = a + b;
-    return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int32_t(s);
-}
 } // namespace
 
 void ScoreCountLogic::addScoreToTotal(GameBoardLogic* logic, int32_t n) {

@@ -1,18 +1,18 @@
 #include "board/rules/SpecialCoverLogic.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <utility>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/BoardConstants.h"
+#include "board/model/BoardMath.h"
 #include "board/model/GameItemData.h"
 #include "board/model/GamePlayConfig.h"
 #include "board/rules/DestroyItemLogic.h"
 #include "board/rules/GameExtandPlayLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "board/hooks/BoardViewHooks.h"
 
@@ -21,33 +21,11 @@ namespace {
 using Action = GameBoardActionDataSet;
 using Callback = SpecialCoverLogic::Callback;
 
-constexpr float kUntilDone = -1.f;
-constexpr float kUnlimited = float(Action::UNLIMITED_BUDGET);
-constexpr float kOneFrame = 1.f;
-constexpr float kPoisonFrames = 2.f;
-constexpr float kRafflesiaFrames = 12.f;
-constexpr float kGoldFloorFrames = 10000.f;
-
-constexpr int32_t kGradeScore = 400;
 constexpr int32_t kFixedScore = 100;
-constexpr int32_t kSpiderScore = 5;
-constexpr int32_t kRafflesiaScore = 500;
 // Scaled scores: int(s x base).
 constexpr int32_t kCoverBase = 100;
 constexpr int32_t kChestBase = 10;
 constexpr int32_t kMossBase = 10;
-
-const TileConst kFences[4] = {FenceTop, FenceBottom, FenceLeft, FenceRight};
-
-// A scale from a plan or a caller; garbage gives no points rather than overflow.
-int32_t scaled(float s, int32_t base) {
-    const double points = double(s) * double(base);
-    if (!std::isfinite(points) || points <= 0.0) return 0;
-    if (points >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(points);
-}
-
-GameItemData* activeCell(GameBoardLogic* logic, const IntCoord& c) { return logic->itemBook.view.get(c); }
 
 bool idleOrHit(const GameItemData* cell) { return cell->status == ItemStatusIdle || cell->status == ItemStatusHit; }
 
@@ -136,7 +114,7 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
     if (cell->has(Locker)) {
         cell->layers.erase(Locker);
         if (!q) {
-            score(logic, cell, scaled(s, kCoverBase));
+            score(logic, cell, scaledScore(s, kCoverBase));
             hit.queue(make(BoardActionLockHit, kUntilDone, c, Locker, true));
         } else {
             // No lock action will do it: the cell is free now and must be looked at again.
@@ -155,22 +133,22 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         cell->destroy(chest, 1);
         const bool gone = cell->level(chest) == 0;
         if (gone && !cell->blocked) cell->status = ItemStatusDamaged;
-        if (!q) score(logic, cell, scaled(s, kChestBase));
+        if (!q) score(logic, cell, scaledScore(s, kChestBase));
         hit.queue(make(BoardActionChestHit, kUnlimited, c, chest, gone, 1));
         return true;
     }
     if (GameItem* furball = cell->layer(Furball)) {
         if (furball->kind == Furball) {
             cell->layers.erase(Furball);
-            score(logic, cell, scaled(s, kCoverBase));
+            score(logic, cell, scaledScore(s, kCoverBase));
             hit.queue(make(BoardActionFurballRemoved, kUnlimited, c, Furball, true));
             return true;
         }
         if (furball->kind == GreyFurball && furball->value(0) == 0) {
             if (furball->values.empty()) furball->values.resize(1);
             furball->values[0] = 1;
-            logic->tryDoOrderList(c, {GreyFurball, 0}, 1, false, ItemStatusIdle);
-            score(logic, cell, scaled(s, kCoverBase));
+            countTarget(logic, c, GreyFurball);
+            score(logic, cell, scaledScore(s, kCoverBase));
             hit.queue(make(BoardActionGreyFurballBomb, kOneFrame, c, GreyFurball), ActionListGeneral);
             return true;
         }
@@ -204,14 +182,14 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         cell->destroy(1);
         const bool gone = cell->level() == 0;
         if (gone) cell->status = ItemStatusRemoved;
-        if (!q) score(logic, cell, scaled(s, kCoverBase));
+        if (!q) score(logic, cell, scaledScore(s, kCoverBase));
         hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, gone));
         return true;
     }
     case Poison:
         if (cell->status != ItemStatusIdle && cell->status != ItemStatusLanded) return false;
         cell->status = ItemStatusRemoved;
-        if (!q) score(logic, cell, scaled(s, kCoverBase));
+        if (!q) score(logic, cell, scaledScore(s, kCoverBase));
         hit.queue(make(BoardActionElementBreak, kPoisonFrames, c, kind, true));
         return true;
     case Gun:
@@ -315,7 +293,7 @@ bool breakFences(GameBoardLogic* logic, GameItemData* cell, float s) {
         const int32_t level = cell->level(fence);
         if (level <= 0) continue;
         logic->subItemEffectSide(cell->coord.row, cell->coord.column, side, false);
-        ScoreCountLogic::addScoreToTotal(logic, scaled(s, kCoverBase));
+        ScoreCountLogic::addScoreToTotal(logic, scaledScore(s, kCoverBase));
         cell->destroy(fence, 1);
         logic->actionArray.push(ActionListDestroy, make(BoardActionFence, kUnlimited, cell->coord, fence, level == 1, side));
         any = true;
@@ -337,17 +315,17 @@ void SpecialCoverLogic::specialCoverLightUpAtPos(GameBoardLogic* logic, const In
         cell->destroy(Ice, 1);
         const bool gone = cell->level(Ice) == 0;
         if (gone) cell->layers.erase(Ice);
-        ScoreCountLogic::addScoreToTotal(logic, scaled(scale, kCoverBase));
+        ScoreCountLogic::addScoreToTotal(logic, scaledScore(scale, kCoverBase));
         actions.push(ActionListDestroy, make(BoardActionIceHit, kUntilDone, c, Ice, gone));
     }
     if (cell->has(HoneyPuddle) && !cell->is(HoneyJar)) {
         cell->layers.erase(HoneyPuddle);
-        ScoreCountLogic::addScoreToTotal(logic, scaled(scale, kCoverBase));
+        ScoreCountLogic::addScoreToTotal(logic, scaledScore(scale, kCoverBase));
         actions.push(ActionListDestroy, make(BoardActionHoney, kUnlimited, c, HoneyPuddle, true));
     }
     if (cell->has(Moss)) {
         cell->layers.erase(Moss);
-        ScoreCountLogic::addScoreToTotal(logic, scaled(scale, kMossBase));
+        ScoreCountLogic::addScoreToTotal(logic, scaledScore(scale, kMossBase));
         actions.push(ActionListDestroy, make(BoardActionMossHit, kUnlimited, c, Moss, true));
         logic->mossDestroyed = true;
     }

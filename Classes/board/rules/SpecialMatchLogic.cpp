@@ -9,6 +9,7 @@
 #include "board/model/GamePlayConfig.h"
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/DestroyItemLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/SpecialCoverLogic.h"
 
 namespace {
@@ -24,8 +25,6 @@ constexpr float kWrapLineScale = 3.5f;
 constexpr float kButterflyPairBudget = 10000.f;
 constexpr float kBirdWrapBudget = 3000.f;
 constexpr float kWrapWrapBudget = 20.f;
-constexpr int32_t kGoldBoth = 3;
-const char* const kPhasePass = "Pass";
 
 // Both cells of the pair, or false when either is off the board.
 bool cells(GameBoardLogic* logic, const Pair& pair, GameItemData*& a, GameItemData*& b) {
@@ -37,10 +36,6 @@ bool cells(GameBoardLogic* logic, const Pair& pair, GameItemData*& a, GameItemDa
 
 Action* queue(GameBoardLogic* logic, GameItemActionType type, float budget, const Pair& pair) {
     return logic->actionArray.push(ActionListPlan, Action::create(type, budget, pair[0], pair[1]));
-}
-
-void count(GameBoardLogic* logic, const IntCoord& c, int32_t kind, int times = 1) {
-    for (int i = 0; i < times; ++i) logic->tryDoOrderList(c, {kind, 0}, 1, false, 0);
 }
 
 // The colour the spread of a colour bomb pair takes.
@@ -73,7 +68,7 @@ void butterflyPair(GameBoardLogic* logic, const Pair& pair, GameItemActionType t
     plan->phase = kPhasePass;
     plan->scoreScale = scale;
     plan->param = carried;
-    plan->goldFloorMode = first->has(GoldFloor) ? kGoldBoth : 0;
+    plan->goldFloorMode = first->has(GoldFloor) ? kGoldBothWays : 0;
     DestroyItemLogic::chargeBattery(logic, pair[0]);
     DestroyItemLogic::chargeBattery(logic, pair[1]);
 }
@@ -89,8 +84,8 @@ void SpecialMatchLogic::birdAndBird(GameBoardLogic* logic, const Pair& pair) {
         a->specialHit = true;
         b->specialHit = true;
     }
-    count(logic, pair[0], ComboBirdBird);
-    count(logic, pair[0], Bird, 2);
+    countTarget(logic, pair[0], ComboBirdBird);
+    countTarget(logic, pair[0], Bird, 2);
 }
 
 void SpecialMatchLogic::birdAndWrap(GameBoardLogic* logic, const Pair& pair) {
@@ -103,9 +98,9 @@ void SpecialMatchLogic::birdAndWrap(GameBoardLogic* logic, const Pair& pair) {
         plan->phase = kPhasePass;
         plan->param = other->getAnimalType();
     }
-    count(logic, pair[0], ComboBirdWrap);
-    count(logic, pair[0], Bird);
-    count(logic, pair[0], Wrap);
+    countTarget(logic, pair[0], ComboBirdWrap);
+    countTarget(logic, pair[0], Bird);
+    countTarget(logic, pair[0], Wrap);
 }
 
 void SpecialMatchLogic::birdAndLine(GameBoardLogic* logic, const Pair& pair) {
@@ -113,9 +108,9 @@ void SpecialMatchLogic::birdAndLine(GameBoardLogic* logic, const Pair& pair) {
     GameItemData* other = nullptr;
     if (!cells(logic, pair, bird, other)) return;
     birdSpread(logic, pair, BoardActionBirdLine, -1.f, Missile, GamePlayConfig::ScoreScaleSwapBirdMissle);
-    count(logic, pair[0], ComboBirdLine);
-    count(logic, pair[0], Bird);
-    count(logic, pair[0], Missile);
+    countTarget(logic, pair[0], ComboBirdLine);
+    countTarget(logic, pair[0], Bird);
+    countTarget(logic, pair[0], Missile);
 }
 
 void SpecialMatchLogic::birdAndColor(GameBoardLogic* logic, const Pair& pair) {
@@ -158,8 +153,8 @@ void SpecialMatchLogic::lineAndLine(GameBoardLogic* logic, const Pair& pair) {
             plan->color = type == BoardActionRowLine ? rowColor : columnColor;
         }
     }
-    count(logic, pair[1], ComboLineLine);
-    count(logic, pair[1], Missile, 2);
+    countTarget(logic, pair[1], ComboLineLine);
+    countTarget(logic, pair[1], Missile, 2);
     first->specialHit = true;
     second->specialHit = true;
 }
@@ -169,7 +164,7 @@ void SpecialMatchLogic::wrapAndLine(GameBoardLogic* logic, const Pair& pair) {
     GameItemData* second = nullptr;
     if (!cells(logic, pair, first, second)) return;
     logic->addScoreAction(first, kWrapLineScore, 1.f);
-    const int32_t gold = first->has(GoldFloor) || second->has(GoldFloor) ? kGoldBoth : 0;
+    const int32_t gold = first->has(GoldFloor) || second->has(GoldFloor) ? kGoldBothWays : 0;
     const IntCoord& c = pair[0];
     const float s = kWrapLineScale;
     using B = BombItemLogic;
@@ -184,11 +179,11 @@ void SpecialMatchLogic::wrapAndLine(GameBoardLogic* logic, const Pair& pair) {
     // it. Both pieces are used up here, or they stay on as spent specials.
     B::_removeGameItemBySpecialBomb(logic, c, 0, true);
     B::_removeGameItemBySpecialBomb(logic, pair[1], 0, true);
-    count(logic, pair[0], Missile);
-    count(logic, pair[0], Wrap);
-    count(logic, pair[1], ComboWrapLine);
-    count(logic, pair[1], Missile);
-    count(logic, pair[1], Wrap);
+    countTarget(logic, pair[0], Missile);
+    countTarget(logic, pair[0], Wrap);
+    countTarget(logic, pair[1], ComboWrapLine);
+    countTarget(logic, pair[1], Missile);
+    countTarget(logic, pair[1], Wrap);
     first->specialHit = true;
     second->specialHit = true;
 }
@@ -204,8 +199,8 @@ void SpecialMatchLogic::wrapAndWrap(GameBoardLogic* logic, const Pair& pair) {
         plan->color = first->item.color;
         plan->color2 = second->item.color;
     }
-    count(logic, pair[1], ComboWrapWrap);
-    count(logic, pair[1], Wrap, 2);
+    countTarget(logic, pair[1], ComboWrapWrap);
+    countTarget(logic, pair[1], Wrap, 2);
 }
 
 void SpecialMatchLogic::lineAndButterfly(GameBoardLogic* logic, const Pair& pair, TileConst lineKind) {

@@ -42,8 +42,6 @@ AnimalTypeConfig specialOf(const GameItemData* cell) {
     return cell->kind == Animal ? cell->special : AnimalColorNone;
 }
 
-bool isSpecialKind(AnimalTypeConfig s) { return s >= AnimalRowLine && s <= AnimalBird; }
-bool isLineKind(AnimalTypeConfig s) { return s == AnimalRowLine || s == AnimalColumnLine; }
 bool hasPieceColour(const GameItemData* cell) {
     return cell->item.color >= AnimalColor1 && cell->item.color <= AnimalColor6;
 }

@@ -4,6 +4,7 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
+#include "board/rules/RuleHelpers.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ constexpr TileConst kExploreTarget = TileConst(ExploreHero + 1);
 using CellPage = GameItemBook::CellPage;
 
 const CellPage* viewOf(const GameBoardLogic* logic) { return logic ? &logic->itemBook.view : nullptr; }
-
-GameItemData* cellAt(const GameBoardLogic* logic, const IntCoord& c) {
-    const CellPage* view = viewOf(logic);
-    return view ? view->get(c) : nullptr;
-}
 
 bool isBoardCell(const GameItemData* cell) { return cell && !cell->none(); }
 bool hasMainItem(const GameItemData* cell) { return isBoardCell(cell) && cell->kind != None; }
@@ -146,7 +142,7 @@ int32_t TargetLogic::Coverer::count(const IntCoord& c) const {
 
 void TargetLogic::Coverer::addOrigins(const GameBoardLogic* logic, const std::vector<IntCoord>& cells) {
     for (const IntCoord& c : cells)
-        if (hasMainItem(cellAt(logic, c))) origins.push_back(c);
+        if (hasMainItem(activeCell(logic, c))) origins.push_back(c);
 }
 
 void TargetLogic::Coverer::addOrigins(const Cells& cells) {
