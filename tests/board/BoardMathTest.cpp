@@ -54,7 +54,7 @@ TEST(BoardMathTest, ScaledScoreGivesNothingForABadScaleAndStopsAtTheTop) {
     }
 }
 
-TEST(BoardMathTest, PieceKindsAndSpecialsMapOntoEachOther) {
+TEST(BoardMathTest, SpecialsMapOntoPieceKindsAndColoursStandApart) {
     struct Case {
         TileConst piece;
         AnimalTypeConfig special;
@@ -74,6 +74,8 @@ TEST(BoardMathTest, PieceKindsAndSpecialsMapOntoEachOther) {
     }
     for (AnimalTypeConfig plain : {AnimalColorNone, AnimalColor1, AnimalColor6})
         EXPECT_FALSE(isSpecialKind(plain)) << plain;
+    for (int32_t colour : {int32_t(AnimalColor1), int32_t(AnimalColor6)}) EXPECT_TRUE(isPieceColor(colour)) << colour;
+    for (int32_t other : {int32_t(AnimalColorNone), int32_t(AnimalRowLine), -1}) EXPECT_FALSE(isPieceColor(other)) << other;
     EXPECT_FALSE(isSpecialKind(11)) << "the old files' extra kind is none of these";
 }
 

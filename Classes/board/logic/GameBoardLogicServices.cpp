@@ -207,7 +207,7 @@ bool GameBoardLogic::isCollectFloorCollectEnable(const IntCoord& c) const {
     const GameItem* floor = cell->layer(CollectFloor);
     if (!floor || !boardView || !boardView->tileAt(c, TileZOrderItem)) return false;
     const AnimalTypeConfig color = cell->item.color;
-    return color >= AnimalColor1 && color <= AnimalColor6 && floor->kind == kCollectFloorColorBase + color;
+    return isPieceColor(color) && floor->kind == kCollectFloorColorBase + color;
 }
 
 bool GameBoardLogic::isCollectFloorCollectEnable() const {
@@ -324,7 +324,7 @@ AnimalTypeConfig GameBoardLogic::getBirdEliminateColor() const {
         if (s == ItemStatusHit || s == ItemStatusFalling || s == ItemStatusBirdFired || s == ItemStatusRemoved)
             continue;
         const AnimalTypeConfig color = cell->item.color;
-        if (color < AnimalColor1 || color > AnimalColor6 || !cell->isColorful()) continue;
+        if (!isPieceColor(color) || !cell->isColorful()) continue;
         if (cell->has(Dandelion) || cell->has(CrystalBottle) || cell->hasChest()) continue;
         const bool waveFree = cell->bombWave.row == -1 || (cell->bombWave.row == 0 && cell->bombWave.column == 0);
         if (!waveFree) continue;

@@ -110,6 +110,9 @@ enum AnimalTypeConfig : int32_t {
 
 constexpr int32_t kAnimalColorCount = 6;
 
+// One of the six piece colours.
+constexpr bool isPieceColor(int32_t color) { return color >= AnimalColor1 && color <= AnimalColor6; }
+
 // A line, wrap or colour bomb in a piece's special field.
 constexpr bool isSpecialKind(int32_t special) { return special >= AnimalRowLine && special <= AnimalBird; }
 constexpr bool isLineKind(int32_t special) { return special == AnimalRowLine || special == AnimalColumnLine; }

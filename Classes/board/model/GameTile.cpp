@@ -158,7 +158,7 @@ constexpr GameTile::Range kProducerVariantsB{104, 106};
 constexpr GameTile::Range kProducerVariantsC{311, 319};
 
 AnimalTypeConfig pieceColour(int32_t word) {
-    return word >= AnimalColor1 && word <= AnimalColor6 ? static_cast<AnimalTypeConfig>(word) : AnimalColorNone;
+    return isPieceColor(word) ? static_cast<AnimalTypeConfig>(word) : AnimalColorNone;
 }
 
 // A cell built without a board (tests, tools) starts with neither.

@@ -259,7 +259,7 @@ int DestroyItemLogic::_destroyDecision(GameBoardLogic* logic) {
         const IntCoord c = cell->coord;
         const GameItemStatusType previous = cell->status;
         const AnimalTypeConfig color = cell->item.color;
-        if (color >= AnimalColor1 && color <= AnimalColor6) {
+        if (isPieceColor(color)) {
             cell->status = ItemStatusRemoved;
             const bool result = logic->tryDoOrderList(c, {Animal, color}, 1, false, previous);
             auto action = Action::create(BoardActionMatched, kMatchedBudget, c);

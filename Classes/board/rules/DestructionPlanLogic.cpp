@@ -89,7 +89,7 @@ AnimalTypeConfig flightColor(GameBoardLogic* logic) {
     const std::vector<AnimalTypeConfig>& colors = logic->mapColors;
     std::vector<AnimalTypeConfig> usable;
     for (AnimalTypeConfig c : colors)
-        if (c >= AnimalColor1 && c <= AnimalColor6) usable.push_back(c);
+        if (isPieceColor(c)) usable.push_back(c);
     const long draw = eng::random()->lrand48();
     if (usable.empty()) return AnimalTypeConfig(draw % kAnimalColorCount + 1);
     return usable[size_t(draw) % usable.size()];

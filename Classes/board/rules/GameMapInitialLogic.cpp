@@ -29,7 +29,7 @@ constexpr size_t kMaxRouteCells = size_t(1) << 16;
 // A pre-coloured piece whose colour joins the palette.
 bool coloursThePalette(const GameItemData* cell) {
     if (!cell || cell->kind != Animal || cell->has(Dandelion)) return false;
-    return cell->item.color >= AnimalColor1 && cell->item.color <= AnimalColor6;
+    return isPieceColor(cell->item.color);
 }
 
 // A piece waiting for its first colour.

@@ -315,7 +315,7 @@ std::vector<IntCoord> MatchItemLogic::matchCoords(GameBoardLogic* logic, const I
                                                   const AnimalTypeConfig& color) {
     std::vector<IntCoord> out;
     // Colourless cells (holes, colour bombs) never line up.
-    if (!logic || color < AnimalColor1 || color > AnimalColor6) return out;
+    if (!logic || !isPieceColor(color)) return out;
     const CellPage& board = activeBoard(logic);
     auto run = [&](int side) {
         std::vector<IntCoord> coords;
@@ -351,7 +351,7 @@ MatchItemLogic::groupMostNeedOfColor(GameBoardLogic* logic, bool flag) {
     if (!logic) return groups;
     for (const GameItemData* cell : logic->itemBook.page) {
         if (!cell || cell->none() || !cell->isNormalAnimal() || !cell->canBeSwap()) continue;
-        if (cell->item.color < AnimalColor1 || cell->item.color > AnimalColor6) continue;
+        if (!isPieceColor(cell->item.color)) continue;
         groups[TargetLogic::colorRank(logic, cell->coord, flag)].push_back(cell->coord);
     }
     return groups;

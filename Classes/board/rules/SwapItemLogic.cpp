@@ -43,7 +43,7 @@ AnimalTypeConfig specialOf(const GameItemData* cell) {
 }
 
 bool hasPieceColour(const GameItemData* cell) {
-    return cell->item.color >= AnimalColor1 && cell->item.color <= AnimalColor6;
+    return isPieceColor(cell->item.color);
 }
 
 // One random bit per cut, drawn only when a step needs it.

@@ -9,7 +9,7 @@ bool caught(const GameItemData* cell) {
     if (cell->none() || cell->empty() || !cell->isAvailable()) return false;
     const GameItem* floor = cell->layer(CollectFloor);
     const int32_t color = cell->item.color;
-    if (!floor || color < AnimalColor1 || color > AnimalColor6) return false;
+    if (!floor || !isPieceColor(color)) return false;
     if (cell->hasAny({Dandelion, CrystalBottle, Locker}) || cell->hasChest() || !cell->has(Furball)) return false;
     return floor->kind == CollectFloor - 1 + color;
 }

@@ -69,7 +69,7 @@ SpreadPieceState::Targets SpreadPieceState::chooseTargets(AnimalTypeConfig color
     if (!logic) return chosen;
     bool anyAim = false;
     const bool lineOrWrap = specialKind >= AnimalRowLine && specialKind <= AnimalWrap;
-    const bool coloured = color >= AnimalColor1 && color <= AnimalColor6;
+    const bool coloured = isPieceColor(color);
     for (GameItemData* cell : logic->itemBook.view) {
         if (!isCandidate(cell, ownLayer)) continue;
         const bool aimed = cell->has(aimLayer);

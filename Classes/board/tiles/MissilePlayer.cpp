@@ -4,19 +4,14 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
 #include "board/rules/BombItemLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/SpecialCoverLogic.h"
 #include "eng/Random.h"
-
-namespace {
-
-constexpr int32_t kGoldBoth = 3;
-
-} // namespace
 
 bool MissilePlayer::initTile(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints) {
     if (kind != Missile && kind != MissileColumn) return false;
     // A missile made without a colour still shows one.
-    if (color < AnimalColor1 || color > AnimalColor6)
+    if (!isPieceColor(color))
         color = AnimalTypeConfig(eng::random()->randomInt(AnimalColor1, AnimalColor6));
     return TilePlayer::initTile(kind, color, ints);
 }
@@ -73,7 +68,7 @@ void MissilePlayer::stepOwnCell(GameBoardLogic* logic, GameBoardActionDataSet* p
     if (!cell) return;
     // A piece a colour spread marked comes back; a colour bomb set off there stays set off.
     if (cell->status == ItemStatusBirdFired && cell->special != AnimalBird) cell->status = ItemStatusIdle;
-    if (cell->has(GoldFloor) && !cell->blocked) plan->goldFloorMode |= kGoldBoth;
+    if (cell->has(GoldFloor) && !cell->blocked) plan->goldFloorMode |= kGoldBothWays;
     SpecialCoverLogic::specialCoverLightUpAtPos(logic, c, plan->scoreScale, false);
     if (plan->noPiece == 0) BombItemLogic::tryCoverByBomb(logic, c, true, 0.f, true, false);
     logic->addItemEffectSide(c.row, c.column, TileSideAll, true);
