@@ -77,6 +77,9 @@ TEST(BoardMathTest, SpecialsMapOntoPieceKindsAndColoursStandApart) {
     for (int32_t colour : {int32_t(AnimalColor1), int32_t(AnimalColor6)}) EXPECT_TRUE(isPieceColor(colour)) << colour;
     for (int32_t other : {int32_t(AnimalColorNone), int32_t(AnimalRowLine), -1}) EXPECT_FALSE(isPieceColor(other)) << other;
     EXPECT_FALSE(isSpecialKind(11)) << "the old files' extra kind is none of these";
+    EXPECT_EQ(lampSpecial(MagicLamp), Missile);
+    EXPECT_EQ(lampSpecial(MagicLamp + 1), MissileColumn);
+    EXPECT_EQ(lampSpecial(MagicLamp + 2), Wrap);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ void gunShoot(GameBoardLogic* logic, const IntCoord& gun, int side, int32_t bit,
             logic->actionArray.push(ActionListDestroy, std::move(broken));
         }
         r.doEffectRafflesia(logic, cell, nullptr);
-        if (hit == 2) return;
+        if (hit == BombItemLogic::CoverStop) return;
     }
 }
 
@@ -434,7 +434,7 @@ void GameBoardActionRunner::runningGameItemAction(GameBoardLogic* logic, GameBoa
                 if (!cell) continue;
                 r.specialCoverLightUpAtPos(logic, cell, 1.f, true);
                 r.tryCoverByBomb(logic, cell, true, 1.f);
-                r.specialCoverAtPos(logic, cell, 3, 1.f, false, nullptr);
+                r.specialCoverAtPos(logic, cell, SpecialCoverLogic::kAroundBoth, 1.f, false, nullptr);
             }
             finishAction(logic, a);
         }
@@ -525,7 +525,7 @@ void GameBoardActionRunner::runningGameItemAction(GameBoardLogic* logic, GameBoa
         finishAction(logic, a);
         GameItemData* cell = logic->getCell(at);
         if (cell && cell->item.kind >= MagicLamp && cell->item.kind <= MagicLamp + 2) {
-            r.bombItemToChange(logic, cell, TileConst(cell->item.kind - 27), 1.f, false);
+            r.bombItemToChange(logic, cell, lampSpecial(cell->item.kind), 1.f, false);
         }
         break;
     }

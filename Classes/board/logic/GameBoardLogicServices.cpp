@@ -4,6 +4,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GenerateCondition.h"
 #include "board/model/BoardMath.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/ScoreCountLogic.h"
 #include "eng/Log.h"
 #include "board/hooks/GameBoardDelegate.h"
@@ -404,7 +405,7 @@ bool GameBoardLogic::usePropsChangeAnimal(const std::function<TileConst(int)>& k
         GameItemData* cell = cells.back();
         cells.pop_back();
         cell->specialHit = true;
-        auto action = GameBoardActionDataSet::create(BoardActionChangeAnimal, -1.f, cell->coord);
+        auto action = GameBoardActionDataSet::create(BoardActionChangeAnimal, kUntilDone, cell->coord);
         if (!action) continue;
         action->kind = kindOf(i);
         actionArray.push(ActionListBooster, std::move(action));

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The spawner variant that feeds ingredients.
-constexpr TileConst kIngredientProducer = TileConst(39);
 constexpr int32_t kFiveMovesLeft = 5;
 
 } // namespace
@@ -99,7 +97,7 @@ void OrderMode::initModeSpecial(Level* level) {
     std::vector<GameItemData*> candidates;
     for (GameItemData* cell : logic->itemBook.view.items) {
         const GameItem* spawner = cell ? cell->layer(Producer) : nullptr;
-        if (spawner && spawner->kind == kIngredientProducer) candidates.push_back(cell);
+        if (spawner && spawner->kind == ProductItemLogic::kIngredientProducer) candidates.push_back(cell);
     }
     RandomObject* random = logic->randomObject.get();
     for (int tries = 0; random && onBoard < level->ingredientsOnScreen && !candidates.empty() &&

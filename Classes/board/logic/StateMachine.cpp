@@ -10,6 +10,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
 #include "board/rules/BombItemLogic.h"
+#include "board/rules/RuleHelpers.h"
 #include "board/rules/SpecialCoverLogic.h"
 #include "board/rules/SwapItemLogic.h"
 #include "board/settle/BaseStableState.h"
@@ -255,7 +256,6 @@ constexpr float kBirdLineScale = 4.0f;
 constexpr float kBirdWrapScale = 4.5f;
 constexpr float kBirdButterflyScale = 4.5f;
 constexpr float kBirdPlainScale = 1.0f;
-constexpr float kBirdWrapBudget = 3000.f;
 // The row-and-column and wrap boosters score like a special going off.
 constexpr float kBoosterPlanScale = 1.0f;
 
@@ -555,8 +555,8 @@ void UsePropState::runGamePropsCrossAction(GameBoardLogic* board, Action* action
     if (!board || !action) return;
     const GameItemData* cell = board->getCell(action->coord1);
     if (!cell) return;
-    queuePlan(board, BoardActionRowLine, -1.f, action->coord1, kBoosterPlanScale, cell->item.color);
-    queuePlan(board, BoardActionColumnLine, -1.f, action->coord1, kBoosterPlanScale, cell->item.color);
+    queuePlan(board, BoardActionRowLine, kUntilDone, action->coord1, kBoosterPlanScale, cell->item.color);
+    queuePlan(board, BoardActionColumnLine, kUntilDone, action->coord1, kBoosterPlanScale, cell->item.color);
 }
 
 void UsePropState::runGamePropsWrapAction(GameBoardLogic* board, Action* action) {
@@ -575,18 +575,18 @@ void UsePropState::runGamePropsColorAction(GameBoardLogic* board, Action* action
     const AnimalTypeConfig color =
         cell->item.color != AnimalColorNone ? cell->item.color : board->getBirdEliminateColor();
     if (cell->kind == Animal && isLineKind(cell->special)) {
-        if (Action* plan = queuePlan(board, BoardActionBirdLine, -1.f, c, kBirdLineScale, color)) plan->kind = Missile;
+        if (Action* plan = queuePlan(board, BoardActionBirdLine, kUntilDone, c, kBirdLineScale, color)) plan->kind = Missile;
     } else if (cell->kind == Animal && cell->special == AnimalWrap) {
         if (Action* plan = queuePlan(board, BoardActionBirdWrap, kBirdWrapBudget, c, kBirdWrapScale, color)) {
             plan->param = cell->getAnimalType();
             plan->kind = Wrap;
         }
     } else if (cell->is(Butterfly)) {
-        if (Action* plan = queuePlan(board, BoardActionBirdButterfly, -1.f, c, kBirdButterflyScale, color))
+        if (Action* plan = queuePlan(board, BoardActionBirdButterfly, kUntilDone, c, kBirdButterflyScale, color))
             plan->kind = Butterfly;
     } else {
         cell->status = ItemStatusBirdFired;
-        if (Action* plan = queuePlan(board, BoardActionColorSpread, -1.f, c, kBirdPlainScale, color))
+        if (Action* plan = queuePlan(board, BoardActionColorSpread, kUntilDone, c, kBirdPlainScale, color))
             plan->kind = Animal;
     }
     makeSpecial(cell, Bird);

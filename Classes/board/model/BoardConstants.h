@@ -122,6 +122,9 @@ constexpr bool isLineKind(int32_t special) { return special == AnimalRowLine || 
 constexpr AnimalTypeConfig specialOfPiece(int32_t kind) { return AnimalTypeConfig(AnimalRowLine + (kind - Missile)); }
 constexpr TileConst pieceOfSpecial(int32_t special) { return TileConst(Missile + (special - AnimalRowLine)); }
 
+// The three magic lamps open into a row line, a column line and a wrap.
+constexpr TileConst lampSpecial(int32_t lampKind) { return TileConst(Missile + (lampKind - MagicLamp)); }
+
 enum GameItemStatusType : int32_t {
     ItemStatusIdle = 0,
     ItemStatusMatched = 1,

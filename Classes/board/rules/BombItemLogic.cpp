@@ -86,7 +86,7 @@ void bombLine(GameBoardLogic* logic, const IntCoord& c, GameItemActionType type,
     if (!cell) return;
     const float s = scale == 0.f ? kLineDefaultScale : scale;
     if (mode == BombItemLogic::kModeUsedUp) useUp(logic, cell, !noScore);
-    queuePlan(logic, type, -1.f, cell, s, noScore, goldMode);
+    queuePlan(logic, type, kUntilDone, cell, s, noScore, goldMode);
     countTarget(logic, c, Missile);
 }
 
@@ -144,7 +144,7 @@ void BombItemLogic::_BombItemColor(GameBoardLogic* logic, const IntCoord& c, flo
     cell->specialHit = true;
     cell->status = ItemStatusBirdFired;
     // No colour: the spread takes the one most pieces have when it starts.
-    auto plan = Action::create(BoardActionColorSpread, -1.f, c);
+    auto plan = Action::create(BoardActionColorSpread, kUntilDone, c);
     if (plan) {
         plan->kind = Animal;
         plan->scoreScale = scale == 0.f ? kBirdDefaultScale : scale;
@@ -158,7 +158,7 @@ void BombItemLogic::_BombItemButterfly(GameBoardLogic* logic, const IntCoord& c,
     if (!cell) return;
     cell->bombWave = IntCoord::NPOS;
     cell->specialHit = true;
-    auto plan = Action::create(BoardActionButterflyFlight, 3000.f, c);
+    auto plan = Action::create(BoardActionButterflyFlight, kButterflyBudget, c);
     if (!plan) return;
     plan->color = cell->item.color;
     plan->param = cell->getAnimalType();
@@ -296,7 +296,7 @@ void BombItemLogic::tryCoverByBirdBird(GameBoardLogic* logic, int32_t row, int32
             if (!item || cell->isMaxGrade(layerKind)) return false;
             item->level = std::max(item->level, 0) + 1;
             logic->addScoreAction(cell, kGradeScore, 1.f);
-            auto action = Action::create(type, 1.f, c);
+            auto action = Action::create(type, kOneFrame, c);
             if (action) {
                 action->param = 1;
                 logic->actionArray.push(ActionListDestroy, std::move(action));
@@ -311,7 +311,7 @@ void BombItemLogic::tryCoverByBirdBird(GameBoardLogic* logic, int32_t row, int32
         if (cell->isItemCanBeEliminateByBridBird()) {
             const float s = scale == 0.f ? 1.f : scale;
             logic->addScoreAction(cell, scaled(s, cell->is(Crystal) ? 100 : 10), 10.f);
-            auto action = Action::create(BoardActionBirdBirdSpreadStep, 1.f, c);
+            auto action = Action::create(BoardActionBirdBirdSpreadStep, kOneFrame, c);
             if (action) {
                 action->phase = kPhaseAnimal;
                 action->scoreScale = s;
@@ -330,7 +330,7 @@ void BombItemLogic::tryCoverByBirdBird(GameBoardLogic* logic, int32_t row, int32
                 logic->addScoreAction(cell, scaled(scale, 100), 1.f);
                 cell->status = ItemStatusRemoved;
             }
-            auto action = Action::create(BoardActionElementBreak, -1.f, c);
+            auto action = Action::create(BoardActionElementBreak, kUntilDone, c);
             if (action) {
                 action->kind = kind;
                 action->removed = gone;

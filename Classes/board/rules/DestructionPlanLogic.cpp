@@ -26,7 +26,6 @@ constexpr float kWrapWrapScale = 4.0f;
 constexpr int kWrapWrapRadius = 2;
 constexpr int32_t kButterflyPairScore = 5000;
 constexpr float kPairLightScale = 3.0f;
-constexpr float kButterflyBudget = 3000.f;
 constexpr int kButterflyPairFlights = 3;
 constexpr int kTouchedOrder = TileZOrderTouched;
 constexpr int kEffectOrder = TileZOrderPropHighlight;
@@ -340,7 +339,7 @@ void DestructionPlanLogic::butterflyArrived(GameBoardLogic* logic, const IntCoor
     GameItemData* cell = activeCell(logic, target);
     if (cell && (cell->status == ItemStatusIdle || cell->status == ItemStatusLanded)) {
         GameItemActionType type = GameItemActionType(0);
-        float budget = -1.f;
+        float budget = kUntilDone;
         switch (carried) {
         case Wrap:
             type = BoardActionWrap;

@@ -12,6 +12,7 @@
 #include "board/logic/GameMode.h"
 #include "board/rules/ProductItemLogic.h"
 #include "board/hooks/BoardViewHooks.h"
+#include "board/rules/RuleHelpers.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
@@ -186,7 +187,7 @@ bool Query::will(const IntCoord& s, const IntCoord& t) {
 
 GameBoardActionDataSet* queue(GameBoardLogic* logic, GameItemActionType type, const IntCoord& a, const IntCoord& b,
                               int32_t param) {
-    auto action = GameBoardActionDataSet::create(type, -1.f, a, b);
+    auto action = GameBoardActionDataSet::create(type, kUntilDone, a, b);
     if (!action) return nullptr;
     action->param = param;
     return logic->actionArray.push(ActionListFalling, std::move(action));

@@ -7,6 +7,7 @@
 #include "board/model/BoardConstants.h"
 #include "board/model/BoardMath.h"
 #include "board/model/GameItemData.h"
+#include "board/rules/RuleHelpers.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void GameExtandPlayLogic::itemDestroyHandler(GameBoardLogic* logic, const IntCoo
     GameItemData* cell = logic ? logic->getCell(c) : nullptr;
     if (!cell || cell->level(Snow) <= 0) return;
     cell->destroy(Snow, 1);
-    auto action = GameBoardActionDataSet::create(BoardActionElementBreak, -1.f, c);
+    auto action = GameBoardActionDataSet::create(BoardActionElementBreak, kUntilDone, c);
     if (!action) return;
     action->kind = cell->kind;
     action->removed = cell->level(Snow) == 0;

@@ -16,6 +16,8 @@ constexpr float kOneFrame = 1.f;
 constexpr float kPoisonFrames = 2.f;
 constexpr float kRafflesiaFrames = 12.f;
 constexpr float kGoldFloorFrames = 10000.f;
+constexpr float kButterflyBudget = 3000.f;
+constexpr float kBirdWrapBudget = 3000.f;
 
 // Points of a layer raised one grade, of a spider hit and of a rafflesia hit.
 constexpr int32_t kGradeScore = 400;

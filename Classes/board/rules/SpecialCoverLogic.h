@@ -19,6 +19,7 @@ public:
     // Side-mask bits of specialCoverAtPos.
     static constexpr int kAroundVertical = 1;
     static constexpr int kAroundHorizontal = 2;
+    static constexpr int kAroundBoth = kAroundVertical | kAroundHorizontal;
 
     // Floors under the cell; force also lights a coin block's cell.
     static void specialCoverLightUpAtPos(GameBoardLogic* logic, const IntCoord& c, float scale, bool force);

@@ -23,7 +23,6 @@ constexpr int32_t kWrapWrapScore = 1500;
 constexpr float kLineLineScale = 3.0f;
 constexpr float kWrapLineScale = 3.5f;
 constexpr float kButterflyPairBudget = 10000.f;
-constexpr float kBirdWrapBudget = 3000.f;
 constexpr float kWrapWrapBudget = 20.f;
 
 // Both cells of the pair, or false when either is off the board.
@@ -79,7 +78,7 @@ void SpecialMatchLogic::birdAndBird(GameBoardLogic* logic, const Pair& pair) {
     GameItemData* a = nullptr;
     GameItemData* b = nullptr;
     if (!cells(logic, pair, a, b)) return;
-    if (Action* plan = queue(logic, BoardActionBirdBird, -1.f, pair)) {
+    if (Action* plan = queue(logic, BoardActionBirdBird, kUntilDone, pair)) {
         plan->scoreScale = GamePlayConfig::ScoreScaleSwapBirdBird;
         a->specialHit = true;
         b->specialHit = true;
@@ -107,7 +106,7 @@ void SpecialMatchLogic::birdAndLine(GameBoardLogic* logic, const Pair& pair) {
     GameItemData* bird = nullptr;
     GameItemData* other = nullptr;
     if (!cells(logic, pair, bird, other)) return;
-    birdSpread(logic, pair, BoardActionBirdLine, -1.f, Missile, GamePlayConfig::ScoreScaleSwapBirdMissle);
+    birdSpread(logic, pair, BoardActionBirdLine, kUntilDone, Missile, GamePlayConfig::ScoreScaleSwapBirdMissle);
     countTarget(logic, pair[0], ComboBirdLine);
     countTarget(logic, pair[0], Bird);
     countTarget(logic, pair[0], Missile);
@@ -117,12 +116,12 @@ void SpecialMatchLogic::birdAndColor(GameBoardLogic* logic, const Pair& pair) {
     GameItemData* bird = nullptr;
     GameItemData* other = nullptr;
     if (!cells(logic, pair, bird, other)) return;
-    birdSpread(logic, pair, BoardActionColorSpread, -1.f, Animal, GamePlayConfig::ScoreScaleSwapBirdAnimal);
+    birdSpread(logic, pair, BoardActionColorSpread, kUntilDone, Animal, GamePlayConfig::ScoreScaleSwapBirdAnimal);
     bird->status = ItemStatusBirdFired;
 }
 
 void SpecialMatchLogic::birdAndButterfly(GameBoardLogic* logic, const Pair& pair) {
-    birdSpread(logic, pair, BoardActionBirdButterfly, -1.f, Butterfly, GamePlayConfig::ScoreScaleSwapBirdButterfly);
+    birdSpread(logic, pair, BoardActionBirdButterfly, kUntilDone, Butterfly, GamePlayConfig::ScoreScaleSwapBirdButterfly);
 }
 
 void SpecialMatchLogic::lineAndLine(GameBoardLogic* logic, const Pair& pair) {
@@ -147,7 +146,7 @@ void SpecialMatchLogic::lineAndLine(GameBoardLogic* logic, const Pair& pair) {
         second->specialHit = true;
         const GameItemActionType types[2] = {BoardActionRowLine, BoardActionColumnLine};
         for (GameItemActionType type : types) {
-            Action* plan = logic->actionArray.push(ActionListPlan, Action::create(type, -1.f, pair[1]));
+            Action* plan = logic->actionArray.push(ActionListPlan, Action::create(type, kUntilDone, pair[1]));
             if (!plan) continue;
             plan->scoreScale = kLineLineScale;
             plan->color = type == BoardActionRowLine ? rowColor : columnColor;
@@ -235,5 +234,5 @@ void SpecialMatchLogic::specialSwapBombWithCollide(GameBoardLogic* logic, const 
         if (done) done();
         return;
     }
-    if (Action* plan = queue(logic, BoardActionSpecialCollision, -1.f, pair)) plan->callback = done;
+    if (Action* plan = queue(logic, BoardActionSpecialCollision, kUntilDone, pair)) plan->callback = done;
 }

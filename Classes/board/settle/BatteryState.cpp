@@ -4,8 +4,9 @@
 
 #include "board/logic/GameBoardLogic.h"
 #include "board/hooks/BoardTile.h"
+#include "board/rules/RuleHelpers.h"
 
-BatteryState::BatteryState() : ChargedElementState(Battery, BoardActionBatteryBomb, -1.f) {}
+BatteryState::BatteryState() : ChargedElementState(Battery, BoardActionBatteryBomb, kUntilDone) {}
 
 bool BatteryState::charged(const GameItemData* cell) const {
     if (cell->none() || cell->empty() || !cell->isAvailable() || !cell->is(Battery)) return false;

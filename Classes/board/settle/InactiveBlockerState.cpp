@@ -2,6 +2,7 @@
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
+#include "board/rules/RuleHelpers.h"
 
 namespace {
 
@@ -58,5 +59,5 @@ int32_t InactiveBlockerState::play() {
     auto pick = GameBoardLogic::random(pairs);
     if (pick == pairs.end()) return 0;
     const IntCoord from = pick->first->coord;
-    return queueAction(BoardActionPoisonSpread, -1.f, from, pick->second->coord) ? 1 : 0;
+    return queueAction(BoardActionPoisonSpread, kUntilDone, from, pick->second->coord) ? 1 : 0;
 }

@@ -234,7 +234,7 @@ void ColorBombPlayer::finishSpread(GameBoardLogic* logic, GameBoardActionDataSet
         if (bird->status == ItemStatusBirdFired) bird->status = ItemStatusIdle;
         logic->addScoreAction(bird, kSpreadScore, 1.f);
         SpecialCoverLogic::specialCoverLightUpAtPos(logic, b, plan->scoreScale, false);
-        SpecialCoverLogic::specialCoverAtPos(logic, b, 3, 1.f, false, false, nullptr);
+        SpecialCoverLogic::specialCoverAtPos(logic, b, SpecialCoverLogic::kAroundBoth, 1.f, false, false, nullptr);
         bird->cleanAnimalLikeData();
     }
     logic->setNeedCheckFalling(false);
