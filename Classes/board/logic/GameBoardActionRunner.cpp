@@ -56,8 +56,6 @@ GameBoardActionRunner::Rules& rulesSlot()
     return rules;
 }
 
-bool phaseIs(const Action* a, const char* word) { return a->phase == word; }
-
 // Each takes a copy of the other's piece data.
 void exchangePieces(GameItemData* a, GameItemData* b)
 {
@@ -68,6 +66,8 @@ void exchangePieces(GameItemData* a, GameItemData* b)
 }
 
 bool isLive(const std::weak_ptr<const void>& life) { return !life.expired(); }
+
+bool isOver(const Action* a) { return a->isPhase(Action::PHASE_OVER); }
 
 void pushCheck(GameBoardLogic* logic, const IntCoord& c)
 {
@@ -119,11 +119,11 @@ void gunShoot(GameBoardLogic* logic, const IntCoord& gun, int side, int32_t bit,
 
 void runGunShot(GameBoardLogic* logic, Action* a)
 {
-    if (phaseIs(a, Action::PHASE_OVER)) {
+    if (isOver(a)) {
         GameBoardActionRunner::finishAction(logic, a);
         return;
     }
-    if (!phaseIs(a, Action::PHASE_BOMB)) return;
+    if (!a->isPhase(Action::PHASE_BOMB)) return;
     a->phase.clear();
     GameItemData* cell = logic->getCell(a->coord1);
     if (!cell || !isGunKind(cell->item.kind)) return;
@@ -154,7 +154,7 @@ void runGunShot(GameBoardLogic* logic, Action* a)
 
 void runGunRotation(GameBoardLogic* logic, Action* a)
 {
-    if (!phaseIs(a, Action::PHASE_OVER)) return;
+    if (!isOver(a)) return;
     GameItemData* cell = logic->getCell(a->coord1);
     if (cell && isGunKind(cell->item.kind)) {
         const int32_t turn = logic->getGunRotation();
@@ -231,11 +231,11 @@ void runExplore(GameBoardLogic* logic, Action* a)
 
 void runItemTransform(GameBoardLogic* logic, Action* a)
 {
-    if (phaseIs(a, Action::PHASE_OVER)) {
+    if (isOver(a)) {
         GameBoardActionRunner::finishAction(logic, a);
         return;
     }
-    if (!phaseIs(a, Action::PHASE_STEP)) return;
+    if (!a->isPhase(Action::PHASE_STEP)) return;
     a->phase.clear();
     GameItemData* cell = logic->getCell(a->coord1);
     if (!cell) return;
@@ -258,12 +258,12 @@ void runItemTransform(GameBoardLogic* logic, Action* a)
 
 void runItemColor(GameBoardLogic* logic, Action* a)
 {
-    if (phaseIs(a, Action::PHASE_STEP)) {
+    if (a->isPhase(Action::PHASE_STEP)) {
         a->phase.clear();
         if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = a->color;
         return;
     }
-    if (!phaseIs(a, Action::PHASE_OVER)) return;
+    if (!isOver(a)) return;
     const IntCoord at = a->coord1;
     GameBoardActionRunner::finishAction(logic, a);
     refreshTopUI(logic);
@@ -273,7 +273,7 @@ void runItemColor(GameBoardLogic* logic, Action* a)
 
 void runUndo(GameBoardLogic* logic, Action* a)
 {
-    if (!phaseIs(a, Action::PHASE_STEP)) return;
+    if (!a->isPhase(Action::PHASE_STEP)) return;
     const auto life = a->lifetime();
     if (!a->noUndo()) logic->useSnapshot();
     if (!isLive(life)) return;
@@ -284,7 +284,7 @@ void runUndo(GameBoardLogic* logic, Action* a)
 
 void runWormHole(GameBoardLogic* logic, Action* a)
 {
-    if (!phaseIs(a, Action::PHASE_OVER)) return;
+    if (!isOver(a)) return;
     GameItemData* x = logic->getCell(a->coord1);
     GameItemData* y = logic->getCell(a->coord2);
     if (x && y && x != y) {
@@ -307,6 +307,177 @@ void runWormHole(GameBoardLogic* logic, Action* a)
         } else if (ym) {
             pushCheck(logic, y->coord);
         }
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+
+// Types whose effect is all on screen: they end when the view says so.
+void runViewOnly(GameBoardLogic* logic, Action* a)
+{
+    if (isOver(a)) GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runCrystalChange(GameBoardLogic* logic, Action* a)
+{
+    if (isOver(a)) {
+        if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = AnimalTypeConfig(a->param);
+        GameBoardActionRunner::finishAction(logic, a);
+    } else if (a->budget <= 1) {
+        // The view may never say it ended; the crystal still changes.
+        a->phase = Action::PHASE_OVER;
+    }
+}
+
+void runPoisonSpread(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    const IntCoord from = a->coord1;
+    if (GameItemData* next = logic->getCell(a->coord2)) {
+        next->set(Poison);
+        next->special = AnimalColorNone;
+        // Through the block check, so falls worked out through the cell are dropped.
+        logic->checkItemBlock(next);
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+    logic->tryDoOrderList(from, {Poison, 0}, -1, false, 0);
+}
+
+void runSpiderStep(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    GameItemData* cell = logic->getCell(a->coord1);
+    if (a->coord2.isnpos()) {
+        if (cell) cell->item.level += 1;
+    } else if (GameItemData* next = logic->getCell(a->coord2)) {
+        if (cell && cell != next) {
+            next->special = AnimalColorNone;
+            next->swap(*cell, cell->kind);
+            cell->cleanAnimalLikeData();
+        }
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runDestroyArea(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    const GameBoardActionRunner::Rules& r = GameBoardActionRunner::rules();
+    const std::vector<GameItemData*> area = logic->itemBook.view.slice_rectangle(a->coord1, a->coord2);
+    for (GameItemData* cell : area) {
+        if (!cell) continue;
+        r.specialCoverLightUpAtPos(logic, cell, 1.f, true);
+        r.tryCoverByBomb(logic, cell, true, 1.f);
+        r.specialCoverAtPos(logic, cell, SpecialCoverLogic::kAroundBoth, 1.f, false, nullptr);
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runGoldFloor(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    logic->tryDoOrderList(a->coord1, {GoldFloor, 0}, 1, false, 0);
+    // A hit may have hung its callback on this action; it still runs.
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runDyeFloor(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    // The dye settle state hands the colour over as the integer parameter.
+    const int32_t color = a->color != AnimalColorNone ? int32_t(a->color) : a->param;
+    if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = AnimalTypeConfig(color);
+    pushCheck(logic, a->coord1);
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runConveyorFloor(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    GameItemData* next = logic->getCell(a->coord2);
+    if (next && a->carried) {
+        next->cleanAnimalLikeData();
+        next->getAnimalLikeDataFrom(*a->carried);
+        next->setTransferAbleProperty(*a->carried);
+    }
+    pushCheck(logic, a->coord2);
+    if (next) logic->checkItemBlock(next);
+    const auto life = a->lifetime();
+    if (logic->mode) logic->mode->afterStable(a->coord2);
+    if (!isLive(life)) return;
+    a->carried.reset();
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runFlipFloor(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    pushCheck(logic, a->coord1);
+    logic->checkItemBlock(a->coord1);
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+// A dandelion or crystal bottle has put its pieces down: the cells it held are free again.
+void runPieceReplace(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    const TileConst kind = a->type == BoardActionDandelionReplace ? Dandelion : CrystalBottle;
+    for (const IntCoord& c : a->coords1) {
+        if (GameItemData* cell = logic->getCell(c)) cell->claimedBy.erase(kind);
+    }
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runCrownBreak(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    if (GameItemData* cell = logic->getCell(a->coord1)) cell->cleanAnimalLikeData();
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runMossInvade(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    if (GameItemData* next = logic->getCell(a->coord2)) next->insert(Moss).kind = Moss;
+    logic->tryDoOrderList(a->coord2, {Moss, 0}, -1, false, 0);
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runBatteryBomb(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    if (GameItemData* cell = logic->getCell(a->coord1)) {
+        GameBoardActionRunner::rules().bombItemToChange(logic, cell, Wrap, 1.f, cell->has(GoldFloor));
+    }
+    // Finished here: left queued it would go off again every frame.
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runMagicLampRelease(GameBoardLogic* logic, Action* a)
+{
+    const IntCoord at = a->coord1;
+    GameBoardActionRunner::finishAction(logic, a);
+    GameItemData* cell = logic->getCell(at);
+    if (cell && cell->item.kind >= MagicLamp && cell->item.kind <= MagicLamp + 2) {
+        GameBoardActionRunner::rules().bombItemToChange(logic, cell, lampSpecial(cell->item.kind), 1.f, false);
+    }
+}
+
+void runAddMoves(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    // The pre-level booster state hands the count over as the integer parameter.
+    const int32_t n = a->movesToAdd != 0 ? a->movesToAdd : a->param;
+    logic->addMoves(n);
+    GameBoardActionRunner::finishAction(logic, a);
+}
+
+void runBangerBurst(GameBoardLogic* logic, Action* a)
+{
+    if (!isOver(a)) return;
+    if (GameItemData* cell = logic->getCell(a->coord1)) {
+        cell->cleanAnimalLikeData();
+        logic->checkItemBlock(cell);
     }
     GameBoardActionRunner::finishAction(logic, a);
 }
@@ -380,188 +551,36 @@ bool GameBoardActionRunner::runGameItemAction(GameBoardLogic* logic, GameBoardAc
 void GameBoardActionRunner::runningGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* a)
 {
     if (!logic || !a) return;
-    const Rules& r = rules();
-    const bool over = phaseIs(a, Action::PHASE_OVER);
     switch (a->type) {
     case BoardActionRefreshFlying:
     case BoardActionFurballTransfer:
     case BoardActionBoardScroll:
     case BoardActionLift:
-    case BoardActionStreakBonus:
-        if (over) finishAction(logic, a);
-        break;
-    case BoardActionCrystalChange:
-        if (over) {
-            if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = AnimalTypeConfig(a->param);
-            finishAction(logic, a);
-        } else if (a->budget <= 1) {
-            // The view may never say it ended; the crystal still changes.
-            a->phase = Action::PHASE_OVER;
-        }
-        break;
-    case BoardActionPoisonSpread:
-        if (over) {
-            const IntCoord from = a->coord1;
-            if (GameItemData* next = logic->getCell(a->coord2)) {
-                next->set(Poison);
-                next->special = AnimalColorNone;
-                // Through the block check, so falls worked out through the cell are dropped.
-                logic->checkItemBlock(next);
-            }
-            finishAction(logic, a);
-            logic->tryDoOrderList(from, {Poison, 0}, -1, false, 0);
-        }
-        break;
-    case BoardActionSpiderStep:
-        if (over) {
-            GameItemData* cell = logic->getCell(a->coord1);
-            if (a->coord2.isnpos()) {
-                if (cell) cell->item.level += 1;
-            } else if (GameItemData* next = logic->getCell(a->coord2)) {
-                if (cell && cell != next) {
-                    next->special = AnimalColorNone;
-                    next->swap(*cell, cell->kind);
-                    cell->cleanAnimalLikeData();
-                }
-            }
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionDestroyArea:
-        if (over) {
-            const std::vector<GameItemData*> area = logic->itemBook.view.slice_rectangle(a->coord1, a->coord2);
-            for (GameItemData* cell : area) {
-                if (!cell) continue;
-                r.specialCoverLightUpAtPos(logic, cell, 1.f, true);
-                r.tryCoverByBomb(logic, cell, true, 1.f);
-                r.specialCoverAtPos(logic, cell, SpecialCoverLogic::kAroundBoth, 1.f, false, nullptr);
-            }
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionGoldFloor:
-        if (over) {
-            logic->tryDoOrderList(a->coord1, {GoldFloor, 0}, 1, false, 0);
-            // A hit may have hung its callback on this action; it still runs.
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionDyeFloor:
-        if (over) {
-            // The dye settle state hands the colour over as the integer parameter.
-            const int32_t color = a->color != AnimalColorNone ? int32_t(a->color) : a->param;
-            if (GameItemData* cell = logic->getCell(a->coord1)) cell->item.color = AnimalTypeConfig(color);
-            pushCheck(logic, a->coord1);
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionCollectFloor:
-        finishAction(logic, a);
-        break;
-    case BoardActionConveyorFloor:
-        if (over) {
-            GameItemData* next = logic->getCell(a->coord2);
-            if (next && a->carried) {
-                next->cleanAnimalLikeData();
-                next->getAnimalLikeDataFrom(*a->carried);
-                next->setTransferAbleProperty(*a->carried);
-            }
-            pushCheck(logic, a->coord2);
-            if (next) logic->checkItemBlock(next);
-            const auto life = a->lifetime();
-            if (logic->mode) logic->mode->afterStable(a->coord2);
-            if (!isLive(life)) break;
-            a->carried.reset();
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionFlipFloor:
-        if (over) {
-            pushCheck(logic, a->coord1);
-            logic->checkItemBlock(a->coord1);
-            finishAction(logic, a);
-        }
-        break;
+    case BoardActionStreakBonus: runViewOnly(logic, a); break;
+    case BoardActionCrystalChange: runCrystalChange(logic, a); break;
+    case BoardActionPoisonSpread: runPoisonSpread(logic, a); break;
+    case BoardActionSpiderStep: runSpiderStep(logic, a); break;
+    case BoardActionDestroyArea: runDestroyArea(logic, a); break;
+    case BoardActionGoldFloor: runGoldFloor(logic, a); break;
+    case BoardActionDyeFloor: runDyeFloor(logic, a); break;
+    case BoardActionCollectFloor: finishAction(logic, a); break;
+    case BoardActionConveyorFloor: runConveyorFloor(logic, a); break;
+    case BoardActionFlipFloor: runFlipFloor(logic, a); break;
     case BoardActionDandelionReplace:
-    case BoardActionCrystalBottleReplace:
-        if (over) {
-            const TileConst kind = a->type == BoardActionDandelionReplace ? Dandelion : CrystalBottle;
-            for (const IntCoord& c : a->coords1) {
-                if (GameItemData* cell = logic->getCell(c)) cell->claimedBy.erase(kind);
-            }
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionCrownBreak:
-        if (over) {
-            if (GameItemData* cell = logic->getCell(a->coord1)) cell->cleanAnimalLikeData();
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionMossInvade:
-        if (over) {
-            if (GameItemData* next = logic->getCell(a->coord2)) next->insert(Moss).kind = Moss;
-            logic->tryDoOrderList(a->coord2, {Moss, 0}, -1, false, 0);
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionExploreStep:
-        runExplore(logic, a);
-        break;
-    case BoardActionWormHoleSwap:
-        runWormHole(logic, a);
-        break;
-    case BoardActionBatteryBomb:
-        if (over) {
-            if (GameItemData* cell = logic->getCell(a->coord1)) {
-                r.bombItemToChange(logic, cell, Wrap, 1.f, cell->has(GoldFloor));
-            }
-            // Finished here: left queued it would go off again every frame.
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionMagicLampRelease: {
-        const IntCoord at = a->coord1;
-        finishAction(logic, a);
-        GameItemData* cell = logic->getCell(at);
-        if (cell && cell->item.kind >= MagicLamp && cell->item.kind <= MagicLamp + 2) {
-            r.bombItemToChange(logic, cell, lampSpecial(cell->item.kind), 1.f, false);
-        }
-        break;
-    }
-    case BoardActionGunShot:
-        runGunShot(logic, a);
-        break;
-    case BoardActionGunRotation:
-        runGunRotation(logic, a);
-        break;
-    case BoardActionItemTransform:
-        runItemTransform(logic, a);
-        break;
-    case BoardActionAddMoves:
-        if (over) {
-            // The pre-level booster state hands the count over as the integer parameter.
-            const int32_t n = a->movesToAdd != 0 ? a->movesToAdd : a->param;
-            logic->addMoves(n);
-            finishAction(logic, a);
-        }
-        break;
-    case BoardActionItemColor:
-        runItemColor(logic, a);
-        break;
-    case BoardActionUndo:
-        runUndo(logic, a);
-        break;
-    case BoardActionBangerBurst:
-        if (over) {
-            if (GameItemData* cell = logic->getCell(a->coord1)) {
-                cell->cleanAnimalLikeData();
-                logic->checkItemBlock(cell);
-            }
-            finishAction(logic, a);
-        }
-        break;
-    default:
-        break;
+    case BoardActionCrystalBottleReplace: runPieceReplace(logic, a); break;
+    case BoardActionCrownBreak: runCrownBreak(logic, a); break;
+    case BoardActionMossInvade: runMossInvade(logic, a); break;
+    case BoardActionExploreStep: runExplore(logic, a); break;
+    case BoardActionWormHoleSwap: runWormHole(logic, a); break;
+    case BoardActionBatteryBomb: runBatteryBomb(logic, a); break;
+    case BoardActionMagicLampRelease: runMagicLampRelease(logic, a); break;
+    case BoardActionGunShot: runGunShot(logic, a); break;
+    case BoardActionGunRotation: runGunRotation(logic, a); break;
+    case BoardActionItemTransform: runItemTransform(logic, a); break;
+    case BoardActionAddMoves: runAddMoves(logic, a); break;
+    case BoardActionItemColor: runItemColor(logic, a); break;
+    case BoardActionUndo: runUndo(logic, a); break;
+    case BoardActionBangerBurst: runBangerBurst(logic, a); break;
+    default: break;
     }
 }
