@@ -152,7 +152,8 @@ public:
     int32_t batteryCharge = 0;
     int32_t gunRotation = 0;
     std::map<int32_t, bool> chargeableFlags;
-    int32_t collectFloorCache = -1;
+    // Whether the board holds a collect floor: -1 until a query asks.
+    mutable int32_t collectFloorCache = -1;
     std::vector<Callback> waitingCallbacks;
 
     // ---- creation and frame ----
@@ -215,7 +216,7 @@ public:
     bool tryDoOrderList(const IntCoord& c, const ElementPair& type, int32_t n, bool flag, int32_t status);
     void setTargetNumber(const ElementPair& type, int32_t remaining, const eng::Vec2& position, bool flag);
     void addToOrderList();
-    bool isCollectFloorEnable();
+    bool isCollectFloorEnable() const;
     bool isCollectFloorCollectEnable(const IntCoord& c) const;
     bool isCollectFloorCollectEnable() const;
 

@@ -195,7 +195,7 @@ void GameBoardLogic::addToOrderList() {
     }
 }
 
-bool GameBoardLogic::isCollectFloorEnable() {
+bool GameBoardLogic::isCollectFloorEnable() const {
     if (collectFloorCache < 0) collectFloorCache = itemBook.page.has([](const GameItemData* cell) {
         return cell && cell->has(CollectFloor);
     }) ? 1 : 0;

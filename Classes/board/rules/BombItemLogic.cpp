@@ -385,7 +385,7 @@ void BombItemLogic::bombItemToChange(GameBoardLogic* logic, GameItemData* cell, 
     bombItemToChange(logic, cell->coord, kind, kModePlaced, scale, false, gold ? kGoldBothWays : 0);
 }
 
-int BombItemLogic::getNumSpecialBomb(GameBoardLogic* logic) {
+int BombItemLogic::getNumSpecialBomb(const GameBoardLogic* logic) {
     if (!logic) return 0;
     int n = 0;
     for (const GameItemData* cell : logic->itemBook.view.items) {

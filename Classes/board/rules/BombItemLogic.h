@@ -61,7 +61,7 @@ public:
     static void bombItemToChange(GameBoardLogic* logic, GameItemData* cell, TileConst kind, float scale, bool gold);
 
     // Bonus helpers.
-    static int getNumSpecialBomb(GameBoardLogic* logic);
+    static int getNumSpecialBomb(const GameBoardLogic* logic);
     static bool bonusTime_RandomBombOne(GameBoardLogic* logic, bool fire);
     static void initRandomAnimalChangeList(GameBoardLogic* logic);
     static IntCoord getRandomAnimalChangeToLineSpecial(GameBoardLogic* logic);

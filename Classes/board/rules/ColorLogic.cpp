@@ -17,7 +17,7 @@ int countColor(const GameBoardLogic* logic, const IntCoord& c, int dRow, int dCo
 }
 } // namespace
 
-bool ColorLogic::match(GameBoardLogic* logic, const IntCoord& c, AnimalTypeConfig color, bool flag) {
+bool ColorLogic::match(const GameBoardLogic* logic, const IntCoord& c, AnimalTypeConfig color, bool flag) {
     (void)flag;
     if (!logic || color == AnimalColorNone) return false;
     return countColor(logic, c, 1, 0, color) >= kEnough || countColor(logic, c, 0, 1, color) >= kEnough;

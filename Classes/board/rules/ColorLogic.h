@@ -20,7 +20,7 @@ public:
 
     // Two of the cells within two steps above and below, or left and right,
     // hold that colour.
-    static bool match(GameBoardLogic* logic, const IntCoord& c, AnimalTypeConfig color, bool flag);
+    static bool match(const GameBoardLogic* logic, const IntCoord& c, AnimalTypeConfig color, bool flag);
     // Clears the cells' colours and lists, per cell, the colours in play that
     // would not line up there.
     static std::vector<Color> tryColor(GameBoardLogic* logic, const std::vector<GameItemData*>& cells);

@@ -84,7 +84,7 @@ void blastArea(GameBoardLogic* logic, Action* plan, const IntCoord& centre, cons
 }
 
 // Colours for the butterflies of a pair: one of the colours in play.
-AnimalTypeConfig flightColor(GameBoardLogic* logic) {
+AnimalTypeConfig flightColor(const GameBoardLogic* logic) {
     const std::vector<AnimalTypeConfig>& colors = logic->mapColors;
     std::vector<AnimalTypeConfig> usable;
     for (AnimalTypeConfig c : colors)
@@ -94,7 +94,7 @@ AnimalTypeConfig flightColor(GameBoardLogic* logic) {
     return usable[size_t(draw) % usable.size()];
 }
 
-eng::Vec2 midpoint(GameBoardLogic* logic, const IntCoord& a, const IntCoord& b) {
+eng::Vec2 midpoint(const GameBoardLogic* logic, const IntCoord& a, const IntCoord& b) {
     if (!logic->boardView) return eng::Vec2();
     const eng::Vec2 pa = logic->boardView->toPosition(a);
     const eng::Vec2 pb = logic->boardView->toPosition(b);

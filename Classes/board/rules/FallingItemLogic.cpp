@@ -473,7 +473,7 @@ bool FallingItemLogic::isolated(GameBoardLogic* logic, const IntCoord& s, const 
     return answer;
 }
 
-bool FallingItemLogic::_isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
+bool FallingItemLogic::_isolated(const GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
     if (!logic) return true;
     const GameItemData* S = cellAt(logic, s);
     const GameItemData* T = cellAt(logic, t);

@@ -47,7 +47,7 @@ public:
     static bool stable(GameBoardLogic* logic, const IntCoord& c);
     // Nothing can pass from s into t (remembered in the isolated book).
     static bool isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t);
-    static bool _isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t);
+    static bool _isolated(const GameBoardLogic* logic, const IntCoord& s, const IntCoord& t);
 
     // Moves the piece of s into t (spawn: a new piece made at s instead).
     static void fall(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t, bool spawn);

@@ -311,7 +311,7 @@ void MatchItemLogic::cleanSwapHelpMap(GameBoardLogic* logic) {
     logic->mergePositions.clear();
 }
 
-std::vector<IntCoord> MatchItemLogic::matchCoords(GameBoardLogic* logic, const IntCoord& c,
+std::vector<IntCoord> MatchItemLogic::matchCoords(const GameBoardLogic* logic, const IntCoord& c,
                                                   const AnimalTypeConfig& color) {
     std::vector<IntCoord> out;
     // Colourless cells (holes, colour bombs) never line up.
@@ -336,7 +336,7 @@ std::vector<IntCoord> MatchItemLogic::matchCoords(GameBoardLogic* logic, const I
     return out;
 }
 
-AnimalTypeConfig MatchItemLogic::checkMostNeedOfColor(GameBoardLogic* logic, const IntCoord& c) {
+AnimalTypeConfig MatchItemLogic::checkMostNeedOfColor(const GameBoardLogic* logic, const IntCoord& c) {
     if (!logic) return AnimalColorNone;
     for (const auto& group : groupMostNeedOfColor(logic, false)) {
         if (std::find(group.second.begin(), group.second.end(), c) != group.second.end()) return group.first.second;
@@ -346,7 +346,7 @@ AnimalTypeConfig MatchItemLogic::checkMostNeedOfColor(GameBoardLogic* logic, con
 }
 
 std::map<std::pair<int32_t, AnimalTypeConfig>, std::vector<IntCoord>>
-MatchItemLogic::groupMostNeedOfColor(GameBoardLogic* logic, bool flag) {
+MatchItemLogic::groupMostNeedOfColor(const GameBoardLogic* logic, bool flag) {
     std::map<std::pair<int32_t, AnimalTypeConfig>, std::vector<IntCoord>> groups;
     if (!logic) return groups;
     for (const GameItemData* cell : logic->itemBook.page) {

@@ -35,12 +35,12 @@ public:
     static void cleanSwapHelpMap(GameBoardLogic* logic);
 
     // The cells that line up with c in that colour (c itself excluded).
-    static std::vector<IntCoord> matchCoords(GameBoardLogic* logic, const IntCoord& c,
+    static std::vector<IntCoord> matchCoords(const GameBoardLogic* logic, const IntCoord& c,
                                              const AnimalTypeConfig& color);
 
     // Colour booster: the colour of the rank group holding c.
-    static AnimalTypeConfig checkMostNeedOfColor(GameBoardLogic* logic, const IntCoord& c);
+    static AnimalTypeConfig checkMostNeedOfColor(const GameBoardLogic* logic, const IntCoord& c);
     // Plain movable pieces by (rank, colour), lowest key first.
     static std::map<std::pair<int32_t, AnimalTypeConfig>, std::vector<IntCoord>>
-    groupMostNeedOfColor(GameBoardLogic* logic, bool flag);
+    groupMostNeedOfColor(const GameBoardLogic* logic, bool flag);
 };

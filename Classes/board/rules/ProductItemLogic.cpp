@@ -218,7 +218,7 @@ GameItemData* ProductItemLogic::_productBlock(GameBoardLogic* logic) {
     return nullptr;
 }
 
-bool ProductItemLogic::_isBlockCanProduct(GameBoardLogic* logic, const BlockRule& rule) {
+bool ProductItemLogic::_isBlockCanProduct(const GameBoardLogic* logic, const BlockRule& rule) {
     if (!logic) return false;
     if (rule.totalLimit > 0 && rule.dropped >= rule.totalLimit) return false;
     if (rule.ruleType == 2) return rule.steps > rule.thresholdSteps || rule.ready;

@@ -50,7 +50,7 @@ public:
     static GameItemData* _productBlock(GameBoardLogic* logic);
     static GameItemData* _productAnimal(GameBoardLogic* logic);
     static GameItemData* _productSingle(GameBoardLogic* logic, int n);
-    static bool _isBlockCanProduct(GameBoardLogic* logic, const BlockRule& rule);
+    static bool _isBlockCanProduct(const GameBoardLogic* logic, const BlockRule& rule);
     static GameItemData* _buildBlockData(int kind, GameBoardLogic* logic);
 
     // The level mode asks for an ingredient / restarts its step count.

@@ -418,17 +418,17 @@ bool SpecialCoverLogic::doEffectRafflesia(GameBoardLogic* logic, const IntCoord&
 
 // ---- predicates ----
 
-bool SpecialCoverLogic::_canEffectAround(GameBoardLogic* logic, const IntCoord& c) {
+bool SpecialCoverLogic::_canEffectAround(const GameBoardLogic* logic, const IntCoord& c) {
     const GameItemData* cell = logic ? logic->getCell(c) : nullptr;
     return cell && cell->isColorful() && !cell->hasAny({Locker, Furball, Dandelion}) && cell->isAvailable();
 }
 
-bool SpecialCoverLogic::_canBeEffectBySpecialAt(GameBoardLogic* logic, const IntCoord& c) {
+bool SpecialCoverLogic::_canBeEffectBySpecialAt(const GameBoardLogic* logic, const IntCoord& c) {
     const GameItemData* cell = logic ? activeCell(logic, c) : nullptr;
     return cell && cell->specialCoverEnable();
 }
 
-bool SpecialCoverLogic::_canBeEffectBySpecialCoverAnimalAround(GameBoardLogic* logic, const IntCoord& c) {
+bool SpecialCoverLogic::_canBeEffectBySpecialCoverAnimalAround(const GameBoardLogic* logic, const IntCoord& c) {
     const GameItemData* cell = logic ? activeCell(logic, c) : nullptr;
     if (!cell || !cell->isAvailable()) return false;
     return cell->isAny({Poison, DigMineral, Coin, CoinAlt, Snow, HoneyJar, Spider}) ||

@@ -40,10 +40,10 @@ public:
 
     // ---- predicates and the neighbour hit ----
     // A coloured piece, unlocked, uncovered and available: its hit reaches its neighbours.
-    static bool _canEffectAround(GameBoardLogic* logic, const IntCoord& c);
+    static bool _canEffectAround(const GameBoardLogic* logic, const IntCoord& c);
     // On the active board and holding something a hit reacts to.
-    static bool _canBeEffectBySpecialAt(GameBoardLogic* logic, const IntCoord& c);
+    static bool _canBeEffectBySpecialAt(const GameBoardLogic* logic, const IntCoord& c);
     // A blocker that a hit next door damages.
-    static bool _canBeEffectBySpecialCoverAnimalAround(GameBoardLogic* logic, const IntCoord& c);
+    static bool _canBeEffectBySpecialCoverAnimalAround(const GameBoardLogic* logic, const IntCoord& c);
     static void _tryEffectSpecialAround(GameBoardLogic* logic, const IntCoord& c, bool noScore);
 };

@@ -38,7 +38,7 @@ Action* queue(GameBoardLogic* logic, GameItemActionType type, float budget, cons
 }
 
 // The colour the spread of a colour bomb pair takes.
-AnimalTypeConfig spreadColor(GameBoardLogic* logic, const GameItemData* other) {
+AnimalTypeConfig spreadColor(const GameBoardLogic* logic, const GameItemData* other) {
     const AnimalTypeConfig c = other->item.color;
     return c != AnimalColorNone ? c : logic->getBirdEliminateColor();
 }

@@ -318,7 +318,7 @@ bool SwapItemLogic::Grouper::matcheEffected(const GameItemData* cell) const {
 
 // ---- tests of one swap ----
 
-int SwapItemLogic::trySwapIsBlocked(GameBoardLogic* logic, const SwapItemInfo& info) {
+int SwapItemLogic::trySwapIsBlocked(const GameBoardLogic* logic, const SwapItemInfo& info) {
     if (!logic) return SwapResultNone;
     const IntCoord& a = info.coords[0];
     const IntCoord& b = info.coords[1];

@@ -119,7 +119,7 @@ public:
     };
 
     // -1 a border parts the two, 0 no swap at all, 1 the swap may be tried.
-    static int trySwapIsBlocked(GameBoardLogic* logic, const SwapItemInfo& info);
+    static int trySwapIsBlocked(const GameBoardLogic* logic, const SwapItemInfo& info);
 
     // Without perform only the trySwapIsBlocked answer; with perform the
     // swap is judged and undone, filling info.

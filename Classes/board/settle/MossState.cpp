@@ -6,7 +6,7 @@
 const std::array<std::pair<int, int>, 4> MossState::OFFSETS = {{{1, 0}, {-1, 0}, {0, -1}, {0, 1}}};
 
 
-bool MossState::isMossInvadeEnable(const IntCoord& coord) {
+bool MossState::isMossInvadeEnable(const IntCoord& coord) const {
     if (!logic || !logic->itemBook.view.has(coord)) return false;
     const GameItemData* cell = logic->getCell(coord);
     return cell && !cell->none() && !cell->has(Moss) && cell->isAvailable() && !cell->has(Dandelion) &&

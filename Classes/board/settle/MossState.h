@@ -22,7 +22,7 @@ public:
     // Queues at most one invasion; the number queued.
     int32_t play() override;
 
-    bool isMossInvadeEnable(const IntCoord& coord);
+    bool isMossInvadeEnable(const IntCoord& coord) const;
 
     // (moss cell, target) pairs of the last isMatched.
     std::vector<std::pair<GameItemData*, IntCoord>> pairs;
