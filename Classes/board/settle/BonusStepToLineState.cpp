@@ -61,7 +61,7 @@ void BonusStepToLineState::update(float) {
 
 bool BonusStepToLineState::canConvert(const GameItemData* cell) {
     if (!cell || cell->none() || !cell->isNormalAnimal()) return false;
-    if (cell->item.color <= AnimalColorNone || cell->item.color > kAnimalColorCount) return false;
+    if (!isPieceColor(cell->item.color)) return false;
     if (cell->status != ItemStatusIdle || !cell->isAvailable()) return false;
     return !cell->hasAny({Furball, Locker, Dandelion, CrystalBottle}) && !cell->hasChest();
 }
