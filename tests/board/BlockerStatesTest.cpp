@@ -20,6 +20,7 @@
 #include "eng/Create.h"
 #include "eng/Random.h"
 #include "support/AutoPlayer.h"
+#include "support/BoardFixture.h"
 #include "support/ScriptedBoardView.h"
 #include "veskCore/component/RandomObject.h"
 
@@ -31,7 +32,7 @@ using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // Hands out a fake tile (never dereferenced) for every tile view taken out
 // of a cell, and notes where it was taken from.

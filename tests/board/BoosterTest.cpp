@@ -16,6 +16,7 @@
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "support/AutoPlayer.h"
+#include "support/BoardFixture.h"
 #include "support/ScriptedBoardView.h"
 
 #include "board/BoardLogicFixture.h"
@@ -25,7 +26,7 @@ using Action = GameBoardActionDataSet;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 std::string text(const IntCoord& c) { return std::to_string(c.row) + "," + std::to_string(c.column); }
 

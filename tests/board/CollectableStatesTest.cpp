@@ -24,6 +24,7 @@
 #include "eng/Create.h"
 #include "eng/Random.h"
 #include "support/AutoPlayer.h"
+#include "support/BoardFixture.h"
 #include "support/ScriptedBoardView.h"
 
 #include "board/BoardLogicFixture.h"
@@ -36,7 +37,7 @@ using Action = GameBoardActionDataSet;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // A tile view that notes the recover requests it gets.
 class RecoverTile : public TileSprite {

@@ -19,6 +19,7 @@
 #include "board/settle/WormHoleState.h"
 #include "eng/Random.h"
 #include "support/AutoPlayer.h"
+#include "support/BoardFixture.h"
 #include "support/ScriptedBoardView.h"
 
 #include "board/BoardLogicFixture.h"
@@ -28,7 +29,7 @@ using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // One moving route from an origin, as the level file writes it.
 std::string route(int id, int row, int column, const std::vector<std::pair<int, int>>& steps, int interval = 0) {

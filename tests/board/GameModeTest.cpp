@@ -13,13 +13,14 @@
 #include "eng/Random.h"
 
 #include "board/BoardLogicFixture.h"
+#include "support/BoardFixture.h"
 
 using boardtest::CallLog;
 using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // The screen calls the modes make.
 class ModeScreen : public vesk::UIFormGame {

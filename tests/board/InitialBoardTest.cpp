@@ -13,6 +13,7 @@
 #include "eng/Log.h"
 #include "eng/MessageBox.h"
 #include "eng/Random.h"
+#include "support/BoardFixture.h"
 #include "veskCore/component/RandomObject.h"
 
 #include "board/BoardLogicFixture.h"
@@ -27,7 +28,7 @@ std::vector<std::string> plainRows(int width, int height, const std::string& cel
     return std::vector<std::string>(size_t(height), row);
 }
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // How many draws a seeded source has made since seeding, found by matching
 // its next draws against a fresh source; -1 when not within limit.

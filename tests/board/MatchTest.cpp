@@ -18,12 +18,13 @@
 #include "eng/Random.h"
 
 #include "board/BoardLogicFixture.h"
+#include "support/BoardFixture.h"
 
 using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 class BlankTile : public TileSprite {
 public:

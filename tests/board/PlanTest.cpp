@@ -1,10 +1,8 @@
 #include "board/rules/DestructionPlanLogic.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +19,14 @@
 #include "eng/Engine.h"
 #include "eng/Random.h"
 #include "eng/Ref.h"
+#include "support/BoardFixture.h"
 #include "support/ScriptedBoardView.h"
 
 namespace {
 
 using Action = GameBoardActionDataSet;
 using Script = testsupport::ScriptedBoardView::Script;
-
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // The board view's frame on its own: the tiles it holds step, as the
 // engine's scheduler would step them.
@@ -61,14 +59,14 @@ private:
 };
 
 // Plans stepped frame by frame: the logic's plan step, then the stand-in view.
-// Cells: "." no cell, "-" empty, "K:C" a piece (54, 55, 56 specials, 57 a
-// colour bomb, 23 a butterfly); "+103" a gold floor under it.
-class PlanTest : public ::testing::Test {
+// Cells as testsupport::makeCell reads them (54, 55, 56 specials, 57 a colour
+// bomb, 23 a butterfly; "+103" a gold floor under it).
+class PlanTest : public testsupport::HandBoardTest {
 protected:
+    PlanTest() : HandBoardTest(5) {}
+
     void SetUp() override {
-        eng::resetForTests();
-        eng::random()->seedAllForTests(5);
-        logic = std::make_unique<GameBoardLogic>();
+        HandBoardTest::SetUp();
         scripted = std::make_unique<testsupport::ScriptedBoardView>(logic->actionArray);
         scripted->playList(ActionListPlan);
     }
@@ -76,33 +74,7 @@ protected:
     void TearDown() override {
         scripted.reset();
         view.reset();
-        logic.reset();
-        eng::resetForTests();
-    }
-
-    void board(const std::vector<std::string>& rows) {
-        GameItemBook::CellPage& page = logic->itemBook.page;
-        int width = 0;
-        std::vector<std::vector<std::string>> cells;
-        for (const std::string& r : rows) {
-            std::istringstream in(r);
-            std::vector<std::string> row;
-            for (std::string t; in >> t;) row.push_back(t);
-            width = std::max(width, int(row.size()));
-            cells.push_back(row);
-        }
-        page.size = IntSize(width, int(rows.size()));
-        for (int r = 0; r < page.size.height; ++r) {
-            for (int c = 0; c < width; ++c) {
-                GameItemData* cell = GameItemData::create();
-                cell->coord = at(r, c);
-                const auto& row = cells[size_t(r)];
-                make(*cell, c < int(row.size()) ? row[size_t(c)] : ".");
-                page.items.push_back(cell);
-            }
-        }
-        logic->itemBook.view.size = page.size;
-        logic->itemBook.make_view(IntCoord::ZERO);
+        HandBoardTest::TearDown();
     }
 
     // A board of plain pieces in five colours.
@@ -116,39 +88,10 @@ protected:
         board(b);
     }
 
-    static void make(GameItemData& cell, const std::string& token) {
-        if (token == ".") return;
-        cell.insert(Background);
-        if (token == "-") return;
-        const bool gold = token.find("+103") != std::string::npos;
-        const std::string base = token.substr(0, token.find('+'));
-        const size_t colon = base.find(':');
-        const int kind = std::atoi(base.substr(0, colon).c_str());
-        const AnimalTypeConfig color =
-            colon == std::string::npos ? AnimalColorNone : AnimalTypeConfig(std::atoi(base.c_str() + colon + 1));
-        if (kind >= Missile && kind <= Bird) {
-            cell.set(Animal);
-            cell.special = AnimalTypeConfig(AnimalRowLine + (kind - Missile));
-            if (kind != Bird) cell.item.color = color;
-        } else {
-            cell.set(TileConst(kind)).color = color;
-        }
-        if (gold) cell.insert(GoldFloor);
-    }
-
-    GameItemData* cell(int row, int column) const { return logic->getCell(at(row, column)); }
-
-    std::vector<Action*> plans(int type = -1) const {
-        std::vector<Action*> out;
-        for (auto& a : logic->actionArray.plan())
-            if (type < 0 || a->type == type) out.push_back(a.get());
-        return out;
-    }
-
     // One frame: the plan step, then the stand-in view (and a real view's tiles).
     bool frame() {
         const bool busy = DestructionPlanLogic::update(logic.get());
-        if (view) view->stepTiles(1.f / 60.f);
+        if (view) view->stepTiles(testsupport::kFrame);
         scripted->step();
         return busy;
     }
@@ -160,7 +103,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<GameBoardLogic> logic;
     std::unique_ptr<testsupport::ScriptedBoardView> scripted;
     eng::RefPtr<SteppingView> view;
 };

@@ -11,12 +11,13 @@
 #include "eng/Random.h"
 
 #include "board/BoardLogicFixture.h"
+#include "support/BoardFixture.h"
 
 using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 using Pair = std::pair<IntCoord, IntCoord>;
 

@@ -15,12 +15,13 @@
 #include "eng/Random.h"
 
 #include "board/BoardLogicFixture.h"
+#include "support/BoardFixture.h"
 
 using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 // What a cell shows: its piece and every layer.
 struct Look {

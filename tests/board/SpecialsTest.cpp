@@ -1,12 +1,10 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/rules/SpecialMatchLogic.h"
 
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,105 +21,23 @@
 #include "eng/Log.h"
 #include "eng/Random.h"
 #include "eng/Ref.h"
+#include "support/BoardFixture.h"
 
 namespace {
 
 using Action = GameBoardActionDataSet;
-constexpr float kFrame = 1.f / 60.f;
+using testsupport::at;
+using testsupport::kFrame;
+using testsupport::planRequest;
+using testsupport::runTile;
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
-
-// A hand-made board, so the pieces are exactly the ones a case names.
-// Cells: "." no cell, "-" an empty cell, "K:C" kind K of colour C, where 54,
-// 55, 56 are line, column and wrap specials, 57 a colour bomb, 23 a butterfly,
-// 14 a coin block of level 2; suffixes "+7" lock, "+31" furball, "+103" gold
-// floor, "+107" dandelion.
-class SpecialsTest : public ::testing::Test {
+// A hand-made board, so the pieces are exactly the ones a case names (cells
+// as testsupport::makeCell reads them: 54, 55, 56 line, column and wrap, 57 a
+// colour bomb, 23 a butterfly, 14 a coin block of level 2, "+7" a lock, "+31"
+// a furball, "+103" a gold floor, "+107" a dandelion).
+class SpecialsTest : public testsupport::HandBoardTest {
 protected:
-    void SetUp() override {
-        eng::resetForTests();
-        eng::random()->seedAllForTests(77);
-        logic = std::make_unique<GameBoardLogic>();
-    }
-
-    void TearDown() override {
-        logic.reset();
-        eng::resetForTests();
-    }
-
-    void board(const std::vector<std::string>& rows) {
-        GameItemBook::CellPage& page = logic->itemBook.page;
-        const int height = int(rows.size());
-        int width = 0;
-        std::vector<std::vector<std::string>> cells;
-        for (const std::string& r : rows) {
-            std::istringstream in(r);
-            std::vector<std::string> row;
-            for (std::string t; in >> t;) row.push_back(t);
-            width = std::max(width, int(row.size()));
-            cells.push_back(row);
-        }
-        page.size = IntSize(width, height);
-        for (int r = 0; r < height; ++r) {
-            for (int c = 0; c < width; ++c) {
-                GameItemData* cell = GameItemData::create();
-                cell->coord = at(r, c);
-                make(*cell, c < int(cells[size_t(r)].size()) ? cells[size_t(r)][size_t(c)] : ".");
-                page.items.push_back(cell);
-            }
-        }
-        logic->itemBook.view.size = page.size;
-        logic->itemBook.make_view(IntCoord::ZERO);
-    }
-
-    static void make(GameItemData& cell, const std::string& token) {
-        if (token == ".") return;
-        cell.insert(Background);
-        if (token == "-") return;
-        std::vector<std::string> parts;
-        std::string part;
-        for (char ch : token + "+") {
-            if (ch == '+') {
-                parts.push_back(part);
-                part.clear();
-            } else {
-                part += ch;
-            }
-        }
-        const std::string& base = parts[0];
-        const size_t colon = base.find(':');
-        const int kind = std::atoi(base.substr(0, colon).c_str());
-        const AnimalTypeConfig color =
-            colon == std::string::npos ? AnimalColorNone : AnimalTypeConfig(std::atoi(base.c_str() + colon + 1));
-        switch (kind) {
-        case Missile:
-        case MissileColumn:
-        case Wrap:
-        case Bird:
-            cell.set(Animal);
-            cell.special = AnimalTypeConfig(AnimalRowLine + (kind - Missile));
-            if (kind != Bird) cell.item.color = color;
-            break;
-        case Coin + 1: cell.set(Coin, TileConst(Coin + 1)); break;
-        case Spider: cell.set(Spider).level = 1; break;
-        default: cell.set(TileConst(kind)).color = color; break;
-        }
-        for (size_t i = 1; i < parts.size(); ++i) {
-            if (parts[i].empty()) continue;
-            const TileConst layer = TileConst(std::atoi(parts[i].c_str()));
-            cell.insert(layer).level = layer == Dandelion ? 1 : -1;
-        }
-    }
-
-    GameItemData* cell(int row, int column) const { return logic->getCell(at(row, column)); }
-
-    std::vector<Action*> actions(int list, int type = -1) const {
-        std::vector<Action*> out;
-        for (auto& a : logic->actionArray.list(list))
-            if (type < 0 || a->type == type) out.push_back(a.get());
-        return out;
-    }
-    std::vector<Action*> plans(int type = -1) const { return actions(ActionListPlan, type); }
+    SpecialsTest() : HandBoardTest(77) {}
 
     void targets(std::initializer_list<const char*> names) {
         for (const char* n : names) logic->targetBook.push_back(GameTarget(n, 100));
@@ -145,19 +61,6 @@ protected:
         }
         return out;
     }
-
-    template <class Tile>
-    static void runTile(Tile* tile, int maxFrames) {
-        for (int i = 0; i < maxFrames && tile->isPlaying(); ++i) tile->onLogicUpdate(kFrame);
-    }
-
-    TileSprite::Animation request(Action* plan, int32_t type) {
-        TileSprite::Animation r;
-        r.setLogic(logic.get()).setCoord({plan->coord1, plan->coord2}).setType(type).setAction(plan);
-        return r;
-    }
-
-    std::unique_ptr<GameBoardLogic> logic;
 };
 
 // ---- setting off ----
@@ -313,7 +216,7 @@ TEST_F(SpecialsTest, ALineHitsItsRowOrColumnOneCellFurtherEachStep) {
         ASSERT_EQ(BombItemLogic::BombItem(logic.get(), at(2, 2), 1, 0.f), kind);
         Action* plan = plans()[0];
         eng::RefPtr<TileMissile> tile(TileMissile::create(kind, AnimalColor5));
-        tile->broken(request(plan, kind));
+        tile->broken(planRequest(logic.get(), plan, kind));
         auto line = [&](int r, int c) { return kind == Missile ? r == 2 : c == 2; };
         for (int step = 0; step <= 2; ++step) {
             while (tile->stepsDone() <= step) tile->onLogicUpdate(kFrame);
@@ -338,7 +241,7 @@ TEST_F(SpecialsTest, AMissileStopsAtTheEdgeAndAtACoinBlockWithLevels) {
     BombItemLogic::BombItem(logic.get(), at(0, 0), 1, 0.f);
     Action* plan = plans()[0];
     eng::RefPtr<TileMissile> tile(TileMissile::create(Missile, AnimalColor1));
-    tile->broken(request(plan, Missile));
+    tile->broken(planRequest(logic.get(), plan, Missile));
     while (tile->stepsDone() < 2) tile->onLogicUpdate(kFrame);
     EXPECT_TRUE(tile->missileStopped(0));
     EXPECT_FALSE(tile->missileStopped(1));
@@ -353,7 +256,7 @@ TEST_F(SpecialsTest, AMissileWhosePlanVanishedStopsWithoutTouchingTheBoard) {
     BombItemLogic::BombItem(logic.get(), at(0, 0), 1, 0.f);
     Action* plan = plans()[0];
     eng::RefPtr<TileMissile> tile(TileMissile::create(Missile, AnimalColor1));
-    tile->broken(request(plan, Missile));
+    tile->broken(planRequest(logic.get(), plan, Missile));
     logic->actionArray.clear();
     tile->onLogicUpdate(kFrame);
     EXPECT_FALSE(tile->isPlaying());
@@ -402,7 +305,7 @@ TEST_F(SpecialsTest, AColourBombTakesEveryPieceOfTheCommonestColour) {
     BombItemLogic::BombItem(logic.get(), at(0, 0), 1, 0.f);
     Action* plan = plans()[0];
     eng::RefPtr<TileBird> tile(TileBird::create(AnimalColorNone));
-    tile->broken(request(plan, plan->kind));
+    tile->broken(planRequest(logic.get(), plan, plan->kind));
     tile->onLogicUpdate(kFrame);
     EXPECT_EQ(plan->color, AnimalColor3);
     // The locked piece is aimed at but cannot be taken.
@@ -429,7 +332,7 @@ TEST_F(SpecialsTest, AColourBombWithoutItsColourOnTheBoardStillScoresItself) {
     BombItemLogic::BombItem(logic.get(), at(0, 0), 1, 0.f);
     Action* plan = plans()[0];
     eng::RefPtr<TileBird> tile(TileBird::create(AnimalColorNone));
-    tile->broken(request(plan, plan->kind));
+    tile->broken(planRequest(logic.get(), plan, plan->kind));
     runTile(tile.get(), 100);
     EXPECT_FALSE(tile->isPlaying());
     EXPECT_TRUE(tile->targets().empty());
@@ -444,7 +347,7 @@ TEST_F(SpecialsTest, AColourBombWithALineTurnsItsColourIntoLinesThatGoOff) {
     ASSERT_EQ(plan->type, BoardActionBirdLine);
     plan->state = ActionStateRunning;
     eng::RefPtr<TileBird> tile(TileBird::create(AnimalColorNone));
-    tile->broken(request(plan, plan->kind));
+    tile->broken(planRequest(logic.get(), plan, plan->kind));
     runTile(tile.get(), 300);
     ASSERT_FALSE(tile->isPlaying());
     // The plain pieces became lines; the butterfly and the locked piece stayed.
@@ -498,7 +401,7 @@ protected:
         plan = plans()[0];
         plan->state = ActionStateRunning;
         tile = TileBird::create(AnimalColorNone);
-        tile->broken(request(plan, Bird));
+        tile->broken(planRequest(logic.get(), plan, Bird));
     }
     void untilBoom() {
         for (int i = 0; i < 100 && actions(ActionListDestroy).empty(); ++i) tile->onLogicUpdate(kFrame);
@@ -770,7 +673,7 @@ TEST_F(SpecialsTest, AButterflyWithoutATargetGivesUpAfterBoundedTries) {
     plan->state = ActionStateRunning;
     eng::test::LogCapture log;
     eng::RefPtr<TileButterfly> tile(TileButterfly::create(AnimalColor2));
-    tile->broken(request(plan, Butterfly));
+    tile->broken(planRequest(logic.get(), plan, Butterfly));
     const int bound = int((TileButterfly::kMaxRetries + 1) * TileButterfly::kRetrySeconds * 60.f) + 10;
     int frames = 0;
     while (tile->isPlaying() && frames < bound) {
@@ -794,7 +697,7 @@ TEST_F(SpecialsTest, AButterflyThatFindsATargetLaterFliesThereAndHitsIt) {
     Action* plan = plans()[0];
     plan->state = ActionStateRunning;
     eng::RefPtr<TileButterfly> tile(TileButterfly::create(AnimalColor2));
-    tile->broken(request(plan, Butterfly));
+    tile->broken(planRequest(logic.get(), plan, Butterfly));
     for (int i = 0; i < 30; ++i) tile->onLogicUpdate(kFrame);
     EXPECT_EQ(tile->retries(), 0);
     cell(0, 1)->status = ItemStatusIdle;

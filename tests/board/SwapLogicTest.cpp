@@ -9,6 +9,7 @@
 #include "board/rules/SwapItemLogic.h"
 
 #include "board/BoardLogicFixture.h"
+#include "support/BoardFixture.h"
 
 using testsupport::LevelBuilder;
 
@@ -76,7 +77,7 @@ std::vector<std::string> split(const std::string& row) {
     return out;
 }
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 class SwapMode : public GameMode {
 public:

@@ -13,12 +13,13 @@
 #include "eng/AudioEngine.h"
 
 #include "board/BoardLogicFixture.h"
+#include "support/BoardFixture.h"
 
 using testsupport::LevelBuilder;
 
 namespace {
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
+using testsupport::at;
 
 std::string text(const IntCoord& c) { return std::to_string(c.row) + "," + std::to_string(c.column); }
 

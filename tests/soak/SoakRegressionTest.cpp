@@ -1,9 +1,7 @@
 // Faults the soak found, each on the smallest board that shows it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "boardview/tiles/TileBird.h"
 #include "boardview/tiles/TileMissile.h"
 #include "soak/SoakPlay.h"
+#include "support/BoardFixture.h"
 #include "support/LevelBuilder.h"
 #include "eng/Engine.h"
 #include "eng/Random.h"
@@ -26,92 +25,16 @@
 namespace {
 
 using Action = GameBoardActionDataSet;
-constexpr float kFrame = 1.f / 60.f;
+using testsupport::at;
+using testsupport::kFrame;
+using testsupport::planRequest;
+using testsupport::runTile;
 
-IntCoord at(int row, int column) { return IntCoord(row, column, 0); }
-
-// Cells: "K:C" kind K of colour C (57 a colour bomb, 81 a magic lamp at its
-// top grade), "+L" a layer; "+32" a grey furball.
-class SoakRegressionTest : public ::testing::Test {
+// Cells as testsupport::makeCell reads them (57 a colour bomb, 81 a magic
+// lamp at its top grade, "+L" a layer; "+32" a grey furball).
+class SoakRegressionTest : public testsupport::HandBoardTest {
 protected:
-    void SetUp() override {
-        eng::resetForTests();
-        eng::random()->seedAllForTests(7);
-        logic = std::make_unique<GameBoardLogic>();
-    }
-    void TearDown() override {
-        logic.reset();
-        eng::resetForTests();
-    }
-
-    void board(const std::vector<std::string>& rows) {
-        GameItemBook::CellPage& page = logic->itemBook.page;
-        int width = 0;
-        std::vector<std::vector<std::string>> cells;
-        for (const std::string& r : rows) {
-            std::istringstream in(r);
-            std::vector<std::string> row;
-            for (std::string t; in >> t;) row.push_back(t);
-            width = std::max(width, int(row.size()));
-            cells.push_back(row);
-        }
-        page.size = IntSize(width, int(rows.size()));
-        for (int r = 0; r < int(rows.size()); ++r) {
-            for (int c = 0; c < width; ++c) {
-                GameItemData* cell = GameItemData::create();
-                cell->coord = at(r, c);
-                make(*cell, cells[size_t(r)][size_t(c)]);
-                page.items.push_back(cell);
-            }
-        }
-        logic->itemBook.view.size = page.size;
-        logic->itemBook.make_view(IntCoord::ZERO);
-    }
-
-    static void make(GameItemData& cell, const std::string& token) {
-        cell.insert(Background);
-        std::vector<std::string> parts;
-        std::string part;
-        for (char ch : token + "+") {
-            if (ch != '+') {
-                part += ch;
-                continue;
-            }
-            parts.push_back(part);
-            part.clear();
-        }
-        const size_t colon = parts[0].find(':');
-        const int kind = std::atoi(parts[0].c_str());
-        const AnimalTypeConfig color =
-            colon == std::string::npos ? AnimalColorNone : AnimalTypeConfig(std::atoi(parts[0].c_str() + colon + 1));
-        if (kind == Bird) {
-            cell.set(Animal);
-            cell.special = AnimalBird;
-        } else {
-            GameItem& item = cell.set(TileConst(kind));
-            item.color = color;
-            if (kind == MagicLamp) item.level = GamePlayConfig::getTileMaxGrade(MagicLamp);
-        }
-        for (size_t i = 1; i < parts.size(); ++i) {
-            const int layer = std::atoi(parts[i].c_str());
-            if (layer == GreyFurball) {
-                GameItem& furball = cell.insert(Furball);
-                furball.kind = GreyFurball;
-                furball.values = {1};
-            } else if (layer != 0) {
-                cell.insert(TileConst(layer));
-            }
-        }
-    }
-
-    GameItemData* cell(int row, int column) const { return logic->getCell(at(row, column)); }
-
-    Action* firstPlan() const {
-        auto& plans = logic->actionArray.plan();
-        return plans.empty() ? nullptr : plans.front().get();
-    }
-
-    std::unique_ptr<GameBoardLogic> logic;
+    SoakRegressionTest() : HandBoardTest(7) {}
 };
 
 // A plain colour spread marks the pieces it cannot take at once as waiting;
@@ -138,10 +61,8 @@ TEST_F(SoakRegressionTest, AColourSpreadLeavesNoPieceWaitingUnderACoverThatTookT
         ASSERT_EQ(plan->type, BoardActionColorSpread);
         plan->state = ActionStateRunning;
         eng::RefPtr<TileBird> tile(TileBird::create(AnimalColorNone));
-        TileSprite::Animation request;
-        request.setLogic(logic.get()).setCoord({plan->coord1, plan->coord2}).setType(plan->kind).setAction(plan);
-        tile->broken(request);
-        for (int i = 0; i < 300 && tile->isPlaying(); ++i) tile->onLogicUpdate(kFrame);
+        tile->broken(planRequest(logic.get(), plan, plan->kind));
+        runTile(tile.get(), 300);
         ASSERT_FALSE(tile->isPlaying());
         EXPECT_EQ(cell(0, 1)->status, ItemStatusRemoved);
         EXPECT_EQ(cell(0, 3)->status, ItemStatusIdle);
@@ -268,9 +189,7 @@ TEST_F(SoakRegressionTest, ALineOrWrapLeavesAColourBombSetOffInItsCellSetOff) {
             DestructionPlanLogic::runingGameItemSpecialBombWrapAction(logic.get(), plan);
         } else {
             eng::RefPtr<TileMissile> tile(TileMissile::create(MissileColumn, AnimalColor1));
-            TileSprite::Animation request;
-            request.setLogic(logic.get()).setCoord({plan->coord1, plan->coord2}).setType(kind).setAction(plan);
-            tile->broken(request);
+            tile->broken(planRequest(logic.get(), plan, kind));
             for (int i = 0; i < 10 && tile->stepsDone() < 1; ++i) tile->onLogicUpdate(kFrame);
             ASSERT_GE(tile->stepsDone(), 1);
         }
@@ -286,7 +205,7 @@ TEST_F(SoakRegressionTest, NoPieceFallsIntoACoveredCellWithoutAPiece) {
     for (int cover : {CrystalBottle, Locker, Chest}) {
         SCOPED_TRACE(cover);
         SetUp();
-        board({"1:1 1:2", std::string("0+") + std::to_string(cover) + " 1:3", "1:4 1:5"});
+        board({"1:1 1:2", std::string("-+") + std::to_string(cover) + " 1:3", "1:4 1:5"});
         ASSERT_FALSE(cell(1, 0)->empty());
         EXPECT_FALSE(FallingItemLogic::will(logic.get(), at(0, 0), at(1, 0)));
         for (int frame = 0; frame < 30; ++frame) {
