@@ -43,16 +43,8 @@ bool idleOrLanded(const GameItemData* cell) {
 
 Action* queue(GameBoardLogic* logic, GameItemActionType type, float budget, const IntCoord& c, TileConst kind = None,
               bool removed = false, int32_t param = 0, int list = ActionListDestroy) {
-    auto action = Action::create(type, budget, c);
-    if (!action) return nullptr;
-    action->kind = kind;
-    action->removed = removed;
-    action->param = param;
-    return logic->actionArray.push(list, std::move(action));
-}
-
-void score(GameBoardLogic* logic, GameItemData* cell, int64_t points) {
-    logic->addScoreAction(cell, clampToInt32(points), 1.f);
+    auto action = makeAction(type, budget, c, kind, removed, param);
+    return action ? logic->actionArray.push(list, std::move(action)) : nullptr;
 }
 
 int32_t* gridSlot(GameBoardLogic* logic, const IntCoord& c) {
@@ -87,7 +79,7 @@ bool raiseGrade(GameBoardLogic* logic, GameItemData* cell, TileConst kind, GameI
     if (grade >= top) return true;
     const int32_t added = std::min(n, top - grade);
     layer->level = grade + added;
-    score(logic, cell, int64_t(kGradeScore) * added);
+    scoreHit(logic, cell, int64_t(kGradeScore) * added);
     queue(logic, type, kOneFrame, cell->coord, kind, false, added);
     return true;
 }
@@ -181,7 +173,7 @@ void MatchCoverLogic::signEffectByMatchHelpMap(GameBoardLogic* logic) {
                                int64_t(kComboPieceScore) * logic->passComboCounts[g] *
                                    ScoreCountLogic::getComboWithCount(logic, seq) +
                                ScoreCountLogic::getScoreWithSpecialTypeCombine(AnimalTypeConfig(groupKind));
-        score(logic, logic->getCell(found->second), points);
+        scoreHit(logic, logic->getCell(found->second), points);
     }
 }
 
@@ -224,7 +216,7 @@ void MatchCoverLogic::_doEffectFence(GameBoardLogic* logic, int row, int column,
         if (level <= 0) continue;
         // The fence takes the hit from that side: the cell behind it is spared.
         logic->subItemEffectSide(row, column, side, true);
-        if (withScore) score(logic, cell, kFenceScore);
+        if (withScore) scoreHit(logic, cell, kFenceScore);
         cell->destroy(fence, 1);
         queue(logic, BoardActionFence, kUnlimited, cell->coord, fence, level == 1, side);
     }
@@ -258,7 +250,7 @@ void MatchCoverLogic::doEffectAtByMatchAt(GameBoardLogic* logic, const IntCoord&
     if (cell->has(Locker)) {
         // The lock takes the whole hit; the piece stays for another match.
         cell->layers.erase(Locker);
-        score(logic, cell, kLockScore);
+        scoreHit(logic, cell, kLockScore);
         queue(logic, BoardActionLockHit, kUntilDone, c, Locker, true);
         return;
     }
@@ -295,7 +287,7 @@ void MatchCoverLogic::doEffectAtByMatchAround(GameBoardLogic* logic, const IntCo
         const int32_t removed = cell->destroy(chest, n);
         const bool gone = cell->level(chest) == 0;
         if (gone && !cell->blocked) cell->status = ItemStatusDamaged;
-        score(logic, cell, int64_t(kChestLevelScore) * removed);
+        scoreHit(logic, cell, int64_t(kChestLevelScore) * removed);
         queue(logic, BoardActionChestHit, kUnlimited, c, chest, gone, removed);
         return;
     }
@@ -306,13 +298,13 @@ void MatchCoverLogic::doEffectAtByMatchAround(GameBoardLogic* logic, const IntCo
         const int32_t removed = cell->destroy(Snow, n);
         const bool gone = cell->level(Snow) == 0;
         if (gone) cell->status = ItemStatusRemoved;
-        score(logic, cell, int64_t(kBlockerScore) * removed);
+        scoreHit(logic, cell, int64_t(kBlockerScore) * removed);
         queue(logic, BoardActionElementBreak, kUnlimited, c, cell->kind, gone, removed);
         return;
     }
     if (cell->is(Poison)) {
         cell->status = ItemStatusRemoved;
-        score(logic, cell, kBlockerScore);
+        scoreHit(logic, cell, kBlockerScore);
         queue(logic, BoardActionElementBreak, kPoisonFrames, c, cell->kind, true);
         return;
     }
@@ -325,7 +317,7 @@ void MatchCoverLogic::doEffectAtByMatchAround(GameBoardLogic* logic, const IntCo
     if (const GameItem* furball = cell->layer(Furball)) {
         if (furball->kind == Furball) {
             cell->layers.erase(Furball);
-            score(logic, cell, kBlockerScore);
+            scoreHit(logic, cell, kBlockerScore);
             queue(logic, BoardActionFurballRemoved, kUnlimited, c, Furball, true);
         } else if (furball->kind == GreyFurball && furball->value(0) == 0) {
             queue(logic, BoardActionGreyFurballMatch, kOneFrame, c, GreyFurball, false, 0, ActionListGeneral);
@@ -342,7 +334,7 @@ void MatchCoverLogic::doEffectAtByMatchAround(GameBoardLogic* logic, const IntCo
         const bool gone = cell->level() == 0;
         if (gone) {
             cell->status = ItemStatusRemoved;
-            score(logic, cell, kBlockerScore);
+            scoreHit(logic, cell, kBlockerScore);
         }
         queue(logic, BoardActionElementBreak, kUntilDone, c, cell->kind, gone);
         return;
@@ -356,13 +348,13 @@ void MatchCoverLogic::doEffectAtByMatchAround(GameBoardLogic* logic, const IntCo
             cell->status = ItemStatusDamaged;
             cell->coveredKinds.insert(Spider);
         }
-        score(logic, cell, kSpiderScore);
+        scoreHit(logic, cell, kSpiderScore);
         queue(logic, BoardActionElementBreak, kUnlimited, c, cell->kind, gone, removed);
         return;
     }
     if (cell->level(HoneyJar) > 0) {
         cell->status = ItemStatusRemoved;
-        score(logic, cell, kBlockerScore);
+        scoreHit(logic, cell, kBlockerScore);
         if (Action* a = queue(logic, BoardActionElementBreak, kUnlimited, c, cell->kind, true)) {
             if (logic->boardView) a->tileView = logic->boardView->takeTile(c, TileZOrderItem);
         }
@@ -406,7 +398,7 @@ void MatchCoverLogic::_doEffectRafflesia(GameBoardLogic* logic, const IntCoord& 
         anchor->destroy(1);
         const bool gone = anchor->level() == 0;
         if (gone) anchor->status = ItemStatusRemoved;
-        score(logic, anchor, kRafflesiaScore);
+        scoreHit(logic, anchor, kRafflesiaScore);
         // Only the last level takes the flower (and its four cells) away.
         queue(logic, BoardActionRafflesia, kRafflesiaFrames, at, Rafflesia, gone, 1);
     }

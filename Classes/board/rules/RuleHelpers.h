@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
+#include "board/model/BoardMath.h"
 #include "board/model/IntCoord.h"
 
 // What the rule files share: the budgets of the actions they queue, the
@@ -30,6 +32,22 @@ constexpr int32_t kGoldBothWays = 3;
 // Phase words of the plans and hits, beside the action's own.
 constexpr const char* kPhasePass = "Pass";
 constexpr const char* kPhaseAnimal = "kAnimal";
+
+// An action at c for an element kind, with its removed flag and parameter.
+inline std::unique_ptr<GameBoardActionDataSet> makeAction(GameItemActionType type, float budget, const IntCoord& c,
+                                                          TileConst kind, bool removed = false, int32_t param = 0) {
+    auto action = GameBoardActionDataSet::create(type, budget, c);
+    if (!action) return action;
+    action->kind = kind;
+    action->removed = removed;
+    action->param = param;
+    return action;
+}
+
+// Points of a hit, shown at the cell.
+inline void scoreHit(GameBoardLogic* logic, GameItemData* cell, int64_t points) {
+    logic->addScoreAction(cell, clampToInt32(points), 1.f);
+}
 
 // Counts a target of the kind (and no colour) as met once more at c, times over.
 inline void countTarget(GameBoardLogic* logic, const IntCoord& c, int32_t kind, int times = 1) {

@@ -29,18 +29,6 @@ constexpr int32_t kMossBase = 10;
 
 bool idleOrHit(const GameItemData* cell) { return cell->status == ItemStatusIdle || cell->status == ItemStatusHit; }
 
-void score(GameBoardLogic* logic, GameItemData* cell, int32_t points) { logic->addScoreAction(cell, points, 1.f); }
-
-std::unique_ptr<Action> make(GameItemActionType type, float budget, const IntCoord& c, TileConst kind,
-                             bool removed = false, int32_t param = 0) {
-    auto action = Action::create(type, budget, c);
-    if (!action) return action;
-    action->kind = kind;
-    action->removed = removed;
-    action->param = param;
-    return action;
-}
-
 // What one hit queued for its own cell; the hit's callback goes to the last
 // of those actions, or runs at once when there is none.
 class Hit {
@@ -90,7 +78,7 @@ private:
 bool layGoldFloor(GameItemData* cell, Hit& hit) {
     if (!cell->isProductGoldFloorEnable()) return false;
     cell->insert(GoldFloor);
-    hit.queue(make(BoardActionGoldFloor, kGoldFloorFrames, cell->coord, GoldFloor), ActionListGeneral);
+    hit.queue(makeAction(BoardActionGoldFloor, kGoldFloorFrames, cell->coord, GoldFloor), ActionListGeneral);
     return true;
 }
 
@@ -100,8 +88,8 @@ bool raiseGrade(GameBoardLogic* logic, GameItemData* cell, GameItem& layer, Tile
     const int32_t grade = std::max(layer.level, 0);
     if (grade >= GamePlayConfig::getTileMaxGrade(kind)) return false;
     layer.level = grade + 1;
-    score(logic, cell, kGradeScore);
-    hit.queue(make(type, kOneFrame, cell->coord, kind, false, 1));
+    scoreHit(logic, cell, kGradeScore);
+    hit.queue(makeAction(type, kOneFrame, cell->coord, kind, false, 1));
     return true;
 }
 
@@ -114,8 +102,8 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
     if (cell->has(Locker)) {
         cell->layers.erase(Locker);
         if (!q) {
-            score(logic, cell, scaledScore(s, kCoverBase));
-            hit.queue(make(BoardActionLockHit, kUntilDone, c, Locker, true));
+            scoreHit(logic, cell, scaledScore(s, kCoverBase));
+            hit.queue(makeAction(BoardActionLockHit, kUntilDone, c, Locker, true));
         } else {
             // No lock action will do it: the cell is free now and must be looked at again.
             logic->checkItemBlock(cell);
@@ -133,23 +121,23 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         cell->destroy(chest, 1);
         const bool gone = cell->level(chest) == 0;
         if (gone && !cell->blocked) cell->status = ItemStatusDamaged;
-        if (!q) score(logic, cell, scaledScore(s, kChestBase));
-        hit.queue(make(BoardActionChestHit, kUnlimited, c, chest, gone, 1));
+        if (!q) scoreHit(logic, cell, scaledScore(s, kChestBase));
+        hit.queue(makeAction(BoardActionChestHit, kUnlimited, c, chest, gone, 1));
         return true;
     }
     if (GameItem* furball = cell->layer(Furball)) {
         if (furball->kind == Furball) {
             cell->layers.erase(Furball);
-            score(logic, cell, scaledScore(s, kCoverBase));
-            hit.queue(make(BoardActionFurballRemoved, kUnlimited, c, Furball, true));
+            scoreHit(logic, cell, scaledScore(s, kCoverBase));
+            hit.queue(makeAction(BoardActionFurballRemoved, kUnlimited, c, Furball, true));
             return true;
         }
         if (furball->kind == GreyFurball && furball->value(0) == 0) {
             if (furball->values.empty()) furball->values.resize(1);
             furball->values[0] = 1;
             countTarget(logic, c, GreyFurball);
-            score(logic, cell, scaledScore(s, kCoverBase));
-            hit.queue(make(BoardActionGreyFurballBomb, kOneFrame, c, GreyFurball), ActionListGeneral);
+            scoreHit(logic, cell, scaledScore(s, kCoverBase));
+            hit.queue(makeAction(BoardActionGreyFurballBomb, kOneFrame, c, GreyFurball), ActionListGeneral);
             return true;
         }
         return false;
@@ -164,8 +152,8 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         if (!idleOrHit(cell)) return false;
         cell->status = ItemStatusRemoved;
         DestroyItemLogic::chargeBattery(logic, c);
-        score(logic, cell, kFixedScore);
-        if (Action* a = hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, true))) {
+        scoreHit(logic, cell, kFixedScore);
+        if (Action* a = hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, true))) {
             a->goldFloorMode = cell->has(GoldFloor) ? 1 : 0;
             DestroyItemLogic::keepStoredKind(a, cell);
         }
@@ -174,7 +162,7 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         gold = true;
         if (cell->level() <= 0) return false;
         cell->destroy(1);
-        if (Action* a = hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind)))
+        if (Action* a = hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind)))
             a->goldFloorMode = cell->has(GoldFloor) ? 1 : 0;
         return true;
     case Snow: {
@@ -182,20 +170,20 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         cell->destroy(1);
         const bool gone = cell->level() == 0;
         if (gone) cell->status = ItemStatusRemoved;
-        if (!q) score(logic, cell, scaledScore(s, kCoverBase));
-        hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, gone));
+        if (!q) scoreHit(logic, cell, scaledScore(s, kCoverBase));
+        hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, gone));
         return true;
     }
     case Poison:
         if (cell->status != ItemStatusIdle && cell->status != ItemStatusLanded) return false;
         cell->status = ItemStatusRemoved;
-        if (!q) score(logic, cell, scaledScore(s, kCoverBase));
-        hit.queue(make(BoardActionElementBreak, kPoisonFrames, c, kind, true));
+        if (!q) scoreHit(logic, cell, scaledScore(s, kCoverBase));
+        hit.queue(makeAction(BoardActionElementBreak, kPoisonFrames, c, kind, true));
         return true;
     case Gun:
         if (cell->level() <= 0) return false;
         cell->destroy(1);
-        hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind));
+        hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind));
         return true;
     case DigMineral: {
         if (cell->level() <= 0) break;
@@ -215,9 +203,9 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         const bool gone = cell->level() == 0;
         if (gone) {
             cell->status = ItemStatusRemoved;
-            score(logic, cell, kFixedScore);
+            scoreHit(logic, cell, kFixedScore);
         }
-        hit.queue(make(BoardActionElementBreak, kUntilDone, c, kind, gone));
+        hit.queue(makeAction(BoardActionElementBreak, kUntilDone, c, kind, gone));
         return true;
     }
     case Spider: {
@@ -230,8 +218,8 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
             cell->status = ItemStatusHit;
             cell->coveredKinds.insert(Spider);
         }
-        if (!q) score(logic, cell, kSpiderScore);
-        hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, gone));
+        if (!q) scoreHit(logic, cell, kSpiderScore);
+        hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, gone));
         return true;
     }
     case HoneyJar: {
@@ -239,8 +227,8 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         if (!idleOrHit(cell)) return false;
         cell->destroy(1);
         cell->status = ItemStatusRemoved;
-        score(logic, cell, kFixedScore);
-        if (Action* a = hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, true))) {
+        scoreHit(logic, cell, kFixedScore);
+        if (Action* a = hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, true))) {
             if (logic->boardView) a->tileView = logic->boardView->takeTile(c, TileZOrderItem);
         }
         return true;
@@ -249,12 +237,12 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
     case Chameleon:
         if (!idleOrHit(cell)) return false;
         cell->status = ItemStatusRemoved;
-        hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, true));
+        hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, true));
         return true;
     case Battery:
         if (cell->level() <= 0) return false;
         cell->destroy(1);
-        hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, false, 1));
+        hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, false, 1));
         return true;
     case Animal:
         gold = true;
@@ -265,7 +253,7 @@ bool hitBlocker(GameBoardLogic* logic, GameItemData* cell, float s, bool q, bool
         cell->destroy(1);
         const bool gone = cell->level() == 0;
         cell->status = gone ? ItemStatusRemoved : ItemStatusHit;
-        hit.queue(make(BoardActionElementBreak, kUnlimited, c, kind, gone, 1));
+        hit.queue(makeAction(BoardActionElementBreak, kUnlimited, c, kind, gone, 1));
         return true;
     }
     default: break;
@@ -295,7 +283,7 @@ bool breakFences(GameBoardLogic* logic, GameItemData* cell, float s) {
         logic->subItemEffectSide(cell->coord.row, cell->coord.column, side, false);
         ScoreCountLogic::addScoreToTotal(logic, scaledScore(s, kCoverBase));
         cell->destroy(fence, 1);
-        logic->actionArray.push(ActionListDestroy, make(BoardActionFence, kUnlimited, cell->coord, fence, level == 1, side));
+        logic->actionArray.push(ActionListDestroy, makeAction(BoardActionFence, kUnlimited, cell->coord, fence, level == 1, side));
         any = true;
     }
     return any;
@@ -316,17 +304,17 @@ void SpecialCoverLogic::specialCoverLightUpAtPos(GameBoardLogic* logic, const In
         const bool gone = cell->level(Ice) == 0;
         if (gone) cell->layers.erase(Ice);
         ScoreCountLogic::addScoreToTotal(logic, scaledScore(scale, kCoverBase));
-        actions.push(ActionListDestroy, make(BoardActionIceHit, kUntilDone, c, Ice, gone));
+        actions.push(ActionListDestroy, makeAction(BoardActionIceHit, kUntilDone, c, Ice, gone));
     }
     if (cell->has(HoneyPuddle) && !cell->is(HoneyJar)) {
         cell->layers.erase(HoneyPuddle);
         ScoreCountLogic::addScoreToTotal(logic, scaledScore(scale, kCoverBase));
-        actions.push(ActionListDestroy, make(BoardActionHoney, kUnlimited, c, HoneyPuddle, true));
+        actions.push(ActionListDestroy, makeAction(BoardActionHoney, kUnlimited, c, HoneyPuddle, true));
     }
     if (cell->has(Moss)) {
         cell->layers.erase(Moss);
         ScoreCountLogic::addScoreToTotal(logic, scaledScore(scale, kMossBase));
-        actions.push(ActionListDestroy, make(BoardActionMossHit, kUnlimited, c, Moss, true));
+        actions.push(ActionListDestroy, makeAction(BoardActionMossHit, kUnlimited, c, Moss, true));
         logic->mossDestroyed = true;
     }
 }
@@ -409,8 +397,8 @@ bool SpecialCoverLogic::doEffectRafflesia(GameBoardLogic* logic, const IntCoord&
     anchor->destroy(1);
     const bool gone = anchor->level() == 0;
     if (gone) anchor->status = ItemStatusRemoved;
-    score(logic, anchor, kRafflesiaScore);
-    auto action = make(BoardActionRafflesia, kRafflesiaFrames, at, Rafflesia, gone, 1);
+    scoreHit(logic, anchor, kRafflesiaScore);
+    auto action = makeAction(BoardActionRafflesia, kRafflesiaFrames, at, Rafflesia, gone, 1);
     if (action) action->callback = callback;
     logic->actionArray.push(ActionListDestroy, std::move(action));
     return true;
