@@ -13,6 +13,8 @@
 #include <sstream>
 #include <utility>
 
+#include <time.h>
+
 #include "app/runData/RunDataManager.h"
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardActionRunner.h"
@@ -51,6 +53,12 @@ constexpr int kBoosterViewFrames = 3;
 // Frames run after the level's end, to let its last actions drain.
 constexpr int kDrainFrames = 180;
 constexpr size_t kWarningsKept = 16;
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // ---- the neighbours of the board ----
 
@@ -387,12 +395,21 @@ private:
 
     // ---- frames and turns ----
 
-    void frame() {
+    void frame(bool atRest = false) {
+        const double start = _options.onFrame ? threadSeconds() : 0;
         _logic->updateGame(kFrameTime);
         scrollBoard();
         _scripted->step();
         finishBoosterViews();
         eng::Director::instance()->runFrame(kFrameTime);
+        if (_options.onFrame) {
+            PlayOptions::Frame f;
+            f.turn = _result.turns;
+            f.atRest = atRest;
+            f.ending = _result.ended;
+            f.seconds = threadSeconds() - start;
+            _options.onFrame(f);
+        }
         ++_frames;
         if (_result.turns == _options.traceTurn) {
             std::printf("frame %d, %s, status %d, lists", _frames, stateName(_logic->stateMachine.get()).c_str(),
@@ -462,6 +479,7 @@ private:
 
     bool turn() {
         ++_result.turns;
+        for (int i = 0; i < _options.restFrames && isWaiting() && !ended(); ++i) frame(true);
         std::string input;
         const size_t scripted = size_t(_result.turns - 1);
         if (scripted < _options.script.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +37,19 @@ struct PlayOptions {
     bool verbose = false;
     // Also prints the board and the action lists after every frame of this turn.
     int traceTurn = -1;
+
+    // For the frame benchmark: each frame's cost (the logic's update, the
+    // queued actions and the engine's frame) in CPU seconds of the thread,
+    // with the turn it belongs to (0 the first board).
+    struct Frame {
+        int turn = 0;
+        bool atRest = false;
+        bool ending = false;
+        double seconds = 0;
+    };
+    std::function<void(const Frame&)> onFrame;
+    // Frames stepped with the board waiting before each turn's input.
+    int restFrames = 0;
 };
 
 // What one play of a level under one seed came to.
