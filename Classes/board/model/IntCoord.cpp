@@ -8,14 +8,8 @@
 
 namespace {
 
-// Two's-complement wrap instead of signed overflow.
-int32_t add(int32_t a, int32_t b) {
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-
-int32_t sub(int32_t a, int32_t b) {
-    return int32_t(uint32_t(a) - uint32_t(b));
-}
+using intcoord_detail::add;
+using intcoord_detail::sub;
 
 int64_t absDiff(int32_t a, int32_t b) {
     const int64_t d = int64_t(a) - int64_t(b);
@@ -41,9 +35,6 @@ IntCoord::IntCoord(const std::vector<int32_t>& parts) {
     if (n > 1) column = parts[1];
     if (n > 2) layer = parts[2];
 }
-
-IntCoord::IntCoord(int32_t rowValue, int32_t columnValue, int32_t layerValue)
-    : column(columnValue), row(rowValue), layer(layerValue) {}
 
 int32_t IntCoord::operator[](int index) const {
     switch (index) {
@@ -96,36 +87,6 @@ void IntCoord::fill(int32_t value) {
     column = row = layer = value;
 }
 
-bool IntCoord::isnpos() const {
-    return column == -1 && row == -1 && layer == -1;
-}
-
-bool IntCoord::iszero() const {
-    return column == 0 && row == 0 && layer == 0;
-}
-
-bool IntCoord::operator==(const IntCoord& other) const {
-    return column == other.column && row == other.row && layer == other.layer;
-}
-
-bool IntCoord::operator<(const IntCoord& other) const {
-    if (layer != other.layer) return layer < other.layer;
-    if (row != other.row) return row < other.row;
-    return column < other.column;
-}
-
-IntCoord IntCoord::top(int32_t n) const { return by(-n, 0); }
-IntCoord IntCoord::bottom(int32_t n) const { return by(n, 0); }
-IntCoord IntCoord::left(int32_t n) const { return by(0, -n); }
-IntCoord IntCoord::right(int32_t n) const { return by(0, n); }
-IntCoord IntCoord::top_left(int32_t n) const { return IntCoord(sub(row, n), sub(column, n), layer); }
-IntCoord IntCoord::top_right(int32_t n) const { return IntCoord(sub(row, n), add(column, n), layer); }
-IntCoord IntCoord::bottom_left(int32_t n) const { return IntCoord(add(row, n), sub(column, n), layer); }
-IntCoord IntCoord::bottom_right(int32_t n) const { return IntCoord(add(row, n), add(column, n), layer); }
-
-IntCoord IntCoord::by(int32_t dRow, int32_t dColumn, int32_t dLayer) const {
-    return IntCoord(add(row, dRow), add(column, dColumn), add(layer, dLayer));
-}
 
 IntCoord IntCoord::site(int side) const {
     switch (side) {

@@ -85,6 +85,55 @@ public:
     int distance_manhattan(const IntCoord& other) const;
 };
 
+namespace intcoord_detail {
+// Two's-complement wrap instead of signed overflow.
+inline int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+} // namespace intcoord_detail
+
+// The small ones are inline: they sit on the board's hot paths.
+inline IntCoord::IntCoord(int32_t rowValue, int32_t columnValue, int32_t layerValue)
+    : column(columnValue), row(rowValue), layer(layerValue) {}
+
+inline bool IntCoord::isnpos() const { return column == -1 && row == -1 && layer == -1; }
+inline bool IntCoord::iszero() const { return column == 0 && row == 0 && layer == 0; }
+
+inline bool IntCoord::operator==(const IntCoord& other) const {
+    return column == other.column && row == other.row && layer == other.layer;
+}
+
+inline bool IntCoord::operator<(const IntCoord& other) const {
+    if (layer != other.layer) return layer < other.layer;
+    if (row != other.row) return row < other.row;
+    return column < other.column;
+}
+
+inline IntCoord IntCoord::by(int32_t dRow, int32_t dColumn, int32_t dLayer) const {
+    using namespace intcoord_detail;
+    return IntCoord(add(row, dRow), add(column, dColumn), add(layer, dLayer));
+}
+
+inline IntCoord IntCoord::top(int32_t n) const { return by(intcoord_detail::sub(0, n), 0); }
+inline IntCoord IntCoord::bottom(int32_t n) const { return by(n, 0); }
+inline IntCoord IntCoord::left(int32_t n) const { return by(0, intcoord_detail::sub(0, n)); }
+inline IntCoord IntCoord::right(int32_t n) const { return by(0, n); }
+inline IntCoord IntCoord::top_left(int32_t n) const {
+    using namespace intcoord_detail;
+    return IntCoord(sub(row, n), sub(column, n), layer);
+}
+inline IntCoord IntCoord::top_right(int32_t n) const {
+    using namespace intcoord_detail;
+    return IntCoord(sub(row, n), add(column, n), layer);
+}
+inline IntCoord IntCoord::bottom_left(int32_t n) const {
+    using namespace intcoord_detail;
+    return IntCoord(add(row, n), sub(column, n), layer);
+}
+inline IntCoord IntCoord::bottom_right(int32_t n) const {
+    using namespace intcoord_detail;
+    return IntCoord(add(row, n), add(column, n), layer);
+}
+
 struct IntSize {
     int32_t width = 0;
     int32_t height = 0;
