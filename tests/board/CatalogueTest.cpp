@@ -452,6 +452,33 @@ TEST_F(CatalogueTest, IsolatedPairsLeaveWithEitherCell) {
     EXPECT_EQ(book.begin()->first, GameIsolatedBook::Pair(c, d));
 }
 
+// Copies of the book's answers hold while its revision stays.
+TEST_F(CatalogueTest, IsolatedRevisionMovesWhenAnAnswerGoesOrChanges) {
+    GameIsolatedBook book;
+    const IntCoord a{2, 3}, b{3, 3};
+    uint64_t seen = book.revision();
+    book.insert(a, b, true);
+    EXPECT_EQ(book.revision(), seen) << "a new answer leaves the others as they are";
+    book.insert(a, b, true);
+    EXPECT_EQ(book.revision(), seen);
+    book.insert(a, b, false);
+    EXPECT_NE(book.revision(), seen) << "a changed answer";
+    seen = book.revision();
+    book.erase(IntCoord{9, 9});
+    EXPECT_EQ(book.revision(), seen) << "nothing erased";
+    book.erase(b);
+    EXPECT_NE(book.revision(), seen);
+    seen = book.revision();
+    book.insert(a, b, true);
+    book.clear();
+    EXPECT_NE(book.revision(), seen);
+
+    GameIsolatedBook other;
+    EXPECT_NE(other.revision(), book.revision());
+    other = book;
+    EXPECT_NE(other.revision(), book.revision()) << "a copy is a book of its own";
+}
+
 // ---- board grids ----
 
 // A board of width x height whose board cells fill the rectangle [r0, r1] x

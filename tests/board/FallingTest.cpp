@@ -431,6 +431,35 @@ TEST_F(FallingTest, ASpawnerProducesOnlyWhenNothingCanComeFromAbove) {
     EXPECT_FALSE(FallingItemLogic::will(logic, at(1, 0), at(1, 0)));
 }
 
+// One update starts moves one after another; each later question sees the
+// board as the earlier moves left it, not as it was when the update began.
+TEST_F(FallingTest, QuestionsInOneUpdateSeeTheMovesItStarted) {
+    // (0,1) could slide down to (1,0) and on to the spawner cell (2,0), so the
+    // spawner waits at first; once (0,1) has fallen straight into (1,1),
+    // nothing can come and the spawner fills its cell in the same update.
+    board({"6 1", "6 6", "4+6 1", "1 1"});
+    logic->spawnCount = 0;
+    ASSERT_TRUE(FallingItemLogic::update(logic));
+    EXPECT_EQ(logic->getCell(at(1, 1))->fallFrom, at(0, 1));
+    EXPECT_EQ(logic->spawnCount, 1);
+    EXPECT_EQ(logic->getCell(at(2, 0))->fallFrom, at(2, 0));
+    EXPECT_EQ(logic->actionArray.falling().size(), 2u);
+}
+
+// The falling rules copy the isolated book's answers; a block change that
+// makes the book forget a pair makes them work it out again.
+TEST_F(FallingTest, ABrokenBlockerLetsPiecesThroughAgain) {
+    board({"1", "6", "6"});
+    block(at(1, 0), Rock);
+    EXPECT_EQ(fallToRest(), 0);
+    EXPECT_TRUE(FallingItemLogic::isolated(logic, at(0, 0), at(1, 0)));
+    logic->getCell(at(1, 0))->cleanAnimalLikeData();
+    logic->checkItemBlock(at(1, 0));
+    EXPECT_FALSE(FallingItemLogic::isolated(logic, at(0, 0), at(1, 0)));
+    ASSERT_GT(fallToRest(), 0);
+    EXPECT_EQ(logic->getCell(at(2, 0))->kind, Animal);
+}
+
 TEST_F(FallingTest, ASpawnedPieceComesInThroughTheClipping) {
     board({"4+6"});
     ASSERT_TRUE(FallingItemLogic::update(logic));

@@ -1,5 +1,11 @@
 #include "board/books/GameIsolatedBook.h"
 
+namespace {
+uint64_t s_revisions = 0;
+} // namespace
+
+void GameIsolatedBook::revise() { _revision = ++s_revisions; }
+
 bool GameIsolatedBook::find(const IntCoord& from, const IntCoord& to, bool& isolated) const {
     auto it = _pairs.find(Pair(from, to));
     if (it == _pairs.end()) return false;
@@ -12,12 +18,27 @@ bool GameIsolatedBook::has(const IntCoord& from, const IntCoord& to) const {
 }
 
 void GameIsolatedBook::insert(const IntCoord& from, const IntCoord& to, bool isolated) {
-    _pairs[Pair(from, to)] = isolated;
+    auto placed = _pairs.emplace(Pair(from, to), isolated);
+    if (!placed.second && placed.first->second != isolated) {
+        placed.first->second = isolated;
+        revise();
+    }
 }
 
 void GameIsolatedBook::erase(const IntCoord& c) {
+    bool erased = false;
     for (auto it = _pairs.begin(); it != _pairs.end();) {
-        if (it->first.first == c || it->first.second == c) it = _pairs.erase(it);
-        else ++it;
+        if (it->first.first == c || it->first.second == c) {
+            it = _pairs.erase(it);
+            erased = true;
+        } else {
+            ++it;
+        }
     }
+    if (erased) revise();
+}
+
+void GameIsolatedBook::clear() {
+    if (!_pairs.empty()) revise();
+    _pairs.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -12,6 +13,14 @@ class GameIsolatedBook {
 public:
     using Pair = std::pair<IntCoord, IntCoord>;
 
+    GameIsolatedBook() { revise(); }
+    GameIsolatedBook(const GameIsolatedBook& other) : _pairs(other._pairs) { revise(); }
+    GameIsolatedBook& operator=(const GameIsolatedBook& other) {
+        _pairs = other._pairs;
+        revise();
+        return *this;
+    }
+
     // False when the pair has no remembered answer (out untouched).
     bool find(const IntCoord& from, const IntCoord& to, bool& isolated) const;
     bool has(const IntCoord& from, const IntCoord& to) const;
@@ -22,10 +31,18 @@ public:
 
     std::size_t size() const { return _pairs.size(); }
     bool empty() const { return _pairs.empty(); }
-    void clear() { _pairs.clear(); }
+    void clear();
     std::map<Pair, bool>::const_iterator begin() const { return _pairs.begin(); }
     std::map<Pair, bool>::const_iterator end() const { return _pairs.end(); }
 
+    // Changes whenever an answer goes or changes (never for a new one), and
+    // differs between any two books: an answer copied from the book holds
+    // while the revision stays.
+    uint64_t revision() const { return _revision; }
+
 private:
+    void revise();
+
     std::map<Pair, bool> _pairs;
+    uint64_t _revision = 0;
 };

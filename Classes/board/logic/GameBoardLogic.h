@@ -25,6 +25,7 @@
 #include "veskCore/component/RandomObject.h"
 
 class Level;
+struct FallingQueryMemo;
 class GameMode;
 class GenerateCondition;
 class StateMachine;
@@ -81,6 +82,7 @@ public:
     std::vector<GameBoardSnapshot> snapshots;
     GameBoardActionArray actionArray;
     GameIsolatedBook isolatedBook;
+    std::unique_ptr<FallingQueryMemo> fallingMemo;
     std::vector<std::vector<int32_t>> swapHelpGrid;
     std::vector<IntCoord> checkList;
     std::vector<IntCoord> bonusChangeList;

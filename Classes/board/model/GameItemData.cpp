@@ -261,7 +261,20 @@ bool GameItemData::none() const {
 }
 
 bool GameItemData::empty() const {
-    return kind == None && !hasAny({Furball, Locker, ChestAlt, Chest, Dandelion, CrystalBottle});
+    if (kind != None) return false;
+    // One walk over the few layers a cell has, rather than a look-up per cover.
+    for (const auto& layer : layers) {
+        switch (layer.first) {
+        case Furball:
+        case Locker:
+        case ChestAlt:
+        case Chest:
+        case Dandelion:
+        case CrystalBottle: return false;
+        default: break;
+        }
+    }
+    return true;
 }
 
 TileConst GameItemData::getAnimalType() const {

@@ -1,7 +1,6 @@
 #include "board/rules/FallingItemLogic.h"
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -49,10 +48,7 @@ IntCoord lastActive(const GameBoardLogic* logic) {
     return IntCoord(view.origin.row + view.size.height - 1, view.origin.column + view.size.width - 1, view.origin.layer);
 }
 
-bool pastActive(const GameBoardLogic* logic, const IntCoord& c) {
-    const IntCoord last = lastActive(logic);
-    return last.isnpos() || last < c;
-}
+bool pastActive(const IntCoord& last, const IntCoord& c) { return last.isnpos() || last < c; }
 
 bool onActive(const GameBoardLogic* logic, const IntCoord& c) { return logic->itemBook.view.has(c); }
 
@@ -63,41 +59,102 @@ IntCoord feeder(const GameItemData* cell, const IntCoord& c) {
 
 int32_t now() { return int32_t(eng::clock()->wallSeconds()); }
 
+FallingQueryMemo& memoOf(GameBoardLogic* logic) {
+    if (!logic->fallingMemo) logic->fallingMemo.reset(new FallingQueryMemo());
+    FallingQueryMemo& memo = *logic->fallingMemo;
+    memo.fit(logic->itemBook.page.items.size());
+    return memo;
+}
+
+// Which pair of the memo (s, t) is, as a relation of t to s; -1 for the
+// pairs that are not kept (every one of them is a "no" asking nothing else).
+int relationOf(const GameItemData* S, const IntCoord& s, const IntCoord& t) {
+    if (t.layer != s.layer) return -1;
+    const int64_t dr = int64_t(t.row) - s.row;
+    const int64_t dc = int64_t(t.column) - s.column;
+    if (dr == 1 && dc == 0) return 0;
+    if (dr == 1 && dc == -1) return 1;
+    if (dr == 1 && dc == 1) return 2;
+    if (dr == 0 && dc == 0) return 4;
+    return S && S->hasPortalEnter() && S->getPortalExit() == t ? 3 : -1;
+}
+
+// FallingItemLogic::isolated for a question that holds the memo and the last active cell.
+bool isolatedIn(GameBoardLogic* logic, FallingQueryMemo& memo, const IntCoord& last, const IntCoord& s,
+                const IntCoord& t) {
+    if (s == t) return false;
+    const GameItemBook::CellPage& page = logic->itemBook.page;
+    const int si = page.index(s);
+    if (si < 0 || !page.has(t)) return true;
+    if (pastActive(last, s) || pastActive(last, t)) return true;
+    // The book's answers for the pairs below a cell are copied into the memo.
+    FallingQueryMemo::Isolation* copy = nullptr;
+    const int r = t.layer == s.layer && t.row == s.row + 1 ? t.column - s.column + 1 : -1;
+    if (r >= 0 && r <= 2) {
+        copy = &memo.isolations[size_t(si) * 3 + size_t(r)];
+        if (copy->known && copy->revision == logic->isolatedBook.revision()) return copy->isolated;
+    }
+    bool answer = false;
+    const bool known = logic->isolatedBook.find(s, t, answer);
+    if (!known) {
+        answer = FallingItemLogic::_isolated(logic, s, t);
+        // A magic lamp leaves its cell without any block change that would drop
+        // the remembered pair, so pairs with a lamp are worked out afresh.
+        const GameItemData* S = cellAt(logic, s);
+        const GameItemData* T = cellAt(logic, t);
+        if ((S && S->is(MagicLamp)) || (T && T->is(MagicLamp))) return answer;
+        logic->isolatedBook.insert(s, t, answer);
+    }
+    if (copy) *copy = {logic->isolatedBook.revision(), true, answer};
+    return answer;
+}
+
 // One question to the falling rules. The feeder walk may meet a portal
 // cycle, so each pair is answered once per question and a pair met again
 // while it is still being answered says "no" (can) / "settled" (stable).
 struct Query {
-    enum Mark : int8_t { Open, Yes, No };
-    using CanKey = std::pair<std::pair<IntCoord, IntCoord>, bool>;
+    using Mark = FallingQueryMemo::Mark;
 
     GameBoardLogic* logic;
-    std::map<CanKey, Mark> cans;
-    std::map<IntCoord, Mark> stables;
+    FallingQueryMemo& memo;
+    const IntCoord last;
     int depth = 0;
 
-    explicit Query(GameBoardLogic* l) : logic(l) {}
+    explicit Query(GameBoardLogic* l) : logic(l), memo(memoOf(l)), last(lastActive(l)) {
+        if (!memo.shared) memo.renew();
+    }
 
     bool can(const IntCoord& s, const IntCoord& t, bool deep);
     bool stable(const IntCoord& c);
     bool will(const IntCoord& s, const IntCoord& t);
 
 private:
+    FallingQueryMemo::Answer* canSlot(const IntCoord& s, const IntCoord& t, bool deep);
     bool canUncached(const IntCoord& s, const IntCoord& t, bool deep);
     bool stableUncached(const IntCoord& c);
 };
 
+FallingQueryMemo::Answer* Query::canSlot(const IntCoord& s, const IntCoord& t, bool deep) {
+    const int i = logic->itemBook.page.index(s);
+    if (i < 0) return nullptr;
+    const int r = relationOf(cellAt(logic, s), s, t);
+    if (r < 0) return nullptr;
+    return &memo.cans[(size_t(i) * FallingQueryMemo::kRelations + size_t(r)) * 2 + (deep ? 1 : 0)];
+}
+
 bool Query::can(const IntCoord& s, const IntCoord& t, bool deep) {
-    if (FallingItemLogic::isolated(logic, s, t)) return false;
-    const CanKey key{{s, t}, deep};
-    auto found = cans.find(key);
-    if (found != cans.end()) return found->second == Yes;
+    if (isolatedIn(logic, memo, last, s, t)) return false;
+    // Pairs outside the memo are answered without asking another pair.
+    FallingQueryMemo::Answer* slot = canSlot(s, t, deep);
+    if (!slot) return depth < kMaxQueryDepth && canUncached(s, t, deep);
+    if (slot->stamp == memo.stamp) return slot->mark == FallingQueryMemo::Yes;
     if (depth >= kMaxQueryDepth) return false;
-    cans[key] = Open;
+    *slot = {memo.stamp, FallingQueryMemo::Open};
     ++depth;
-    // Open entries read as "no" (the find above), which cuts a cycle.
+    // Open entries read as "no" (the stamp test above), which cuts a cycle.
     const bool answer = canUncached(s, t, deep);
     --depth;
-    cans[key] = answer ? Yes : No;
+    slot->mark = answer ? FallingQueryMemo::Yes : FallingQueryMemo::No;
     return answer;
 }
 
@@ -135,14 +192,17 @@ bool Query::canUncached(const IntCoord& s, const IntCoord& t, bool deep) {
 }
 
 bool Query::stable(const IntCoord& c) {
-    auto found = stables.find(c);
-    if (found != stables.end()) return found->second != No;
+    const int i = logic->itemBook.page.index(c);
+    // Off the board: settled, without asking further.
+    if (i < 0) return true;
+    FallingQueryMemo::Answer& slot = memo.stables[size_t(i)];
+    if (slot.stamp == memo.stamp) return slot.mark != FallingQueryMemo::No;
     if (depth >= kMaxQueryDepth) return true;
-    stables[c] = Open;
+    slot = {memo.stamp, FallingQueryMemo::Open};
     ++depth;
     const bool answer = stableUncached(c);
     --depth;
-    stables[c] = answer ? Yes : No;
+    memo.stables[size_t(i)].mark = answer ? FallingQueryMemo::Yes : FallingQueryMemo::No;
     return answer;
 }
 
@@ -157,7 +217,7 @@ bool Query::stableUncached(const IntCoord& c) {
     }
     const IntCoord below = c.bottom();
     const GameItemData* B = cellAt(logic, below);
-    if (!B || FallingItemLogic::isolated(logic, c, below)) return true;
+    if (!B || isolatedIn(logic, memo, last, c, below)) return true;
     if (moving(B->status)) return false;
     return stable(below);
 }
@@ -274,20 +334,21 @@ void stepMove(GameBoardLogic* logic, GameBoardActionDataSet* action) {
 
 // A piece that landed to go on falling but whose way has closed since (the
 // cell below filled up) would stay "falling" for good: it lands for real.
-void settleStranded(GameBoardLogic* logic, const IntCoord& c) {
+bool settleStranded(GameBoardLogic* logic, const IntCoord& c) {
     GameItemData* C = cellAt(logic, c);
-    if (!holdsPiece(C) || C->status != ItemStatusFalling || !C->fallFrom.isnpos()) return;
+    if (!holdsPiece(C) || C->status != ItemStatusFalling || !C->fallFrom.isnpos()) return false;
     for (const IntCoord& below : {c.bottom_left(), c.bottom_right()}) {
         const GameItemData* B = cellAt(logic, below);
-        if (B && B->reservedFor == c) return;
+        if (B && B->reservedFor == c) return false;
     }
     for (const auto& action : logic->actionArray.falling())
-        if (action && action->coord2 == c) return;
+        if (action && action->coord2 == c) return false;
     const IntCoord next = C->hasPortalEnter() ? C->getPortalExit() : c.bottom();
-    if (FallingItemLogic::will(logic, c, next)) return;
+    if (FallingItemLogic::will(logic, c, next)) return false;
     C->offset = GameItemData::Offset();
     C->displacement.clear();
     C->status = ItemStatusLanded;
+    return true;
 }
 
 void logBadSpeeds(float initial, float acceleration, float top, float portal) {
@@ -303,6 +364,19 @@ void logBadSpeeds(float initial, float acceleration, float top, float portal) {
 
 // ---- starting moves ----
 
+namespace {
+
+bool portalAt(const GameItemData* cell) {
+    if (!cell) return false;
+    for (const auto& layer : cell->layers) {
+        const TileConst k = layer.first;
+        if (k == PortalEnter || k == PortalExit || k == HidePortalEnter || k == HidePortalExit) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool FallingItemLogic::update(GameBoardLogic* logic) {
     if (!logic) return false;
     const GameItemBook::CellPage& page = logic->itemBook.page;
@@ -310,24 +384,62 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
     const int lastIndex = last.isnpos() ? -1 : page.index(last);
     if (lastIndex < 0) return false;
 
-    std::vector<IntCoord> work;
-    work.reserve(size_t(lastIndex) + 1);
-    for (int i = lastIndex; i >= 0; --i) work.push_back(page.coord(i));
-    std::vector<bool> left(work.size(), true);
-    bool started = false;
+    // Slots run from the last active cell back to the first. A move can only
+    // start in an empty cell (or one a move empties on the way), and only a
+    // piece already falling with nowhere to come from can be stranded.
+    FallingQueryMemo& memo = memoOf(logic);
+    const size_t slots = size_t(lastIndex) + 1;
+    memo.open.assign(slots, 0);
+    memo.left.assign(slots, 1);
+    memo.stranded.assign(slots, 0);
+    bool portals = false;
+    for (int i = 0; i <= lastIndex; ++i) {
+        const GameItemData* cell = page.items[size_t(i)];
+        if (!cell) continue;
+        const size_t slot = size_t(lastIndex - i);
+        if (cell->kind == None) {
+            memo.open[slot] = 1;
+        } else if (cell->status == ItemStatusFalling && cell->fallFrom.isnpos()) {
+            memo.stranded[slot] = 1;
+        }
+        portals = portals || portalAt(cell);
+    }
+    // Without a portal among the cells the questions reach, every question
+    // walks up the board and answers the same whoever asks first: within
+    // this update the answers stand until a move changes the board.
+    memo.shared = !portals;
+    memo.renew();
+    struct Unshare {
+        FallingQueryMemo& memo;
+        ~Unshare() { memo.shared = false; }
+    } unshare{memo};
 
+    auto opened = [&](const IntCoord& c) {
+        const int i = page.index(c);
+        if (i < 0 || i > lastIndex) return;
+        const GameItemData* cell = page.items[size_t(i)];
+        if (cell && cell->kind == None) memo.open[size_t(lastIndex - i)] = 1;
+    };
+    bool started = false;
     auto pass = [&](bool (*attempt)(GameBoardLogic*, const IntCoord&), bool reservedOnly) {
         bool any = false;
-        for (size_t i = 0; i < work.size(); ++i) {
-            if (!left[i]) continue;
+        for (size_t slot = 0; slot < slots; ++slot) {
+            if (!memo.left[slot] || !memo.open[slot]) continue;
+            const IntCoord t = page.coord(lastIndex - int(slot));
             if (reservedOnly) {
-                const GameItemData* cell = cellAt(logic, work[i]);
+                const GameItemData* cell = cellAt(logic, t);
                 if (!cell || cell->reservedFor.isnpos()) continue;
             }
-            if (attempt(logic, work[i])) {
-                left[i] = false;
-                any = true;
-            }
+            if (!attempt(logic, t)) continue;
+            memo.renew();
+            memo.left[slot] = 0;
+            any = true;
+            // The piece came from above, aside or through the portal.
+            opened(t.top());
+            opened(t.top_left());
+            opened(t.top_right());
+            const GameItemData* T = cellAt(logic, t);
+            if (T && T->hasPortalExit()) opened(T->getPortalEnter());
         }
         return any;
     };
@@ -342,8 +454,10 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
     started = pass(&FallingItemLogic::trySlant, true) || started;
     started = pass(&FallingItemLogic::trySlant, false) || started;
 
-    for (size_t i = 0; i < work.size(); ++i)
-        if (left[i]) settleStranded(logic, work[i]);
+    for (size_t slot = 0; slot < slots; ++slot) {
+        if (memo.left[slot] && memo.stranded[slot] && settleStranded(logic, page.coord(lastIndex - int(slot))))
+            memo.renew();
+    }
     return started;
 }
 
@@ -438,6 +552,23 @@ void FallingItemLogic::cancelAppointment(GameBoardLogic* logic, const IntCoord& 
 
 // ---- predicates ----
 
+void FallingQueryMemo::fit(size_t cells) {
+    if (stables.size() == cells) return;
+    cans.assign(cells * kRelations * 2, Answer());
+    stables.assign(cells, Answer());
+    isolations.assign(cells * 3, Isolation());
+    stamp = 0;
+    renew();
+}
+
+void FallingQueryMemo::renew() {
+    if (++stamp != 0) return;
+    // Once in four billion questions the stamps start over.
+    for (Answer& a : cans) a = Answer();
+    for (Answer& a : stables) a = Answer();
+    stamp = 1;
+}
+
 bool FallingItemLogic::will(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
     if (!logic) return false;
     Query q(logic);
@@ -459,18 +590,7 @@ bool FallingItemLogic::stable(GameBoardLogic* logic, const IntCoord& c) {
 bool FallingItemLogic::isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
     if (s == t) return false;
     if (!logic) return true;
-    const GameItemBook::CellPage& page = logic->itemBook.page;
-    if (!page.has(s) || !page.has(t)) return true;
-    if (pastActive(logic, s) || pastActive(logic, t)) return true;
-    bool answer = false;
-    if (logic->isolatedBook.find(s, t, answer)) return answer;
-    answer = _isolated(logic, s, t);
-    // A magic lamp leaves its cell without any block change that would drop
-    // the remembered pair, so pairs with a lamp are worked out afresh.
-    const GameItemData* S = cellAt(logic, s);
-    const GameItemData* T = cellAt(logic, t);
-    if (!(S && S->is(MagicLamp)) && !(T && T->is(MagicLamp))) logic->isolatedBook.insert(s, t, answer);
-    return answer;
+    return isolatedIn(logic, memoOf(logic), lastActive(logic), s, t);
 }
 
 bool FallingItemLogic::_isolated(const GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {

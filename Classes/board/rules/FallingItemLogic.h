@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "board/model/BoardConstants.h"
@@ -10,6 +11,40 @@
 class GameBoardLogic;
 class GameBoardActionDataSet;
 class Level;
+
+// The falling rules' answers in flat arrays over the board's cells, kept by
+// the board logic so that asking allocates nothing. An answer holds while
+// the stamp it was written under is current; a new question renews the
+// stamp, except inside FallingItemLogic::update on a board without portals,
+// where answers stand until a move starts.
+struct FallingQueryMemo {
+    enum Mark : int8_t { Open, Yes, No };
+    struct Answer {
+        uint32_t stamp = 0;
+        Mark mark = Open;
+    };
+    // A copy of the isolated book's answer, good while the book keeps its revision.
+    struct Isolation {
+        uint64_t revision = 0;
+        bool known = false;
+        bool isolated = false;
+    };
+    // Of a cell: the cell below, below left, below right, its portal's exit, itself.
+    static constexpr int kRelations = 5;
+
+    std::vector<Answer> cans;
+    std::vector<Answer> stables;
+    std::vector<Isolation> isolations;
+    uint32_t stamp = 0;
+    bool shared = false;
+    // Scratch of update, by slot.
+    std::vector<char> open;
+    std::vector<char> left;
+    std::vector<char> stranded;
+
+    void fit(size_t cells);
+    void renew();
+};
 
 // Moves pieces into empty cells: straight down, through portals, out of
 // spawners and diagonally past blockers. A move is decided at once (the
