@@ -79,14 +79,26 @@ int relationOf(const GameItemData* S, const IntCoord& s, const IntCoord& t) {
     return S && S->hasPortalEnter() && S->getPortalExit() == t ? 3 : -1;
 }
 
-// FallingItemLogic::isolated for a question that holds the memo and the last active cell.
-bool isolatedIn(GameBoardLogic* logic, FallingQueryMemo& memo, const IntCoord& last, const IntCoord& s,
-                const IntCoord& t) {
+// The board's active part as slots: a cell is past it when its slot comes
+// after the last active cell's.
+struct Active {
+    IntCoord last;
+    int lastIndex = -1;
+    bool onPage = false;
+
+    explicit Active(const GameBoardLogic* logic) : last(lastActive(logic)) {
+        lastIndex = last.isnpos() ? -1 : logic->itemBook.page.index(last);
+        onPage = last.isnpos() || lastIndex >= 0;
+    }
+    bool past(int index, const IntCoord& c) const { return onPage ? index > lastIndex : pastActive(last, c); }
+};
+
+// FallingItemLogic::isolated for a question that knows the slots of s and t.
+bool isolatedAt(GameBoardLogic* logic, FallingQueryMemo& memo, const Active& active, const IntCoord& s, int si,
+                const IntCoord& t, int ti) {
     if (s == t) return false;
-    const GameItemBook::CellPage& page = logic->itemBook.page;
-    const int si = page.index(s);
-    if (si < 0 || !page.has(t)) return true;
-    if (pastActive(last, s) || pastActive(last, t)) return true;
+    if (si < 0 || ti < 0) return true;
+    if (active.past(si, s) || active.past(ti, t)) return true;
     // The book's answers for the pairs below a cell are copied into the memo.
     FallingQueryMemo::Isolation* copy = nullptr;
     const int r = t.layer == s.layer && t.row == s.row + 1 ? t.column - s.column + 1 : -1;
@@ -100,8 +112,8 @@ bool isolatedIn(GameBoardLogic* logic, FallingQueryMemo& memo, const IntCoord& l
         answer = FallingItemLogic::_isolated(logic, s, t);
         // A magic lamp leaves its cell without any block change that would drop
         // the remembered pair, so pairs with a lamp are worked out afresh.
-        const GameItemData* S = cellAt(logic, s);
-        const GameItemData* T = cellAt(logic, t);
+        const GameItemData* S = logic->itemBook.page.items[size_t(si)];
+        const GameItemData* T = logic->itemBook.page.items[size_t(ti)];
         if ((S && S->is(MagicLamp)) || (T && T->is(MagicLamp))) return answer;
         logic->isolatedBook.insert(s, t, answer);
     }
@@ -113,14 +125,13 @@ bool isolatedIn(GameBoardLogic* logic, FallingQueryMemo& memo, const IntCoord& l
 // cycle, so each pair is answered once per question and a pair met again
 // while it is still being answered says "no" (can) / "settled" (stable).
 struct Query {
-    using Mark = FallingQueryMemo::Mark;
-
     GameBoardLogic* logic;
+    const GameItemBook::CellPage& page;
     FallingQueryMemo& memo;
-    const IntCoord last;
+    const Active active;
     int depth = 0;
 
-    explicit Query(GameBoardLogic* l) : logic(l), memo(memoOf(l)), last(lastActive(l)) {
+    explicit Query(GameBoardLogic* l) : logic(l), page(l->itemBook.page), memo(memoOf(l)), active(l) {
         if (!memo.shared) memo.renew();
     }
 
@@ -129,38 +140,35 @@ struct Query {
     bool will(const IntCoord& s, const IntCoord& t);
 
 private:
-    FallingQueryMemo::Answer* canSlot(const IntCoord& s, const IntCoord& t, bool deep);
-    bool canUncached(const IntCoord& s, const IntCoord& t, bool deep);
-    bool stableUncached(const IntCoord& c);
+    GameItemData* at(int i) const { return i < 0 ? nullptr : page.items[size_t(i)]; }
+    bool canUncached(const IntCoord& s, const GameItemData* S, const IntCoord& t, const GameItemData* T, bool deep);
+    bool stableUncached(const IntCoord& c, const GameItemData* C);
 };
 
-FallingQueryMemo::Answer* Query::canSlot(const IntCoord& s, const IntCoord& t, bool deep) {
-    const int i = logic->itemBook.page.index(s);
-    if (i < 0) return nullptr;
-    const int r = relationOf(cellAt(logic, s), s, t);
-    if (r < 0) return nullptr;
-    return &memo.cans[(size_t(i) * FallingQueryMemo::kRelations + size_t(r)) * 2 + (deep ? 1 : 0)];
-}
-
 bool Query::can(const IntCoord& s, const IntCoord& t, bool deep) {
-    if (isolatedIn(logic, memo, last, s, t)) return false;
+    const int si = page.index(s);
+    const int ti = page.index(t);
+    if (isolatedAt(logic, memo, active, s, si, t, ti)) return false;
+    const GameItemData* S = at(si);
+    const GameItemData* T = at(ti);
     // Pairs outside the memo are answered without asking another pair.
-    FallingQueryMemo::Answer* slot = canSlot(s, t, deep);
-    if (!slot) return depth < kMaxQueryDepth && canUncached(s, t, deep);
-    if (slot->stamp == memo.stamp) return slot->mark == FallingQueryMemo::Yes;
+    const int r = si < 0 ? -1 : relationOf(S, s, t);
+    if (r < 0) return depth < kMaxQueryDepth && canUncached(s, S, t, T, deep);
+    FallingQueryMemo::Answer& slot =
+        memo.cans[(size_t(si) * FallingQueryMemo::kRelations + size_t(r)) * 2 + (deep ? 1 : 0)];
+    if (slot.stamp == memo.stamp) return slot.mark == FallingQueryMemo::Yes;
     if (depth >= kMaxQueryDepth) return false;
-    *slot = {memo.stamp, FallingQueryMemo::Open};
+    slot = {memo.stamp, FallingQueryMemo::Open};
     ++depth;
     // Open entries read as "no" (the stamp test above), which cuts a cycle.
-    const bool answer = canUncached(s, t, deep);
+    const bool answer = canUncached(s, S, t, T, deep);
     --depth;
-    slot->mark = answer ? FallingQueryMemo::Yes : FallingQueryMemo::No;
+    slot.mark = answer ? FallingQueryMemo::Yes : FallingQueryMemo::No;
     return answer;
 }
 
-bool Query::canUncached(const IntCoord& s, const IntCoord& t, bool deep) {
-    const GameItemData* S = cellAt(logic, s);
-    const GameItemData* T = cellAt(logic, t);
+bool Query::canUncached(const IntCoord& s, const GameItemData* S, const IntCoord& t, const GameItemData* T,
+                        bool deep) {
     if (s == t) return S && S->hasProducer();
     if (!S || !T) return false;
 
@@ -192,7 +200,7 @@ bool Query::canUncached(const IntCoord& s, const IntCoord& t, bool deep) {
 }
 
 bool Query::stable(const IntCoord& c) {
-    const int i = logic->itemBook.page.index(c);
+    const int i = page.index(c);
     // Off the board: settled, without asking further.
     if (i < 0) return true;
     FallingQueryMemo::Answer& slot = memo.stables[size_t(i)];
@@ -200,14 +208,13 @@ bool Query::stable(const IntCoord& c) {
     if (depth >= kMaxQueryDepth) return true;
     slot = {memo.stamp, FallingQueryMemo::Open};
     ++depth;
-    const bool answer = stableUncached(c);
+    const bool answer = stableUncached(c, at(i));
     --depth;
-    memo.stables[size_t(i)].mark = answer ? FallingQueryMemo::Yes : FallingQueryMemo::No;
+    slot.mark = answer ? FallingQueryMemo::Yes : FallingQueryMemo::No;
     return answer;
 }
 
-bool Query::stableUncached(const IntCoord& c) {
-    const GameItemData* C = cellAt(logic, c);
+bool Query::stableUncached(const IntCoord& c, const GameItemData* C) {
     if (!C || C->none() || C->blocked) return true;
     if (C->hasPortalEnter()) {
         const IntCoord exit = C->getPortalExit();
@@ -216,8 +223,9 @@ bool Query::stableUncached(const IntCoord& c) {
         return stable(exit);
     }
     const IntCoord below = c.bottom();
-    const GameItemData* B = cellAt(logic, below);
-    if (!B || isolatedIn(logic, memo, last, c, below)) return true;
+    const int bi = page.index(below);
+    const GameItemData* B = at(bi);
+    if (!B || isolatedAt(logic, memo, active, c, page.index(c), below, bi)) return true;
     if (moving(B->status)) return false;
     return stable(below);
 }
@@ -240,7 +248,7 @@ bool Query::will(const IntCoord& s, const IntCoord& t) {
     }
     if (!S->hasProducer()) return false;
     for (const IntCoord& x : {feeder(S, s), s.top_left(), s.top_right()}) {
-        if (logic->itemBook.page.has(x) && can(x, s, false)) return false;
+        if (page.has(x) && can(x, s, false)) return false;
     }
     return true;
 }
@@ -590,7 +598,8 @@ bool FallingItemLogic::stable(GameBoardLogic* logic, const IntCoord& c) {
 bool FallingItemLogic::isolated(GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {
     if (s == t) return false;
     if (!logic) return true;
-    return isolatedIn(logic, memoOf(logic), lastActive(logic), s, t);
+    const GameItemBook::CellPage& page = logic->itemBook.page;
+    return isolatedAt(logic, memoOf(logic), Active(logic), s, page.index(s), t, page.index(t));
 }
 
 bool FallingItemLogic::_isolated(const GameBoardLogic* logic, const IntCoord& s, const IntCoord& t) {

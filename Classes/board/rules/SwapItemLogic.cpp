@@ -349,8 +349,13 @@ SwapItemResultType SwapItemLogic::trySwap(GameBoardLogic* logic, SwapItemInfo& i
         if (special != SwapResultNone) return special;
     }
 
-    swap(logic, pair);
     const CellPage& view = logic->itemBook.view;
+    // Lines are looked for in view only.
+    if (!view.has(cells[0]->coord) && !view.has(cells[1]->coord)) {
+        info.results = {{None, None}};
+        return SwapResultNoMatch;
+    }
+    swap(logic, pair);
     TileConst kinds[2] = {None, None};
     for (int side = 0; side < 2; ++side) {
         const GameItemData* moved = cells[side];
