@@ -22,11 +22,11 @@ SoakLevel fixture(const std::string& name, const LevelBuilder& builder, bool ful
 
 } // namespace
 
-std::vector<SoakLevel> demoLevels() {
+std::vector<SoakLevel> fileLevels(const std::string& path) {
     std::string error;
-    std::vector<Level> levels = loadLevelFile(demoLevelsPath(), &error);
+    std::vector<Level> levels = loadLevelFile(path, &error);
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(levels.empty()) << demoLevelsPath();
+    EXPECT_FALSE(levels.empty()) << path;
     std::vector<SoakLevel> out;
     for (Level& level : levels) {
         level.load();
@@ -34,6 +34,8 @@ std::vector<SoakLevel> demoLevels() {
     }
     return out;
 }
+
+std::vector<SoakLevel> demoLevels() { return fileLevels(demoLevelsPath()); }
 
 std::vector<SoakLevel> fixtureLevels() {
     std::vector<SoakLevel> out;

@@ -16,7 +16,11 @@ struct SoakLevel {
     bool fullMoves = false;
 };
 
-// Every demo level, loaded; fails the calling test when the file does not read.
+// Every level of a level file, loaded and named by number; fails the calling
+// test when the file does not read.
+std::vector<SoakLevel> fileLevels(const std::string& path);
+
+// Every demo level.
 std::vector<SoakLevel> demoLevels();
 
 // Small boards that crowd one kind of trouble together: special pairs on a

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +37,7 @@ constexpr size_t kFailuresShown = 3;
 // Moves a play may use in the ordinary run; SOAK_MOVES=0 plays whole levels.
 constexpr int64_t kDefaultMoveCap = 2;
 constexpr int kShortPlayBoosterPercent = 30;
+constexpr auto kProgressEvery = std::chrono::seconds(10);
 
 class SoakTest : public ::testing::Test {
 protected:
@@ -42,6 +47,9 @@ protected:
         eng::resetForTests();
     }
 };
+
+// SOAK_LEVELS=FILE: the levels of that level file instead of the demo and fixture levels.
+std::string outsideFile() { return soak::envText("SOAK_LEVELS"); }
 
 // The levels to play: all, or only the one SOAK_LEVEL names.
 std::vector<SoakLevel> chosen(std::vector<SoakLevel> levels) {
@@ -88,42 +96,154 @@ PlayOptions optionsFor(int64_t moveCap) {
 struct Tally {
     int plays = 0;
     int wins = 0;
+    int losses = 0;
     int failures = 0;
     int64_t moves = 0;
     int64_t boosters = 0;
     int64_t reshuffled = 0;
 };
 
-// Plays every level under its share of the seeds; one line per level and
-// the first few failures in full.
-void soakAll(const std::vector<SoakLevel>& levels, int64_t totalLevels) {
-    if (levels.empty()) GTEST_SKIP() << "no level chosen";
-    const int64_t plays = soak::envNumber("SOAK_PLAYS", 0);
-    const int64_t seeds =
-        plays > 0 ? std::max<int64_t>(1, (plays + totalLevels - 1) / std::max<int64_t>(1, totalLevels)) : kDefaultSeeds;
-    const int64_t first = soak::envNumber("SOAK_FIRST_SEED", 1);
-    // SOAK_SHARD=i/n plays only every n-th play from the i-th, so n processes share a long run.
+// What one soak test plays: its levels and the seeds of each, split over
+// the shards (SOAK_SHARD=i/n plays only every n-th play from the i-th, so n
+// processes share a long run).
+struct Plan {
+    std::vector<SoakLevel> levels;
+    int64_t seeds = kDefaultSeeds;
+    int64_t first = 1;
     long long shard = 0;
     long long shards = 1;
-    const std::string shardText = soak::envText("SOAK_SHARD");
-    if (shardText.empty() || std::sscanf(shardText.c_str(), "%lld/%lld", &shard, &shards) != 2 || shards < 1 ||
-        shard < 0 || shard >= shards) {
-        shard = 0;
-        shards = 1;
+
+    Plan(std::vector<SoakLevel> chosenLevels, int64_t totalLevels) : levels(std::move(chosenLevels)) {
+        const int64_t plays = soak::envNumber("SOAK_PLAYS", 0);
+        if (plays > 0) seeds = std::max<int64_t>(1, (plays + totalLevels - 1) / std::max<int64_t>(1, totalLevels));
+        first = soak::envNumber("SOAK_FIRST_SEED", 1);
+        const std::string shardText = soak::envText("SOAK_SHARD");
+        if (shardText.empty() || std::sscanf(shardText.c_str(), "%lld/%lld", &shard, &shards) != 2 || shards < 1 ||
+            shard < 0 || shard >= shards) {
+            shard = 0;
+            shards = 1;
+        }
     }
+    bool mine(int64_t index) const { return index % shards == shard; }
+    int64_t count() const {
+        int64_t n = 0;
+        for (int64_t i = 0; i < int64_t(levels.size()) * seeds; ++i) n += mine(i) ? 1 : 0;
+        return n;
+    }
+};
+
+Plan demoPlan() {
+    if (!outsideFile().empty()) return Plan({}, 1);
+    const std::vector<SoakLevel> demo = soak::demoLevels();
+    return Plan(chosen(demo), int64_t(demo.size() + soak::fixtureLevels().size()));
+}
+
+Plan fixturePlan() {
+    if (!outsideFile().empty()) return Plan({}, 1);
+    const std::vector<SoakLevel> fixtures = soak::fixtureLevels();
+    return Plan(chosen(fixtures), int64_t(soak::demoLevels().size() + fixtures.size()));
+}
+
+Plan filePlan() {
+    if (outsideFile().empty()) return Plan({}, 1);
+    const std::vector<SoakLevel> levels = soak::fileLevels(outsideFile());
+    return Plan(chosen(levels), int64_t(levels.size()));
+}
+
+// A line every ten seconds while the process plays, whatever a play takes:
+// the plays done of all the soak tests this run will make, the failures.
+class Progress {
+public:
+    static Progress& instance() {
+        static Progress progress;
+        return progress;
+    }
+
+    void played(bool failed) {
+        if (failed) ++_failed;
+        if (++_played < _total) return;
+        // The last line, and no more.
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+    }
+
+private:
+    Progress() : _total(plannedPlays()), _started(std::chrono::steady_clock::now()), _thread([this]() { run(); }) {}
+    ~Progress() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+
+    static int64_t plannedPlays() {
+        const std::pair<const char*, Plan (*)()> tests[] = {
+            {"DemoLevelsPlayToTheirEnd", &demoPlan},
+            {"FixtureLevelsPlayToTheirEnd", &fixturePlan},
+            {"FileLevelsPlayToTheirEnd", &filePlan},
+        };
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+        int64_t n = 0;
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+            if (std::string(suite.name()) != "SoakTest") continue;
+            for (int j = 0; j < suite.total_test_count(); ++j) {
+                const ::testing::TestInfo& info = *suite.GetTestInfo(j);
+                for (const auto& test : tests)
+                    if (info.should_run() && std::string(info.name()) == test.first) n += test.second().count();
+            }
+        }
+        return n;
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        bool last = false;
+        while (true) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _started).count();
+            std::printf("soak: progress %lld of %lld plays, %lld failed, %.0f s\n", (long long)_played.load(),
+                        (long long)_total, (long long)_failed.load(), seconds);
+            std::fflush(stdout);
+            if (last) return;
+            last = _wake.wait_for(lock, kProgressEvery, [this]() { return _stop; });
+        }
+    }
+
+    const int64_t _total;
+    const std::chrono::steady_clock::time_point _started;
+    std::atomic<int64_t> _played{0};
+    std::atomic<int64_t> _failed{0};
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stop = false;
+    std::thread _thread;
+};
+
+// Plays every level of the plan under its seeds; a progress line every ten
+// seconds, then one line per level and the first few failures in full.
+void soakAll(const Plan& plan) {
+    if (plan.levels.empty()) GTEST_SKIP() << "no level chosen";
+    const int64_t seeds = plan.seeds;
+    const int64_t first = plan.first;
     const int64_t replayEvery = std::max<int64_t>(0, soak::envNumber("SOAK_REPLAY_EVERY", kDefaultReplayEvery));
     const PlayOptions options = optionsFor(soak::envNumber("SOAK_MOVES", kDefaultMoveCap));
     const auto started = std::chrono::steady_clock::now();
+    Progress& progress = Progress::instance();
 
     std::vector<std::string> failures;
     std::map<std::string, Tally> tally;
     std::map<std::string, int> warnings;
     int64_t played = 0;
     int64_t index = -1;
-    for (const SoakLevel& l : levels) {
+    for (const SoakLevel& l : plan.levels) {
         Tally& t = tally[l.name];
         for (int64_t s = first; s < first + seeds; ++s) {
-            if (++index % shards != shard) continue;
+            if (!plan.mine(++index)) continue;
             const uint32_t seed = uint32_t(s);
             const PlayOptions own = l.fullMoves ? optionsFor(0) : options;
             const PlayResult r = soak::play(l.level, l.name, seed, own);
@@ -133,6 +253,7 @@ void soakAll(const std::vector<SoakLevel>& levels, int64_t totalLevels) {
             t.boosters += r.boosters;
             t.reshuffled += r.reshuffled;
             if (r.won) ++t.wins;
+            if (r.ended && !r.won) ++t.losses;
             std::set<std::string> logged;
             for (const std::string& w : r.warnings) logged.insert(l.name + ": " + withoutPlaces(w));
             for (const std::string& w : logged) ++warnings[w];
@@ -152,6 +273,7 @@ void soakAll(const std::vector<SoakLevel>& levels, int64_t totalLevels) {
                 ++t.failures;
                 failures.push_back(failure);
             }
+            progress.played(!failure.empty());
         }
     }
     const double seconds =
@@ -160,8 +282,9 @@ void soakAll(const std::vector<SoakLevel>& levels, int64_t totalLevels) {
                 (long long)(first + seeds - 1), seconds);
     for (const auto& entry : tally) {
         const Tally& t = entry.second;
-        std::printf("  level %-10s %4d plays %4d won %4d failed; a play: %.1f moves, %.1f boosters, %.1f reshuffled\n",
-                    entry.first.c_str(), t.plays, t.wins, t.failures, double(t.moves) / std::max(1, t.plays),
+        std::printf("  level %-10s %4d plays %4d won %4d lost %4d failed; a play: %.1f moves, %.1f boosters, %.1f "
+                    "reshuffled\n",
+                    entry.first.c_str(), t.plays, t.wins, t.losses, t.failures, double(t.moves) / std::max(1, t.plays),
                     double(t.boosters) / std::max(1, t.plays), double(t.reshuffled) / std::max(1, t.plays));
     }
     for (const auto& w : warnings) std::printf("  logged in %d plays of level %s\n", w.second, w.first.c_str());
@@ -202,15 +325,19 @@ TEST_F(SoakTest, DemoLevelsHoldEveryElementKind) {
 }
 
 TEST_F(SoakTest, DemoLevelsPlayToTheirEnd) {
-    const std::vector<SoakLevel> demo = soak::demoLevels();
-    const int64_t total = int64_t(demo.size() + soak::fixtureLevels().size());
-    soakAll(chosen(demo), total);
+    if (!outsideFile().empty()) GTEST_SKIP() << "SOAK_LEVELS plays the levels of " << outsideFile() << " only";
+    soakAll(demoPlan());
 }
 
 TEST_F(SoakTest, FixtureLevelsPlayToTheirEnd) {
-    const std::vector<SoakLevel> fixtures = soak::fixtureLevels();
-    const int64_t total = int64_t(soak::demoLevels().size() + fixtures.size());
-    soakAll(chosen(fixtures), total);
+    if (!outsideFile().empty()) GTEST_SKIP() << "SOAK_LEVELS plays the levels of " << outsideFile() << " only";
+    soakAll(fixturePlan());
+}
+
+// A designer's level file, soaked as it is.
+TEST_F(SoakTest, FileLevelsPlayToTheirEnd) {
+    if (outsideFile().empty()) GTEST_SKIP() << "set SOAK_LEVELS to a level file to soak its levels";
+    soakAll(filePlan());
 }
 
 // SOAK_LEVEL and SOAK_SEED replay one play, printing every turn's input and
@@ -219,7 +346,8 @@ TEST_F(SoakTest, Replay) {
     const std::string name = soak::envText("SOAK_LEVEL");
     const int64_t seed = soak::envNumber("SOAK_SEED", -1);
     if (name.empty() || seed < 0) GTEST_SKIP() << "set SOAK_LEVEL and SOAK_SEED to replay one play";
-    const std::vector<SoakLevel> levels = chosen(soak::allLevels());
+    const std::vector<SoakLevel> levels =
+        chosen(outsideFile().empty() ? soak::allLevels() : soak::fileLevels(outsideFile()));
     ASSERT_FALSE(levels.empty()) << "no level " << name;
     PlayOptions options = optionsFor(levels.front().fullMoves ? 0 : soak::envNumber("SOAK_MOVES", 0));
     options.verbose = true;
