@@ -316,15 +316,26 @@ private:
         return value;
     }
 
+    // The filter sees the cells in the same order as filter_slice would, and
+    // the walk stops where it answers -1.
     std::vector<T> line(const IntCoord& c, int dRow, int dColumn, int n, const Filter& f) const {
         std::vector<T> cells;
         if (!has(c)) return cells;
         IntCoord at = c.by(dRow, dColumn);
+        int looked = 0;
         for (int i = index(at); i >= 0; i = index(at)) {
-            if (n > 0 && int(cells.size()) >= n) break;
-            cells.push_back(items[size_t(i)]);
+            if (n > 0 && looked >= n) break;
+            ++looked;
+            const T& cell = items[size_t(i)];
+            if (f) {
+                const int answer = f(cell);
+                if (answer < 0) break;
+                if (answer > 0) cells.push_back(cell);
+            } else {
+                cells.push_back(cell);
+            }
             at = at.by(dRow, dColumn);
         }
-        return filter_slice(std::move(cells), f);
+        return cells;
     }
 };

@@ -27,14 +27,33 @@ bool excludedAt(const std::vector<IntCoord>& excluded, const IntCoord& c) {
 }
 
 // Both cells of a pair; false unless there are exactly two distinct board cells.
+bool pairCells(const GameBoardLogic* logic, const IntCoord& first, const IntCoord& second, GameItemData*& a,
+               GameItemData*& b) {
+    a = b = nullptr;
+    if (!logic) return false;
+    a = logic->getCell(first);
+    b = logic->getCell(second);
+    return a && b && a != b;
+}
+
 bool pairCells(const GameBoardLogic* logic, const std::vector<IntCoord>& pair, GameItemData*& a,
                GameItemData*& b) {
     a = b = nullptr;
-    if (!logic || pair.size() != 2) return false;
-    a = logic->getCell(pair[0]);
-    b = logic->getCell(pair[1]);
-    return a && b && a != b;
+    return pair.size() == 2 && pairCells(logic, pair[0], pair[1], a, b);
 }
+
+// What a swap exchanges. Without a box on either cell (as a layer or as the
+// main kind) the box exchanges do nothing, and plain says so in advance.
+void swapPieces(GameItemData* a, GameItemData* b, bool plain = false) {
+    std::swap(a->kind, b->kind);
+    std::swap(a->item, b->item);
+    std::swap(a->special, b->special);
+    if (plain) return;
+    a->swap(*b, ChestAlt);
+    a->swap(*b, CrystalBottle);
+}
+
+bool boxKind(TileConst k) { return k == ChestAlt || k == CrystalBottle; }
 
 std::vector<IntCoord> pairOf(const SwapItemInfo& info) { return {info.coords[0], info.coords[1]}; }
 
@@ -92,6 +111,35 @@ void emptySingles(SwapItemInfo::Arms& arms) {
 void insertLine(CellSet& out, const std::vector<GameItemData*>& cells) {
     for (GameItemData* cell : cells)
         if (cell) out.insert(cell);
+}
+
+// A piece that lines up with a moved piece of that colour.
+bool joinsLine(const GameItemData* cell, AnimalTypeConfig colour, const std::vector<IntCoord>& excluded) {
+    // The cheap test first: most neighbours differ in colour.
+    if (colour == AnimalColorNone || !cell || cell->item.color != colour) return false;
+    if (excludedAt(excluded, cell->coord)) return false;
+    return cell->isMatchable() && !boxed(cell);
+}
+
+// The pieces in view that line up with one of that colour at c, to the top,
+// bottom, left and right; each walk ends at the first piece that does not.
+SwapItemInfo::Arms armsAt(const CellPage& view, const IntCoord& c, AnimalTypeConfig colour,
+                          const std::vector<IntCoord>& excluded) {
+    SwapItemInfo::Arms arms;
+    if (!view.has(c)) return arms;
+    static const int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int side = TileSideTop; side <= TileSideRight; ++side) {
+        const int dRow = kSteps[side][0];
+        const int dColumn = kSteps[side][1];
+        IntCoord at = c.by(dRow, dColumn);
+        for (int i = view.index(at); i >= 0; i = view.index(at)) {
+            GameItemData* cell = view.items[size_t(i)];
+            if (!joinsLine(cell, colour, excluded)) break;
+            arms[size_t(side)].push_back(cell);
+            at = at.by(dRow, dColumn);
+        }
+    }
+    return arms;
 }
 
 } // namespace
@@ -338,12 +386,12 @@ SwapItemResultType SwapItemLogic::trySwap(GameBoardLogic* logic, SwapItemInfo& i
     const int blocked = trySwapIsBlocked(logic, info);
     if (blocked != SwapResultNoMatch || !perform) return blocked;
 
-    const std::vector<IntCoord> pair = pairOf(info);
     GameItemData* cells[2] = {nullptr, nullptr};
-    if (!pairCells(logic, pair, cells[0], cells[1])) return SwapResultNone;
+    if (!pairCells(logic, info.coords[0], info.coords[1], cells[0], cells[1])) return SwapResultNone;
     info.colors = {{cells[0]->item.color, cells[1]->item.color}};
 
-    if (!boxed(cells[0]) && !boxed(cells[1])) {
+    const bool unboxed = !boxed(cells[0]) && !boxed(cells[1]);
+    if (unboxed) {
         info.results = {{cells[0]->getAnimalType(), cells[1]->getAnimalType()}};
         const SwapItemResultType special = swapSwapType(info.results[0], info.results[1]);
         if (special != SwapResultNone) return special;
@@ -355,22 +403,15 @@ SwapItemResultType SwapItemLogic::trySwap(GameBoardLogic* logic, SwapItemInfo& i
         info.results = {{None, None}};
         return SwapResultNoMatch;
     }
-    swap(logic, pair);
+    const bool plain = unboxed && !boxKind(cells[0]->kind) && !boxKind(cells[1]->kind);
+    swapPieces(cells[0], cells[1], plain);
     TileConst kinds[2] = {None, None};
     for (int side = 0; side < 2; ++side) {
         const GameItemData* moved = cells[side];
-        if (boxed(moved)) continue;
-        const AnimalTypeConfig colour = moved->item.color;
-        const SwapItemInfo::Arms arms =
-            view.slice_side4(moved->coord, 0, [&](GameItemData* const& cell) {
-                if (colour == AnimalColorNone || !cell) return -1;
-                if (excludedAt(excluded, cell->coord)) return -1;
-                if (!cell->isMatchable() || boxed(cell) || cell->item.color != colour) return -1;
-                return 1;
-            });
-        kinds[side] = matchTileType(info, side, arms);
+        if (!plain && boxed(moved)) continue;
+        kinds[side] = matchTileType(info, side, armsAt(view, moved->coord, moved->item.color, excluded));
     }
-    swap(logic, pair);
+    swapPieces(cells[0], cells[1], plain);
 
     info.results = {{kinds[0], kinds[1]}};
     const SwapItemResultType result = swapMatchType(kinds[0], kinds[1]);
@@ -406,12 +447,7 @@ bool SwapItemLogic::trySwapAndMatch(GameBoardLogic* logic, const IntCoord& c) {
 void SwapItemLogic::swap(GameBoardLogic* logic, const std::vector<IntCoord>& pair) {
     GameItemData* a = nullptr;
     GameItemData* b = nullptr;
-    if (!pairCells(logic, pair, a, b)) return;
-    std::swap(a->kind, b->kind);
-    std::swap(a->item, b->item);
-    std::swap(a->special, b->special);
-    a->swap(*b, ChestAlt);
-    a->swap(*b, CrystalBottle);
+    if (pairCells(logic, pair, a, b)) swapPieces(a, b);
 }
 
 void SwapItemLogic::swapItemData(GameBoardLogic* logic, const std::vector<IntCoord>& pair, bool check) {
@@ -513,19 +549,19 @@ std::vector<TileConst> SwapItemLogic::swapMatchTileType(SwapItemResultType resul
     }
 }
 
-TileConst SwapItemLogic::matchTileType(SwapItemInfo& info, int side, const SwapItemInfo::Arms& arms) {
+TileConst SwapItemLogic::matchTileType(SwapItemInfo& info, int side, SwapItemInfo::Arms arms) {
     if (!validSide(side)) return None;
     const size_t v = arms[TileSideTop].size() + arms[TileSideBottom].size();
     const size_t h = arms[TileSideLeft].size() + arms[TileSideRight].size();
     if (info.record) {
         SwapItemInfo::Arms& kept = info.arms[size_t(side)];
         if (v >= 2) {
-            kept[TileSideTop] = arms[TileSideTop];
-            kept[TileSideBottom] = arms[TileSideBottom];
+            kept[TileSideTop] = std::move(arms[TileSideTop]);
+            kept[TileSideBottom] = std::move(arms[TileSideBottom]);
         }
         if (h >= 2) {
-            kept[TileSideLeft] = arms[TileSideLeft];
-            kept[TileSideRight] = arms[TileSideRight];
+            kept[TileSideLeft] = std::move(arms[TileSideLeft]);
+            kept[TileSideRight] = std::move(arms[TileSideRight]);
         }
     }
     if (v < 2 && h < 2) return None;
@@ -667,6 +703,21 @@ bool SwapItemLogic::trySwapedMatchItem(GameBoardLogic* logic, const std::vector<
 
 // ---- possible swaps ----
 
+namespace {
+
+// The answer for b and a from the one for a and b: every check of a swap
+// is the same from either side, so each side's findings change places.
+SwapItemInfo mirrored(const SwapItemInfo& info) {
+    SwapItemInfo out(info);
+    std::swap(out.arms[0], out.arms[1]);
+    std::swap(out.coords[0], out.coords[1]);
+    std::swap(out.results[0], out.results[1]);
+    std::swap(out.colors[0], out.colors[1]);
+    return out;
+}
+
+} // namespace
+
 bool SwapItemLogic::groupTrySwap(GameBoardLogic* logic, Grouper& grouper, bool record,
                                  const std::vector<IntCoord>& excluded) {
     if (!logic) return !grouper.groups.empty();
@@ -674,7 +725,8 @@ bool SwapItemLogic::groupTrySwap(GameBoardLogic* logic, Grouper& grouper, bool r
 
     // Board order rather than pointer order, so that a pinned game replays.
     std::vector<GameItemData*> visit;
-    if (grouper.cells.empty()) {
+    const bool wholeView = grouper.cells.empty();
+    if (wholeView) {
         for (GameItemData* cell : view)
             if (cell) visit.push_back(cell);
     } else {
@@ -684,27 +736,56 @@ bool SwapItemLogic::groupTrySwap(GameBoardLogic* logic, Grouper& grouper, bool r
                          [](const GameItemData* x, const GameItemData* y) { return x->coord < y->coord; });
     }
 
+    // Over the whole view each swap with a left or upper neighbour was tried
+    // the other way round, as that neighbour's swap to the right or down:
+    // where it went in the groups, per view slot and way (none: not tried).
+    struct Tried {
+        SwapItemResultType result = SwapResultNone;
+        size_t at = 0;
+        bool tried = false;
+    };
+    std::vector<Tried> tried(wholeView ? view.items.size() * 2 : 0);
+    auto slotOf = [&](const IntCoord& c, int way) -> Tried* {
+        const int i = view.index(c);
+        return wholeView && i >= 0 ? &tried[size_t(i) * 2 + size_t(way)] : nullptr;
+    };
+
     for (GameItemData* cell : visit) {
         const IntCoord at = cell->coord;
         if (excludedAt(excluded, at)) continue;
-        std::vector<IntCoord> neighbours = {at.right(), at.bottom()};
-        if (!grouper.cells.empty()) {
-            neighbours.push_back(at.left());
-            neighbours.push_back(at.top());
-        }
-        for (const IntCoord& next : neighbours) {
+        const IntCoord neighbours[4] = {at.right(), at.bottom(), at.left(), at.top()};
+        const size_t count = grouper.cells.empty() ? 2 : 4;
+        for (size_t k = 0; k < count; ++k) {
+            const IntCoord& next = neighbours[k];
             if (!view.has(next) || !view.get(next) || excludedAt(excluded, next)) continue;
+            Tried* back = k < 2 ? nullptr : slotOf(next, int(k) - 2);
+            if (back && back->tried) {
+                if (back->result == SwapResultNone) continue;
+                std::vector<SwapItemInfo>& group = grouper.groups[back->result];
+                group.push_back(mirrored(group[back->at]));
+                if (back->result >= SwapResultPairBirdColor) {
+                    SwapItemInfo reverse(next, at, record);
+                    trySwap(logic, reverse, excluded, true);
+                    reverse.second_clear(0);
+                    reverse.second_clear(1);
+                    group.push_back(reverse);
+                }
+                continue;
+            }
             SwapItemInfo info(at, next, record);
             const SwapItemResultType r = trySwap(logic, info, excluded, true);
+            Tried* mine = k < 2 ? slotOf(at, int(k)) : nullptr;
+            if (mine) *mine = {r, 0, true};
             if (r == SwapResultNone) continue;
             std::vector<SwapItemInfo>& group = grouper.groups[r];
-            group.push_back(info);
+            if (mine) mine->at = group.size();
+            group.push_back(std::move(info));
             if (r >= SwapResultPairBirdColor) {
-                SwapItemInfo back(next, at, record);
-                trySwap(logic, back, excluded, true);
-                back.second_clear(0);
-                back.second_clear(1);
-                group.push_back(back);
+                SwapItemInfo reverse(next, at, record);
+                trySwap(logic, reverse, excluded, true);
+                reverse.second_clear(0);
+                reverse.second_clear(1);
+                group.push_back(reverse);
             }
         }
         grouper.cells.insert(cell);
@@ -899,12 +980,11 @@ SwapItemResultType SwapItemLogic::tryColorSwap(GameBoardLogic* logic, SwapItemRe
     const int blocked = trySwapIsBlocked(logic, info);
     if (blocked != SwapResultNoMatch) return blocked;
 
-    const std::vector<IntCoord> pair = pairOf(info);
     GameItemData* cells[2] = {nullptr, nullptr};
-    if (!pairCells(logic, pair, cells[0], cells[1])) return SwapResultNone;
+    if (!pairCells(logic, info.coords[0], info.coords[1], cells[0], cells[1])) return SwapResultNone;
     info.colors = {{cells[0]->item.color, cells[1]->item.color}};
 
-    swap(logic, pair);
+    swapPieces(cells[0], cells[1]);
     const CellPage& view = logic->itemBook.view;
     std::array<SwapItemInfo::Arms, 2> arms;
     for (int side = 0; side < 2; ++side) {
@@ -915,7 +995,7 @@ SwapItemResultType SwapItemLogic::tryColorSwap(GameBoardLogic* logic, SwapItemRe
             return cell->item.color == AnimalColorNone || cell->item.color == colour ? 1 : -1;
         });
     }
-    swap(logic, pair);
+    swapPieces(cells[0], cells[1]);
 
     for (size_t side = 0; side < 2; ++side) {
         const IntCoord at = info.coords[side];

@@ -143,7 +143,7 @@ public:
     static SwapItemResultType swapMatchType(TileConst first, TileConst second);
     // The side kinds a match result stands for; empty for any other result.
     static std::vector<TileConst> swapMatchTileType(SwapItemResultType result);
-    static TileConst matchTileType(SwapItemInfo& info, int side, const SwapItemInfo::Arms& arms);
+    static TileConst matchTileType(SwapItemInfo& info, int side, SwapItemInfo::Arms arms);
 
     // A player's swap: a special pair, or an exchange kept only when it matches.
     static bool SwapedItemAndMatch(GameBoardLogic* logic, const std::vector<IntCoord>& pair);
