@@ -372,9 +372,11 @@ int SwapItemLogic::trySwapIsBlocked(const GameBoardLogic* logic, const SwapItemI
     const IntCoord& b = info.coords[1];
     if (!a.isnearby(b)) return SwapResultNone;
     const CellPage& page = logic->itemBook.page;
-    if (!page.has(a) || !page.has(b)) return SwapResultNone;
-    const GameItemData* first = page.get(a);
-    const GameItemData* second = page.get(b);
+    const int ai = page.index(a);
+    const int bi = page.index(b);
+    if (ai < 0 || bi < 0) return SwapResultNone;
+    const GameItemData* first = page.items[size_t(ai)];
+    const GameItemData* second = page.items[size_t(bi)];
     if (!first || !second || !first->canBeSwap() || !second->canBeSwap()) return SwapResultNone;
     const int side = a.toward(b);
     if (first->hasBorder(side) || second->hasOppositeBorder(side)) return SwapResultBlocked;
@@ -778,6 +780,8 @@ bool SwapItemLogic::groupTrySwap(GameBoardLogic* logic, Grouper& grouper, bool r
             if (mine) *mine = {r, 0, true};
             if (r == SwapResultNone) continue;
             std::vector<SwapItemInfo>& group = grouper.groups[r];
+            // Most swaps match nothing: room for all of them at once.
+            if (r == SwapResultNoMatch && group.empty()) group.reserve(visit.size() * 4);
             if (mine) mine->at = group.size();
             group.push_back(std::move(info));
             if (r >= SwapResultPairBirdColor) {
