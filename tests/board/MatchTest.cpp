@@ -311,6 +311,18 @@ TEST_F(MatchTest, PassMakesTheSpecialAndFlagsTheRest) {
     EXPECT_EQ(special->matchGroup, 0);
 }
 
+// A pass clears the group numbers it and any scan before it gave, and only
+// those: the rest of the board is never numbered.
+TEST_F(MatchTest, APassClearsEveryGroupNumberGiven) {
+    board({"1 1 1", "", "2", "2", "2 3 3 3"});
+    EXPECT_TRUE(scan({at(0, 0), at(2, 0)}));
+    ASSERT_EQ(groups(4)[0], "1 1 1 . . .");
+    logic->checkList = {at(4, 1)};
+    EXPECT_TRUE(MatchItemLogic::checkPossibleMatch(logic));
+    for (const GameItemData* c : logic->itemBook.page.items) EXPECT_EQ(c->matchGroup, 0) << boardtest::str(c->coord);
+    EXPECT_TRUE(logic->matchMarked.empty());
+}
+
 TEST_F(MatchTest, ColourBombHasNoColourAndPlainMatchMakesNothing) {
     board({"3 3 3 3 3", "", "", "2 2 2"});
     EXPECT_TRUE(pass({at(0, 0), at(3, 0)}, {at(0, 4)}));

@@ -88,6 +88,8 @@ public:
     std::vector<IntCoord> bonusChangeList;
     std::map<int32_t, int32_t> groupKinds;
     std::map<int32_t, IntCoord> mergePositions;
+    // The cells a match pass has given a group number, for its clean-up.
+    std::vector<GameItemData*> matchMarked;
     std::vector<int32_t> starScores;
     std::vector<BlockRule> blockRules;
     std::vector<AnimalTypeConfig> mapColors;

@@ -1,5 +1,6 @@
 #include "board/rules/DestroyItemLogic.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -250,12 +251,17 @@ bool DestroyItemLogic::update(GameBoardLogic* logic) {
 
 int DestroyItemLogic::_destroyDecision(GameBoardLogic* logic) {
     int decided = 0;
+    auto decides = [](const GameItemData* cell) {
+        if (!cell || (cell->status != ItemStatusMatched && cell->status != ItemStatusHit)) return false;
+        return !cell->hasChest() && !cell->has(CrystalBottle);
+    };
+    // Most frames have nothing to decide, and then nothing changes.
+    const std::vector<GameItemData*>& view = logic->itemBook.view.items;
+    if (std::none_of(view.begin(), view.end(), decides)) return 0;
     // Walk a copy: setting off a special may reach into the board.
-    const std::vector<GameItemData*> cells = logic->itemBook.view.items;
+    const std::vector<GameItemData*> cells = view;
     for (GameItemData* cell : cells) {
-        if (!cell) continue;
-        if (cell->hasChest() || cell->has(CrystalBottle)) continue;
-        if (cell->status != ItemStatusMatched && cell->status != ItemStatusHit) continue;
+        if (!decides(cell)) continue;
         const IntCoord c = cell->coord;
         const GameItemStatusType previous = cell->status;
         const AnimalTypeConfig color = cell->item.color;

@@ -80,9 +80,22 @@ struct Entry {
 
 } // namespace
 
+namespace {
+
+// Only the match pass gives cells a group number (and the pass cleans up
+// after itself), so the cells it numbered are the ones to clear.
+void cleanMarks(GameBoardLogic* logic) {
+    for (GameItemData* cell : logic->matchMarked) cell->matchGroup = 0;
+    logic->matchMarked.clear();
+    logic->groupKinds.clear();
+    logic->mergePositions.clear();
+}
+
+} // namespace
+
 bool MatchItemLogic::checkPossibleMatch(GameBoardLogic* logic) {
     if (!logic) return false;
-    cleanSwapHelpMap(logic);
+    cleanMarks(logic);
     bool found = false;
     // Copied: a scan never adds to the list, but the list is emptied below.
     const std::vector<IntCoord> list = logic->checkList;
@@ -93,7 +106,7 @@ bool MatchItemLogic::checkPossibleMatch(GameBoardLogic* logic) {
     }
     if (found) _MatchSuccessAndMix(logic);
     logic->checkList.clear();
-    cleanSwapHelpMap(logic);
+    cleanMarks(logic);
     return found;
 }
 
@@ -167,7 +180,10 @@ void MatchItemLogic::_checkCombineItem(GameBoardLogic* logic, const IntCoord& or
 void MatchItemLogic::_swapHelpMakeSign(GameBoardLogic* logic, int row, int column, int first, int last,
                                        bool vertical, int group) {
     if (!logic) return;
-    for (GameItemData* cell : lineCells(logic, row, column, first, last, vertical)) cell->matchGroup = group;
+    for (GameItemData* cell : lineCells(logic, row, column, first, last, vertical)) {
+        if (cell->matchGroup == 0) logic->matchMarked.push_back(cell);
+        cell->matchGroup = group;
+    }
 }
 
 IntCoord MatchItemLogic::calculateSpecialMergePos(GameBoardLogic* logic, int group) {
@@ -307,6 +323,7 @@ void MatchItemLogic::cleanSwapHelpMap(GameBoardLogic* logic) {
     if (!logic) return;
     for (GameItemData* cell : logic->itemBook.page)
         if (cell) cell->matchGroup = 0;
+    logic->matchMarked.clear();
     logic->groupKinds.clear();
     logic->mergePositions.clear();
 }
