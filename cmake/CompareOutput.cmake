@@ -1,0 +1,18 @@
+# Runs CMD (a ;-list) and compares its standard output with the file EXPECTED.
+# UPDATE_EXPECTED=1 in the environment rewrites the file instead.
+execute_process(COMMAND ${CMD} OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "exit code ${_rc}\n${_err}\n${_out}")
+endif()
+if("$ENV{UPDATE_EXPECTED}" STREQUAL "1")
+  file(WRITE ${EXPECTED} "${_out}")
+  return()
+endif()
+file(READ ${EXPECTED} _want)
+if(NOT _out STREQUAL _want)
+  get_filename_component(_name ${EXPECTED} NAME)
+  set(_got ${CMAKE_CURRENT_BINARY_DIR}/${_name}.got)
+  file(WRITE ${_got} "${_out}")
+  execute_process(COMMAND diff -u ${EXPECTED} ${_got} OUTPUT_VARIABLE _diff)
+  message(FATAL_ERROR "output differs from ${EXPECTED} (got ${_got}):\n${_diff}\n${_err}")
+endif()
