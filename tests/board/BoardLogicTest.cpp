@@ -246,14 +246,14 @@ TEST_F(BoardLogicTest, WonLevelWithMovesLeftStartsTheBonusPhase) {
     mode->movesToStripes = true;
     logic->movesLeft = 3;
     logic->combo = 6;
-    GameData::getInstance()->canPause = 1;
+    GameData::getInstance()->canPause = true;
     logic->stateMachine->changeState(logic->stateMachine->getWaitingState());
     logic->setGamePlayStatus(GamePlayStatusChecking);
     const size_t mark = calls.size();
     runSeconds(0.9f);
     EXPECT_TRUE(logic->bonusPhase);
     EXPECT_EQ(logic->combo, 0);
-    EXPECT_EQ(GameData::getInstance()->canPause, 0);
+    EXPECT_FALSE(GameData::getInstance()->canPause);
     EXPECT_EQ(since(calls, mark),
               (boardtest::CallLog{"showBonusTime", "waiting.exit", "falling.enter", "falling.stableBegan"}));
     runSeconds(2.f);
@@ -502,6 +502,8 @@ TEST_F(BoardLogicTest, ResurrectResumesPlayOnlyWhenABoosterApplied) {
 
 TEST_F(BoardLogicTest, FirstReviveIsRecordedOnce) {
     build();
+    // A new player's start clears the stored flag.
+    UserManager::getInstance()->getUserExtendRef()->setFirstRevive(false);
     logic->resurrect(0);
     logic->resurrect(0);
     EXPECT_TRUE(UserManager::getInstance()->getUserExtendRef()->isFirstRevive());

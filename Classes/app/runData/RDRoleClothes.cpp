@@ -21,6 +21,12 @@ std::shared_ptr<Clothes> makeClothes(int kind) {
 }
 } // namespace
 
+std::function<int32_t()> Clothes::topLevelSource;
+
+void Clothes::updateState() {
+    if (topLevelSource && topLevelSource() >= unlockLevel) unlocked = true;
+}
+
 std::vector<std::shared_ptr<Clothes>> Suit::getAllPart() const {
     std::vector<std::shared_ptr<Clothes>> parts;
     for (const auto& part : {coat, pants, hair, dress}) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,13 @@ enum ClothesPartType : int {
 class Clothes {
 public:
     virtual ~Clothes() = default;
+
+    // The player's top level; the profile sets it when it loads.
+    static std::function<int32_t()> topLevelSource;
+
+    // Unlocked once the top level reaches the unlock level; never locked again.
+    virtual void updateState();
+    virtual void setPurchaseOver() { bought = true; }
 
     std::string name;
     qk::AnimationID icon;

@@ -539,6 +539,7 @@ bool UserStore::remove(const std::string& key) {
 
 bool UserStore::counted(bool ok) {
     if (ok) ++(_batchDepth > 0 ? _batchWrites : _writeCount);
+    if (ok && _batchDepth == 0 && _commitHook) _commitHook(_writeCount);
     return ok;
 }
 
@@ -585,6 +586,7 @@ bool UserStore::endBatch(bool commit) {
     if (written) _writeCount += _batchWrites;
     _batchWrites = 0;
     _batchDoomed = false;
+    if (written && _commitHook) _commitHook(_writeCount);
     return written;
 }
 

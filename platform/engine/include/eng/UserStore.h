@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,9 @@ public:
     bool setRawForTests(const std::string& key, int type, const std::string& text);
     // Committed set and remove statements since the store was opened.
     long writeCountForTests() const { return _writeCount; }
+    // Called after each commit (a set or remove outside a batch, or a written
+    // batch) with the new writeCountForTests(); a test may end the process in it.
+    void setCommitHookForTests(std::function<void(long)> hook) { _commitHook = std::move(hook); }
 
 private:
     enum class State { Closed, Open };
@@ -154,6 +158,7 @@ private:
     bool _persistent = false;
     std::string _path;
     long _writeCount = 0;
+    std::function<void(long)> _commitHook;
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _get = nullptr;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Every refresh broadcast of the profile ("RefreshGolds", "RefreshLife" ...)
+// goes out through here, deferred and coalesced per frame by the form manager.
+namespace ProfileRefresh {
+
+void send(const std::string& name);
+
+// The names sent, oldest first (at most kKept).
+constexpr std::size_t kKept = 256;
+const std::vector<std::string>& sentForTests();
+void clearForTests();
+
+} // namespace ProfileRefresh
