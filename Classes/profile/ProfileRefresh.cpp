@@ -1,5 +1,7 @@
 #include "profile/ProfileRefresh.h"
 
+#include "veskCore/component/ui/UIManager.h"
+
 namespace ProfileRefresh {
 
 namespace {
@@ -10,6 +12,7 @@ std::vector<std::string>& sent() {
 } // namespace
 
 void send(const std::string& name) {
+    qk::UIManager::getInstance()->callUIRefreshFunctionsWithName(name, true);
     auto& names = sent();
     if (names.size() >= kKept) names.erase(names.begin());
     names.push_back(name);

@@ -4,7 +4,8 @@
 #include <vector>
 
 // Every refresh broadcast of the profile ("RefreshGolds", "RefreshLife" ...)
-// goes out through here, deferred and coalesced per frame by the form manager.
+// goes out through here: a named send of the form manager, deferred, so that
+// sends of one name before the next main-loop turn are delivered once.
 namespace ProfileRefresh {
 
 void send(const std::string& name);

@@ -20,6 +20,7 @@
 #include "profile/VelaSDK.h"
 #include "support/RunningSceneTest.h"
 #include "support/TempFolder.h"
+#include "veskCore/component/ui/UIManager.h"
 
 namespace profiletest {
 
@@ -53,6 +54,7 @@ protected:
         StreakManager::destroyInstance();
         DailyEventManager::destroyInstance();
         TaskSystemManager::destroyInstance();
+        qk::UIManager::destroyInstance();
         ProfileRefresh::clearForTests();
         VelaSDK::clearEventsForTests();
     }

@@ -4,6 +4,8 @@
 #include "board/logic/GameMode.h"
 #include "veskCore/component/SoundManager.h"
 #include "profile/StoredList.h"
+#include "veskCore/component/ui/UIBase.h"
+#include "veskCore/component/ui/UIManager.h"
 
 namespace {
 
@@ -201,6 +203,24 @@ TEST_F(ProfileTest, SoundSwitchesAreStoredAndSwitchTheSoundManager) {
     EXPECT_FALSE(qk::SoundManager::getInstance()->isSoundCanPlay());
     EXPECT_EQ(raw("UserDefault_Sound"), "0");
     EXPECT_FALSE(restart()->isSoundCanPlay());
+}
+
+TEST_F(ProfileTest, BroadcastsReachOpenFormsOnceAtTheNextTurn) {
+    UserManager* m = start();
+    qk::UIBase* form = qk::UIBase::create();
+    scene->addChild(form);
+    std::vector<std::string> heard;
+    for (const char* name : {"RefreshGolds", "RefreshUserGolds", "RefreshLife"}) {
+        qk::UIManager::getInstance()->registerUIRefreshFunctionWithName(name, form,
+                                                                         [&heard, name]() { heard.push_back(name); });
+    }
+    m->addGolds(100);
+    m->addGolds(-30);
+    EXPECT_TRUE(heard.empty()) << "deferred";
+    eng::Director::instance()->runFrame(1 / 60.f);
+    EXPECT_EQ(heard, (Names{"RefreshGolds", "RefreshUserGolds"}));
+    eng::Director::instance()->runFrame(1 / 60.f);
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 } // namespace
