@@ -1,5 +1,6 @@
 #include "profile/StoredList.h"
 
+#include "eng/UserStore.h"
 #include "veskCore/component/Tools.h"
 
 namespace StoredList {
@@ -79,6 +80,14 @@ std::vector<std::vector<int>> parseRows(const std::string& text, std::size_t wid
         if (parseNumbers(piece, numbers) && numbers.size() == width) out.push_back(numbers);
     }
     return out;
+}
+
+void save(const char* key, const std::map<int, int>& map) {
+    eng::UserStore::instance()->setString(key, qk::Tools::toString(map));
+}
+
+void save(const char* key, const std::vector<int>& list) {
+    eng::UserStore::instance()->setString(key, qk::Tools::toString(list));
 }
 
 std::string pairsText(const std::vector<std::pair<int, int>>& pairs) {

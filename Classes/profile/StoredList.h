@@ -30,6 +30,10 @@ std::map<std::string, int> parseTextMap(const std::string& text);
 std::vector<std::pair<int, int>> parsePairs(const std::string& text);
 std::vector<std::vector<int>> parseRows(const std::string& text, std::size_t width);
 
+// Stores a map or list in its text form under the key.
+void save(const char* key, const std::map<int, int>& map);
+void save(const char* key, const std::vector<int>& list);
+
 // "%d_%d," per pair, in list order.
 std::string pairsText(const std::vector<std::pair<int, int>>& pairs);
 // "%d_%d_%d," per row (the numbers joined by "_").

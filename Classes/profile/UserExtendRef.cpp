@@ -16,9 +16,6 @@ constexpr int32_t kReturnGapDays = 4;
 
 eng::UserStore& store() { return *eng::UserStore::instance(); }
 
-void storeMap(const char* key, const std::map<int, int>& map) { store().setString(key, qk::Tools::toString(map)); }
-void storeList(const char* key, const std::vector<int>& list) { store().setString(key, qk::Tools::toString(list)); }
-
 bool contains(const std::vector<int>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 
 void setMember(std::vector<int>& list, int32_t index, bool flag) {
@@ -136,7 +133,7 @@ void UserExtendRef::setLoginInFBFirstTime(bool flag) {
 
 void UserExtendRef::updatePayMap(int32_t payId) {
     _payInfo[payId] = 1;
-    storeMap("UserDefault_Pay_Info", _payInfo);
+    StoredList::save("UserDefault_Pay_Info", _payInfo);
 }
 
 void UserExtendRef::setFailTimes(int32_t count) {
@@ -214,7 +211,7 @@ bool UserExtendRef::isFirstPopForm(int32_t formType) const { return nonZero(_fir
 
 void UserExtendRef::setFirstPopForm(int32_t formType, bool flag) {
     _firstPopForm[formType] = flag ? 1 : 0;
-    storeMap("UserDefault_FirstPopForm", _firstPopForm);
+    StoredList::save("UserDefault_FirstPopForm", _firstPopForm);
 }
 
 bool UserExtendRef::areaIsOver(int32_t index) const { return contains(_areaOver, index); }
@@ -223,34 +220,34 @@ bool UserExtendRef::areaGiftIsGot(int32_t index) const { return contains(_areaGi
 
 void UserExtendRef::setAreaOver(int32_t index, bool flag) {
     setMember(_areaOver, index, flag);
-    storeList("UserDefault_AreaOverIndex", _areaOver);
+    StoredList::save("UserDefault_AreaOverIndex", _areaOver);
 }
 
 void UserExtendRef::setAreaGiftGot(int32_t index, bool flag) {
     setMember(_areaGiftOver, index, flag);
-    storeList("UserDefault_AreaGiftOverIndex", _areaGiftOver);
+    StoredList::save("UserDefault_AreaGiftOverIndex", _areaGiftOver);
 }
 
 bool UserExtendRef::getTodayBuy(int32_t id) const { return nonZero(_todayPayment, id); }
 
 void UserExtendRef::setTodayBuy(int32_t id, bool flag) {
     _todayPayment[id] = flag ? 1 : 0;
-    storeMap("UserDefault_TodayPaymentPayid", _todayPayment);
+    StoredList::save("UserDefault_TodayPaymentPayid", _todayPayment);
 }
 
 void UserExtendRef::resetTodayBuyList() {
     _todayPayment.clear();
-    storeMap("UserDefault_TodayPaymentPayid", _todayPayment);
+    StoredList::save("UserDefault_TodayPaymentPayid", _todayPayment);
 }
 
 void UserExtendRef::addGoldUseCount(int32_t amount) {
     _goldDot[0] = StoredList::clampCount(int64_t(_goldDot[0]) + amount);
-    storeMap("UserDefault_GoldDot", _goldDot);
+    StoredList::save("UserDefault_GoldDot", _goldDot);
 }
 
 int32_t UserExtendRef::getGoldUseCount() { return _goldDot[0]; }
 
 void UserExtendRef::resetGoldDot() {
     _goldDot[0] = 0;
-    storeMap("UserDefault_GoldDot", _goldDot);
+    StoredList::save("UserDefault_GoldDot", _goldDot);
 }

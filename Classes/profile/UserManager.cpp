@@ -48,12 +48,6 @@ void capList(std::vector<T>& list, std::size_t cap) {
     if (list.size() > cap) list.resize(cap);
 }
 
-std::string format(const char* pattern, int v) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, v);
-    return text;
-}
-
 } // namespace
 
 UserManager::~UserManager() {
@@ -120,7 +114,7 @@ void UserManager::save(int state) {
         store().setString("UserDefault_Videos", StoredList::pairsText(pairs));
         break;
     }
-    case SaveTeach: store().setString("UserDefault_Teach", qk::Tools::toString(_teach)); break;
+    case SaveTeach: StoredList::save("UserDefault_Teach", _teach); break;
     case SaveAnalysis: _analysis.save(); break;
     default: break;
     }
@@ -307,7 +301,7 @@ bool UserManager::checkDailyReset() {
 }
 
 void UserManager::runDailyReset(int32_t today) {
-    VelaSDK::trackEvent("share_times", format("share,times_%d", _analysis.getDailyShareCount()));
+    VelaSDK::trackEvent("share_times", "share,times_" + std::to_string(_analysis.getDailyShareCount()));
     resetDailyLifeVideoCount();
     _extend.setDailyEnterTime(now());
     resetDailyPayResult();
@@ -326,8 +320,8 @@ void UserManager::runDailyReset(int32_t today) {
     _analysis.setDailyCostCoins(0);
     _analysis.setDailyRevivalTimes(0);
     _analysis.setDailyWishingTimes(0);
-    VelaSDK::trackEvent("coins_num", format("num_%d", _user.getGolds()));
-    VelaSDK::trackEvent("spend_coins_num", format("num_%d", _extend.getGoldUseCount()));
+    VelaSDK::trackEvent("coins_num", "num_" + std::to_string(_user.getGolds()));
+    VelaSDK::trackEvent("spend_coins_num", "num_" + std::to_string(_extend.getGoldUseCount()));
     _extend.resetGoldDot();
     // Last: until it is written the next start runs the reset again.
     setDay(std::to_string(today));

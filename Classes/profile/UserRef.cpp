@@ -14,8 +14,6 @@ constexpr int32_t kEventLevelStep = 100;
 
 eng::UserStore& store() { return *eng::UserStore::instance(); }
 
-void storeMap(const char* key, const std::map<int, int>& map) { store().setString(key, qk::Tools::toString(map)); }
-
 int32_t clampStars(int v) { return std::min(std::max(v, 0), kMaxStars); }
 
 } // namespace
@@ -75,7 +73,7 @@ int32_t UserRef::getUserScore(int32_t level) const {
 
 void UserRef::setUserScore(int32_t level, int32_t score) {
     _scores[level] = score;
-    storeMap("UserDefault_Score", _scores);
+    StoredList::save("UserDefault_Score", _scores);
 }
 
 int32_t UserRef::getUserStar(int32_t level) const {
@@ -85,22 +83,22 @@ int32_t UserRef::getUserStar(int32_t level) const {
 
 void UserRef::setUserStar(int32_t level, int32_t stars) {
     _stars[level] = stars;
-    storeMap("UserDefault_Stars", _stars);
+    StoredList::save("UserDefault_Stars", _stars);
 }
 
 void UserRef::setUserStarsMap(const std::map<int, int>& stars) {
     _stars = stars;
-    storeMap("UserDefault_Stars", _stars);
+    StoredList::save("UserDefault_Stars", _stars);
 }
 
 void UserRef::setUserGoldLandmark(int32_t level, int32_t flag) {
     _goldLandmarks[level] = flag;
-    storeMap("UserDefault_Golds_Landmark", _goldLandmarks);
+    StoredList::save("UserDefault_Golds_Landmark", _goldLandmarks);
 }
 
 void UserRef::setUserGoldLandmarkMap(const std::map<int, int>& landmarks) {
     _goldLandmarks = landmarks;
-    storeMap("UserDefault_Golds_Landmark", _goldLandmarks);
+    StoredList::save("UserDefault_Golds_Landmark", _goldLandmarks);
 }
 
 int32_t UserRef::getEventTopLevelId(int32_t event) const {
@@ -111,7 +109,7 @@ int32_t UserRef::getEventTopLevelId(int32_t event) const {
 
 void UserRef::setEventTopLevelId(int32_t event, int32_t value) {
     _eventTopLevels[event] = value;
-    storeMap("UserDefault_EventTopLevelId", _eventTopLevels);
+    StoredList::save("UserDefault_EventTopLevelId", _eventTopLevels);
 }
 
 int32_t UserRef::getTotalStarCount() const {
