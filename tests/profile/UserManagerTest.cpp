@@ -146,6 +146,17 @@ TEST_F(ProfileTest, AddItemGrantsByItemType) {
               std::to_string(now()) + "_7200_1_2_2_0_," + std::to_string(now()) + "_7200_1_2_2_0_,");
 }
 
+TEST_F(ProfileTest, StoredTimedBoostersKeepOnlyRowsOfSixNumbers) {
+    ASSERT_TRUE(eng::UserStore::instance()->setString(
+        "UserDefault_TimeLimitPropList", "100_7200_1_4_4_0_,bad,1_2_3_,100_x_1_2_2_0_,100_60_1_3_3_1_,"));
+    start();
+    const auto& props = TimeLimitPropSystem::getInstance()->props();
+    ASSERT_EQ(props.size(), 2u);
+    EXPECT_EQ(props[0].propType, 3) << "sorted by booster type";
+    EXPECT_EQ(props[1].propType, 4);
+    EXPECT_EQ(props[1].duration, 7200);
+}
+
 TEST_F(ProfileTest, TutorialsAreAddedOnceAndStored) {
     UserManager* m = start();
     m->setTeachList(12);
