@@ -27,7 +27,8 @@ public:
     static TileSprite* create(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints = {});
 
     TileConst getKind() const override { return _player->getKind(); }
-    AnimalTypeConfig getColor() const { return _player->getColor(); }
+    // The piece colour; getColor is the node's tint.
+    AnimalTypeConfig getItemColor() const { return _player->getColor(); }
 
     void broken(const Animation& request) override { _player->broken(request); }
     void recover(const Animation& request) override { _player->recover(request); }

@@ -9,8 +9,14 @@
 #include <utility>
 
 #include "eng/Log.h"
+#include "skel/Animation.h"
+#include "skel/SkeletonData.h"
+#include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/Tools.h"
+#include "veskCore/component/animation/AnimationData.h"
+#include "veskCore/component/animation/SpineAnimationData.h"
+#include "veskCore/component/editorData/SceneCommonDataManager.h"
 
 namespace qk {
 
@@ -418,5 +424,37 @@ void EditorDataManager::resetLocalLSystemVariates() {
 }
 
 void EditorDataManager::clearAllSystemVariates() { std::fill(_systemValues.begin(), _systemValues.end(), 0); }
+
+std::shared_ptr<SpineAnimationData> EditorDataManager::getSpineAnimationDataBy(int classId) {
+    return getSpineAnimationDataBy(SceneCommonDataManager::getInstance()->getAniFileNameByClassID(classId));
+}
+
+std::shared_ptr<SpineAnimationData> EditorDataManager::getSpineAnimationDataBy(const std::string& fileName) {
+    auto it = _spineData.find(fileName);
+    if (it != _spineData.end()) return it->second;
+    std::shared_ptr<SpineAnimationData> data = SpineAnimationData::createWithFileName(fileName);
+    if (data) _spineData.emplace(fileName, data);
+    return data;
+}
+
+float EditorDataManager::getSpineAnimationDurationBy(int classId, int actionId) {
+    const std::shared_ptr<SpineAnimationData> data = getSpineAnimationDataBy(classId);
+    if (!data || !data->getSkeletonData()) return 0;
+    const skel::Animation* animation = data->getSkeletonData()->findAnimation(data->getActionNameByIndex(actionId));
+    return animation ? animation->getDuration() : 0;
+}
+
+std::shared_ptr<AnimationData> EditorDataManager::getAnimationDataBy(int classId) {
+    return getAnimationDataBy(SceneCommonDataManager::getInstance()->getAniFileNameByClassID(classId));
+}
+
+std::shared_ptr<AnimationData> EditorDataManager::getAnimationDataBy(const std::string& fileName) {
+    auto it = _clipData.find(fileName);
+    if (it != _clipData.end()) return it->second;
+    std::shared_ptr<AnimationData> data =
+        AnimationData::createWithFileName(GlobleConfig::getInstance()->getAnimationDataPath(fileName));
+    if (data) _clipData.emplace(fileName, data);
+    return data;
+}
 
 } // namespace qk

@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "veskCore/component/SingletonT.h"
 
 namespace qk {
 
+class AnimationData;
 class InputStream;
+class SpineAnimationData;
 
 // The numbered tables of "gamedata.bin": typed cells interned in three pools
 // shared by all tables, and four-value links per row.
@@ -87,6 +91,16 @@ public:
     void resetLocalLSystemVariates();
     void clearAllSystemVariates();
 
+    // The skeleton and frame-clip data of an animation file, loaded on first
+    // request and kept for the run; empty when it cannot be built (a failure
+    // is not remembered). The class id names the file through the scene catalogue.
+    std::shared_ptr<SpineAnimationData> getSpineAnimationDataBy(int classId);
+    std::shared_ptr<SpineAnimationData> getSpineAnimationDataBy(const std::string& fileName);
+    // Seconds of the skeleton animation the action names; 0 when there is none.
+    float getSpineAnimationDurationBy(int classId, int actionId);
+    std::shared_ptr<AnimationData> getAnimationDataBy(int classId);
+    std::shared_ptr<AnimationData> getAnimationDataBy(const std::string& fileName);
+
 private:
     friend class SingletonT<EditorDataManager>;
     EditorDataManager() = default;
@@ -107,6 +121,9 @@ private:
     std::vector<int> _systemValues;
     std::vector<int> _systemScopes;
     std::vector<Listener> _systemListeners;
+
+    std::unordered_map<std::string, std::shared_ptr<SpineAnimationData>> _spineData;
+    std::unordered_map<std::string, std::shared_ptr<AnimationData>> _clipData;
 };
 
 template <>

@@ -133,7 +133,7 @@ public:
     virtual void setCascadeOpacityEnabled(bool enabled);
     bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
     virtual void setColor(const Color3B& color);
-    const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getColor() const { return _realColor; }
     const Color3B& getDisplayedColor() const { return _displayedColor; }
     virtual void updateDisplayedColor(const Color3B& parentColor);
     virtual void setCascadeColorEnabled(bool enabled);
@@ -156,7 +156,7 @@ public:
     // Drawing.
     virtual void visit(Renderer& renderer, const Mat4& parentTransform, uint32_t parentFlags);
     virtual void draw(Renderer& renderer, const Mat4& transform, uint32_t flags);
-    void setCameraMask(unsigned short mask, bool applyChildren = true);
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
     unsigned short getCameraMask() const { return _cameraMask; }
     // Stable, process-wide, never reused.
     uint64_t getId() const { return _id; }
