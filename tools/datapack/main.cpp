@@ -9,6 +9,7 @@
 
 #include <rapidjson/document.h>
 
+#include "datapack/AnimationWriter.h"
 #include "datapack/GameDataDump.h"
 #include "datapack/GameDataWriter.h"
 #include "datapack/LevelsWriter.h"
@@ -31,14 +32,16 @@ const char* const kHelp =
     "                                   OUT_DIR/<same folder>/<name> and copy every other file;\n"
     "                                   outputs whose bytes are unchanged are left alone\n"
     "  datapack dump FILE               print a gamedata.bin, questvar.bin, flyer.bin, scene.config,\n"
-    "                                   music.bin, i18n.bin or i18n/<tag>/data.bin as its source\n"
+    "                                   music.bin, i18n.bin, i18n/<tag>/data.bin, .actor, .sp or\n"
+    "                                   vfs/*.bin as its source\n"
     "  datapack --help                  this text\n"
     "\n"
     "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
     "\"levels\" (a level file from a readable board description), \"split\" (an asset\n"
     "stored as two pieces and a .meta companion), \"placeholders\" (a sprite sheet of\n"
     "placeholder pictures and its image), \"questvar\", \"flyer\", \"sceneconfig\", \"music\",\n"
-    "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts).\n";
+    "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts), \"actor\",\n"
+    "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -179,6 +182,11 @@ private:
             if (!datapack::sceneDataFromJson(json, packed, error)) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
         }
+        if (datapack::isAnimationFormat(format)) {
+            std::vector<uint8_t> packed;
+            if (!datapack::animationFromJson(json, packed, error)) return false;
+            return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
+        }
         if (format == "levels") {
             std::string levels;
             if (!datapack::levelsFromJson(json, levels, error)) return false;
@@ -208,7 +216,8 @@ private:
             return false;
         }
         error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
-                "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\" or \"i18ntexts\"";
+                "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\", \"i18ntexts\", \"actor\", "
+                "\"spineactions\" or \"packedimage\"";
         return false;
     }
 
@@ -234,9 +243,10 @@ int dump(const std::string& file) {
     std::error_code ec;
     const fs::path path = fs::absolute(file, ec);
     std::string json, error;
-    const bool ok = !ec && (datapack::isSceneDataFileName(path.string())
-                                ? datapack::dumpSceneDataFile(path.string(), json, error)
-                                : datapack::dumpGameDataFile(path.string(), json, error));
+    const std::string name = path.string();
+    const bool ok = !ec && (datapack::isSceneDataFileName(name)   ? datapack::dumpSceneDataFile(name, json, error)
+                            : datapack::isAnimationFile(name) ? datapack::dumpAnimationFile(name, json, error)
+                                                              : datapack::dumpGameDataFile(name, json, error));
     if (!ok) {
         std::fprintf(stderr, "datapack: %s\n", ec ? (file + ": " + ec.message()).c_str() : error.c_str());
         return 1;

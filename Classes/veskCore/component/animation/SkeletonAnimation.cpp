@@ -283,6 +283,38 @@ bool SkeletonAnimation::removeSlotNode(const std::string& slotName) {
 
 bool SkeletonAnimation::removeSlotNode(skel::Slot* slot) { return slot && removeSlotNode(slot->getData().getIndex()); }
 
+bool SkeletonAnimation::addSlotChild(const std::string& slotName, eng::Node* node) {
+    eng::Node* slotNode = node ? getSlotNode(slotName) : nullptr;
+    if (!slotNode) return false;
+    slotNode->addChild(node);
+    return true;
+}
+
+eng::Node* SkeletonAnimation::getSlotChild(const std::string& slotName) const {
+    eng::Node* slotNode = findSlotNode(slotName);
+    return slotNode && !slotNode->getChildren().empty() ? slotNode->getChildren().front() : nullptr;
+}
+
+void SkeletonAnimation::removeSlotChild(const std::string& slotName, bool cleanup) {
+    if (eng::Node* child = getSlotChild(slotName)) child->removeFromParentAndCleanup(cleanup);
+}
+
+eng::RefPtr<eng::Node> SkeletonAnimation::shiftSlotChild(const std::string& slotName, bool cleanup) {
+    eng::RefPtr<eng::Node> child(getSlotChild(slotName));
+    if (child) child->removeFromParentAndCleanup(cleanup);
+    return child;
+}
+
+std::vector<eng::Node*> SkeletonAnimation::getSlotChildren(const std::string& slotName) const {
+    eng::Node* slotNode = findSlotNode(slotName);
+    if (!slotNode) return {};
+    return std::vector<eng::Node*>(slotNode->getChildren().begin(), slotNode->getChildren().end());
+}
+
+void SkeletonAnimation::removeSlotAllChildren(const std::string& slotName, bool cleanup) {
+    if (eng::Node* slotNode = findSlotNode(slotName)) slotNode->removeAllChildrenWithCleanup(cleanup);
+}
+
 skel::TrackEntry* SkeletonAnimation::reverseAnimation(int trackIndex) {
     skel::TrackEntry* entry = getCurrent(trackIndex);
     if (!entry) return nullptr;

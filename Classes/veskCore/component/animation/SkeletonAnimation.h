@@ -92,6 +92,15 @@ public:
     bool removeSlotNode(const std::string& slotName);
     bool removeSlotNode(skel::Slot* slot);
 
+    // The nodes under a slot's slot node (slot by name).
+    bool addSlotChild(const std::string& slotName, eng::Node* node);
+    eng::Node* getSlotChild(const std::string& slotName) const;
+    void removeSlotChild(const std::string& slotName, bool cleanup);
+    // The first child, taken out and held for the caller.
+    eng::RefPtr<eng::Node> shiftSlotChild(const std::string& slotName, bool cleanup);
+    std::vector<eng::Node*> getSlotChildren(const std::string& slotName) const;
+    void removeSlotAllChildren(const std::string& slotName, bool cleanup);
+
     // Turns the track's current entry round, from its end or its start.
     virtual skel::TrackEntry* reverseAnimation(int trackIndex);
     // Ends the current entry so the queued one starts at the next update; null without one.
