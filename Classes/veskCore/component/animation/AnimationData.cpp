@@ -54,6 +54,12 @@ std::shared_ptr<AnimationData> AnimationData::createWithFileName(const std::stri
 
 bool AnimationData::initWithStream(InputStream& stream) {
     *this = AnimationData();
+    if (parse(stream)) return true;
+    *this = AnimationData();
+    return false;
+}
+
+bool AnimationData::parse(InputStream& stream) {
     const GlobleConfig* config = GlobleConfig::getInstance();
     stream.ReadInt8();
     const int imageCount = stream.ReadUInt8();
@@ -176,10 +182,7 @@ bool AnimationData::initWithStream(InputStream& stream) {
         t.color = eng::Color3B(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
                                static_cast<uint8_t>(colour));
     }
-    if (!stream.valid()) {
-        *this = AnimationData();
-        return false;
-    }
+    if (!stream.valid()) return false;
     checkIndices();
     return true;
 }

@@ -108,6 +108,7 @@ public:
     const std::map<std::pair<int, int>, eng::Rect>& getCustomZones() const { return _customZones; }
 
 private:
+    bool parse(InputStream& stream);
     // The global index of an action's frame, or -1.
     int actionFrameIndex(int action, int frame) const;
     void checkIndices();

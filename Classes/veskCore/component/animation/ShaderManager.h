@@ -3,12 +3,9 @@
 #include <map>
 #include <string>
 
+#include "eng/Program.h"
 #include "eng/Ref.h"
 #include "veskCore/component/SingletonT.h"
-
-namespace eng {
-class ProgramState;
-}
 
 namespace qk {
 
