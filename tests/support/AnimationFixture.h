@@ -28,10 +28,49 @@
 
 namespace testsupport {
 
+// The class ids of the names, in order, through the scene catalogue.
+inline void registerAnimationClasses(const std::vector<std::string>& names) {
+    datapack::SceneConfigFile config;
+    for (const std::string& name : names) config.classes.push_back({true, 1, 0, 0, name});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(datapack::writeSceneConfig(config, bytes, error)) << error;
+    qk::InputStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(qk::SceneCommonDataManager::getInstance()->initWithStream(stream));
+}
+
+inline void addActorFile(eng::MemoryFileSource& files, const datapack::ActorFile& file, const std::string& name) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(datapack::writeActor(file, bytes, error)) << error;
+    files.addFile("/assets/ANIMATION/" + name + ".actor", eng::Data(bytes.begin(), bytes.end()));
+}
+
+// "vfs/<image>" as a plain PNG and as its packed ".bin" of kind 0.
+inline void addClipImage(eng::MemoryFileSource& files, const std::string& image, int width, int height) {
+    const std::vector<uint8_t> png = datapack::solidPng(width, height, 200, 100, 50);
+    files.addFile("/assets/vfs/" + image, eng::Data(png.begin(), png.end()));
+    std::vector<uint8_t> packed;
+    std::string error;
+    ASSERT_TRUE(datapack::writePackedImage(png, 0, packed, error)) << error;
+    files.addFile("/assets/" + qk::EncryptManager::packedKey("vfs/" + image), eng::Data(packed.begin(), packed.end()));
+}
+
 // Animation files in memory under "/assets", a running scene and every
 // animation cache fresh. Classes are registered in the scene catalogue in the
 // order they are added.
 class AnimationTest : public ::testing::Test {
+public:
+    static void resetManagers() {
+        qk::EditorDataManager::destroyInstance();
+        qk::SceneCommonDataManager::destroyInstance();
+        qk::SoundManager::destroyInstance();
+        qk::EncryptManager::destroyInstance();
+        qk::ShaderManager::destroyInstance();
+        qk::GlobleConfig::destroyInstance();
+        qk::SpineAnimationData::ATLAS_MAP.clear();
+    }
+
 protected:
     void SetUp() override {
         eng::resetForTests();
@@ -52,16 +91,6 @@ protected:
         eng::resetForTests();
         skel::resetForTests();
     }
-    static void resetManagers() {
-        qk::EditorDataManager::destroyInstance();
-        qk::SceneCommonDataManager::destroyInstance();
-        qk::SoundManager::destroyInstance();
-        qk::EncryptManager::destroyInstance();
-        qk::ShaderManager::destroyInstance();
-        qk::GlobleConfig::destroyInstance();
-        qk::SpineAnimationData::ATLAS_MAP.clear();
-    }
-
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) eng::Director::instance()->runFrame(1 / 60.f);
     }
@@ -71,16 +100,7 @@ protected:
     }
     void add(const std::string& path, const std::string& text) { files->addFile("/assets/" + path, text); }
 
-    // The class ids of the names, in order, through the scene catalogue.
-    void registerClasses(const std::vector<std::string>& names) {
-        datapack::SceneConfigFile config;
-        for (const std::string& name : names) config.classes.push_back({true, 1, 0, 0, name});
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(datapack::writeSceneConfig(config, bytes, error)) << error;
-        qk::InputStream stream(bytes.data(), bytes.size());
-        ASSERT_TRUE(qk::SceneCommonDataManager::getInstance()->initWithStream(stream));
-    }
+    void registerClasses(const std::vector<std::string>& names) { registerAnimationClasses(names); }
     void registerSounds(const std::vector<std::string>& names) {
         datapack::MusicFile music{names};
         std::vector<uint8_t> bytes;
@@ -108,21 +128,8 @@ protected:
         ASSERT_TRUE(datapack::writeSpineActions(file, bytes, error)) << error;
         add("ANIMATION/" + name + ".sp", bytes);
     }
-    void addActor(const datapack::ActorFile& file, const std::string& name) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(datapack::writeActor(file, bytes, error)) << error;
-        add("ANIMATION/" + name + ".actor", bytes);
-    }
-    // "vfs/<image>" as a plain PNG and as its packed ".bin" of kind 0.
-    void addImage(const std::string& image, int width, int height) {
-        const std::vector<uint8_t> png = datapack::solidPng(width, height, 200, 100, 50);
-        add("vfs/" + image, png);
-        std::vector<uint8_t> packed;
-        std::string error;
-        ASSERT_TRUE(datapack::writePackedImage(png, 0, packed, error)) << error;
-        add(qk::EncryptManager::packedKey("vfs/" + image), packed);
-    }
+    void addActor(const datapack::ActorFile& file, const std::string& name) { addActorFile(*files, file, name); }
+    void addImage(const std::string& image, int width, int height) { addClipImage(*files, image, width, height); }
 
     std::shared_ptr<eng::MemoryFileSource> files;
     eng::Scene* scene = nullptr;

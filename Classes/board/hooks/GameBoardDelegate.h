@@ -7,6 +7,7 @@
 #include "board/books/GamePropBook.h"
 #include "board/model/IntCoord.h"
 #include "eng/Math.h"
+#include "veskCore/component/AnimationID.h"
 
 namespace eng {
 class Node;
@@ -54,6 +55,9 @@ public:
         (void)c;
         if (landed) landed();
     }
+
+    // The combo record's animation, shown once over the screen and gone when it ends.
+    virtual void playComboAnimation(const qk::AnimationID& animation) { (void)animation; }
 
 protected:
     ~GameBoardDelegate() = default;

@@ -5,6 +5,7 @@
 
 #include "app/runData/RDGameRecords.h"
 #include "app/runData/RunDataManager.h"
+#include "board/hooks/GameBoardDelegate.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
 #include "board/model/BoardMath.h"
@@ -80,7 +81,7 @@ void ScoreCountLogic::endCombo(GameBoardLogic* logic) {
     const bool ending = logic->mode && logic->mode->reachEndCondition();
     if (table && !ending) {
         const vesk::Combo* record = findCombo(table->getAllCombos(), logic->combo);
-        // The animation player comes with the effects; the sound can play now.
+        if (record && logic->delegate) logic->delegate->playComboAnimation(record->anim);
         if (record && !record->sound.empty()) qk::SoundManager::getInstance()->playSound(record->sound);
     }
     logic->combo = 0;
