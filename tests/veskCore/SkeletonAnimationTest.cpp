@@ -25,7 +25,7 @@ using qk::Spine;
 
 // root; arm at (100, 0) turned 90 degrees; hand 10 along the arm. A clipping
 // slot covers "mid" and ends at "hat".
-SkeletonWriter heroSkeleton() {
+SkeletonWriter heroSkeleton(const std::string& clipEnd = "hat") {
     SkeletonWriter w;
     w.bone("root").bone("arm", "root", 100, 0).bone("hand", "arm", 10, 0);
     w.bones[1].rotation = 90;
@@ -37,7 +37,7 @@ SkeletonWriter heroSkeleton() {
     clip.name = "clip";
     clip.type = "clipping";
     clip.vertices = {0, 0, 200, 0, 200, 200, 0, 200};
-    clip.end = "hat";
+    clip.end = clipEnd;
     w.attachment("default", clip);
     w.event("step");
     SkeletonWriter::EventDef boom;
@@ -120,6 +120,21 @@ TEST_F(SkeletonAnimationTest, SlotNodesDrawAtTheirSlotInDrawOrderInsideTheClip) 
     EXPECT_NE(node->getSlotNode("front"), nullptr);
     EXPECT_NE(node->findClipNode(4), nullptr);
     (void)before;
+}
+
+TEST_F(SkeletonAnimationTest, AClipWithoutAnEndSlotClipsTheSlotNodesToTheLastSlot) {
+    addSkeleton(heroSkeleton(""), "open");
+    SkeletonAnimation* node = SkeletonAnimation::createWithFile("open");
+    ASSERT_NE(node, nullptr);
+    scene->addChild(node);
+    node->getSlotNode("front")->addChild(marker("on-front"));
+    node->getSlotNode("back")->addChild(marker("on-back"));
+    frame();
+    EXPECT_FALSE(commandsOf("on-front").at(0)->clips.empty());
+    EXPECT_TRUE(commandsOf("on-back").at(0)->clips.empty());
+    ASSERT_NE(node->findClipNode(4), nullptr);
+    EXPECT_NE(node->findClipNode(4)->getStencil(), nullptr);
+    EXPECT_EQ(node->findClipNode(0)->getStencil(), nullptr);
 }
 
 TEST_F(SkeletonAnimationTest, SlotNodesFollowTheirBoneAndStayUprightOnAFlippedSkeleton) {

@@ -19,12 +19,13 @@ bool readCount(InputStream& stream, int value, std::size_t recordBytes, int& out
     return true;
 }
 
-eng::Rect readBox(InputStream& stream) {
-    const float x1 = stream.ReadJInt16();
-    const float y1 = stream.ReadJInt16();
-    const float x2 = stream.ReadJInt16();
-    const float y2 = stream.ReadJInt16();
-    return eng::Rect(x1, y1, x2 - x1, y2 - y1);
+// x, y, width, height.
+eng::Rect readRect(InputStream& stream) {
+    const float x = stream.ReadJInt16();
+    const float y = stream.ReadJInt16();
+    const float w = stream.ReadJInt16();
+    const float h = stream.ReadJInt16();
+    return eng::Rect(x, y, w, h);
 }
 
 template <class T>
@@ -40,6 +41,14 @@ int checked(int index, std::size_t size) {
 const eng::Rect kNoZone(-1, -1, -1, -1);
 
 } // namespace
+
+eng::Rect AnimationData::readBox(InputStream& stream) {
+    const float x1 = stream.ReadJInt16();
+    const float y1 = stream.ReadJInt16();
+    const float x2 = stream.ReadJInt16();
+    const float y2 = stream.ReadJInt16();
+    return eng::Rect(x1, y1, x2 - x1, y2 - y1);
+}
 
 std::shared_ptr<AnimationData> AnimationData::createWithFileName(const std::string& path) {
     eng::FileUtils* files = eng::FileUtils::instance();
@@ -77,11 +86,7 @@ bool AnimationData::parse(InputStream& stream) {
     _modules.resize(static_cast<std::size_t>(modules));
     for (Module& module : _modules) {
         module.image = stream.ReadInt8();
-        const float x = stream.ReadJInt16();
-        const float y = stream.ReadJInt16();
-        const float w = stream.ReadJInt16();
-        const float h = stream.ReadJInt16();
-        module.rect = eng::Rect(x, y, w, h);
+        module.rect = readRect(stream);
     }
 
     int skipped = 0;
@@ -151,11 +156,7 @@ bool AnimationData::parse(InputStream& stream) {
         if (!readCount(stream, stream.ReadJInt16(), 10, zones)) return false;
         for (int z = 0; z < zones; ++z) {
             const int k = stream.ReadJInt16();
-            const float x = stream.ReadJInt16();
-            const float y = stream.ReadJInt16();
-            const float w = stream.ReadJInt16();
-            const float h = stream.ReadJInt16();
-            _customZones[{i, k}] = eng::Rect(x, y, w, h);
+            _customZones[{i, k}] = readRect(stream);
         }
         frame.keyFrame = key || values > 0 || zones > 0;
     }

@@ -65,6 +65,8 @@ public:
     static std::shared_ptr<AnimationData> createWithFileName(const std::string& path);
     // False for a stream that ends early or holds a negative count.
     bool initWithStream(InputStream& stream);
+    // A box stored as x1, y1, x2, y2, as the rectangle (x1, y1, x2 - x1, y2 - y1).
+    static eng::Rect readBox(InputStream& stream);
 
     int getActionCount() const { return static_cast<int>(_actions.size()); }
     // 0 for an action outside the list.

@@ -10,20 +10,13 @@
 #include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/Tools.h"
+#include "veskCore/component/animation/AnimationData.h"
 
 namespace qk {
 
 namespace {
 
 const char* const kAtlasMapFile = "EFFECT/atlas.map";
-
-eng::Rect readBox(InputStream& stream) {
-    const float x1 = stream.ReadJInt16();
-    const float y1 = stream.ReadJInt16();
-    const float x2 = stream.ReadJInt16();
-    const float y2 = stream.ReadJInt16();
-    return eng::Rect(x1, y1, x2 - x1, y2 - y1);
-}
 
 bool fileExists(const std::string& path) { return eng::FileUtils::instance()->exists(path); }
 
@@ -50,8 +43,8 @@ bool SpineActionList::read(InputStream& stream) {
     actions.resize(static_cast<std::size_t>(count));
     for (Action& action : actions) {
         action.name = stream.ReadStringUTF8();
-        action.attackBox = readBox(stream);
-        action.collisionBox = readBox(stream);
+        action.attackBox = AnimationData::readBox(stream);
+        action.collisionBox = AnimationData::readBox(stream);
     }
     if (stream.valid()) return true;
     actions.clear();
