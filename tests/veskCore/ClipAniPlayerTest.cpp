@@ -5,6 +5,7 @@
 
 #include "eng/Image.h"
 #include "eng/Log.h"
+#include "eng/Program.h"
 #include "eng/Scheduler.h"
 #include "eng/TestHooks.h"
 #include "eng/Texture2D.h"
@@ -351,6 +352,28 @@ TEST_F(ClipAniPlayerTest, DebugBoxesAndZonesAreOutlinedPerStep) {
     player->setShowColAtkBoxRect(false);
     frame();
     EXPECT_EQ(outlines(), 0);
+}
+
+TEST_F(ClipAniPlayerTest, ACustomFragmentShaderStaysOnTheLayersAcrossFrameChanges) {
+    add("shader/glow.fsh", std::string("void main() {}"));
+    qk::ShaderManager* shaders = qk::ShaderManager::getInstance();
+    eng::ProgramState* cached = shaders->getOrCreateWithGLProgram("shader/glow.fsh", true);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(shaders->getOrCreateWithGLProgram("shader/glow.fsh", true), cached);
+    EXPECT_NE(shaders->getOrCreateWithGLProgram("shader/glow.fsh", false), cached);
+    EXPECT_EQ(eng::test::fileReadCount("shader/glow.fsh"), 1);
+    EXPECT_EQ(shaders->getOrCreateWithGLProgram("shader/none.fsh", true), nullptr);
+
+    ClipAniPlayer* player = play(testsupport::simpleActor({{{0, 1}, {1, 1}}}), qk::AniPlayStateLoop,
+                                 qk::AniPlayTypeForward);
+    ASSERT_NE(player, nullptr);
+    player->setUseCustomFSHShader("shader/glow.fsh");
+    const eng::ProgramState* custom = player->getLayerSprites()[0]->getProgramState();
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->getProgram()->getFragmentSource(), "void main() {}");
+    player->setUniformFloat("u_strength", 0.5f);
+    frame(3);
+    EXPECT_EQ(player->getLayerSprites()[0]->getProgramState(), custom);
 }
 
 // Kind 0 is a PNG without its 8-byte signature and 12-byte IEND; kind 1 a whole file.

@@ -54,6 +54,13 @@ SkeletonWriter heroSkeleton(const std::string& clipEnd = "hat") {
         event.name = key.second;
         idle.events.push_back(event);
     }
+    // Track checks: "blink" touches slots 2 to 4, "tint" slot 3, "wink" slot 4 alone.
+    SkeletonWriter::TextKey hide, red;
+    red.text = "ff0000ff";
+    w.animation("blink", 0.5f).slots["mid"].attachment = {hide};
+    w.animations.back().slots["front"].color = {red};
+    w.animation("tint", 0.5f).slots["hat"].color = {red};
+    w.animation("wink", 0.5f).slots["front"].color = {red};
     SkeletonWriter::Key from, to;
     to.time = 0.5f;
     from.values = {0};
@@ -272,6 +279,16 @@ TEST_F(SkeletonAnimationTest, TrackRangesThatOverlapRaiseTheDeveloperMessage) {
     node->setAnimation(1, "walk", true);
     node->checkTrackIndex(1, "walk");
     EXPECT_TRUE(eng::test::messageBoxes().empty()); // neither touches a slot
+    node->setAnimation(0, "tint", true);
+    node->setAnimation(1, "wink", true);
+    node->checkTrackIndex(1, "wink");
+    EXPECT_TRUE(eng::test::messageBoxes().empty()); // 3 then 4: in order
+    node->setAnimation(0, "blink", true);
+    node->setAnimation(1, "tint", true);
+    node->checkTrackIndex(1, "tint");
+    ASSERT_EQ(eng::test::messageBoxes().size(), 1u);
+    EXPECT_EQ(eng::test::messageBoxes()[0].text, "Spine:1:tint");
+    EXPECT_EQ(eng::test::messageBoxes()[0].title, "Error Animation trackIndex!");
 }
 
 // ---- qk::Spine: listeners through the main-thread queue.
