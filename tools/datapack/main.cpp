@@ -11,11 +11,13 @@
 
 #include "datapack/AnimationWriter.h"
 #include "datapack/GameDataDump.h"
+#include "datapack/GameActionWriter.h"
 #include "datapack/GameDataWriter.h"
 #include "datapack/LevelsWriter.h"
 #include "datapack/MetaWriter.h"
 #include "datapack/PlaceholderWriter.h"
 #include "datapack/SceneDataWriter.h"
+#include "datapack/UiLayoutWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
@@ -32,8 +34,9 @@ const char* const kHelp =
     "                                   OUT_DIR/<same folder>/<name> and copy every other file;\n"
     "                                   outputs whose bytes are unchanged are left alone\n"
     "  datapack dump FILE               print a gamedata.bin, questvar.bin, flyer.bin, scene.config,\n"
-    "                                   music.bin, i18n.bin, i18n/<tag>/data.bin, .actor, .sp or\n"
-    "                                   vfs/*.bin as its source\n"
+    "                                   music.bin, i18n.bin, i18n/<tag>/data.bin, .actor, .sp,\n"
+    "                                   vfs/*.bin, uiform.bin, uicontrol.bin or gameaction.bin\n"
+    "                                   as its source\n"
     "  datapack --help                  this text\n"
     "\n"
     "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
@@ -41,7 +44,8 @@ const char* const kHelp =
     "stored as two pieces and a .meta companion), \"placeholders\" (a sprite sheet of\n"
     "placeholder pictures and its image), \"questvar\", \"flyer\", \"sceneconfig\", \"music\",\n"
     "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts), \"actor\",\n"
-    "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images).\n";
+    "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images),\n"
+    "\"uiform\" and \"uicontrol\" (the form layouts) or \"gameaction\" (the data-driven actions).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -187,6 +191,13 @@ private:
             if (!datapack::animationFromJson(json, packed, error)) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
         }
+        if (datapack::isUiLayoutFormat(format) || format == "gameaction") {
+            std::vector<uint8_t> packed;
+            const bool ok = format == "gameaction" ? datapack::gameActionFromJson(json, packed, error)
+                                                   : datapack::uiLayoutFromJson(json, packed, error);
+            if (!ok) return false;
+            return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
+        }
         if (format == "levels") {
             std::string levels;
             if (!datapack::levelsFromJson(json, levels, error)) return false;
@@ -217,7 +228,7 @@ private:
         }
         error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
                 "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\", \"i18ntexts\", \"actor\", "
-                "\"spineactions\" or \"packedimage\"";
+                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\" or \"gameaction\"";
         return false;
     }
 
@@ -244,9 +255,13 @@ int dump(const std::string& file) {
     const fs::path path = fs::absolute(file, ec);
     std::string json, error;
     const std::string name = path.string();
-    const bool ok = !ec && (datapack::isSceneDataFileName(name)   ? datapack::dumpSceneDataFile(name, json, error)
-                            : datapack::isAnimationFile(name) ? datapack::dumpAnimationFile(name, json, error)
-                                                              : datapack::dumpGameDataFile(name, json, error));
+    bool ok = false;
+    if (ec) ok = false;
+    else if (datapack::isSceneDataFileName(name)) ok = datapack::dumpSceneDataFile(name, json, error);
+    else if (datapack::isAnimationFile(name)) ok = datapack::dumpAnimationFile(name, json, error);
+    else if (datapack::isUiLayoutFileName(name)) ok = datapack::dumpUiLayoutFile(name, json, error);
+    else if (datapack::isGameActionFileName(name)) ok = datapack::dumpGameActionFile(name, json, error);
+    else ok = datapack::dumpGameDataFile(name, json, error);
     if (!ok) {
         std::fprintf(stderr, "datapack: %s\n", ec ? (file + ": " + ec.message()).c_str() : error.c_str());
         return 1;

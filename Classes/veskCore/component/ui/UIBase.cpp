@@ -10,6 +10,7 @@
 #include "eng/Scheduler.h"
 #include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/action/VelaActionDataManager.h"
 
 namespace qk {
 
@@ -43,6 +44,10 @@ eng::Vec2 layoutCenterToGL(const eng::Rect& rect) {
 } // namespace
 
 UIBase::UIBase() = default;
+
+UIBase::UIBase(const std::string& form, const std::string& element, const UISourceControlData& data) {
+    initWith(form, element, data);
+}
 
 UIBase::~UIBase() {
     if (UIManager::hasInstance()) {
@@ -278,7 +283,17 @@ void UIBase::beforeRunEnterAction() {
     for (const eng::RefPtr<UIBase>& element : elements) element->beforeRunEnterAction();
 }
 
-void UIBase::runActionOf(const GameActionIdT&, const UIActionDecorator&, int) {}
+void UIBase::runActionOf(const GameActionIdT& id, const UIActionDecorator& decorator, int tag) {
+    if (!id.isValid()) {
+        if (!decorator) return;
+        if (eng::Action* action = decorator(nullptr)) {
+            action->setTag(tag);
+            runAction(action);
+        }
+        return;
+    }
+    VelaActionDataManager::getInstance()->runActionByNodeBy(this, id.getValue(), decorator, tag);
+}
 
 void UIBase::runEnterActionBy(const UIActionDecorator& decorator) {
     eng::RefPtr<UIBase> keep(this);

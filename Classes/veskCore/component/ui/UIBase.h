@@ -48,6 +48,8 @@ public:
     static constexpr int kTouchHideZOrder = 100000;
 
     UIBase();
+    // A plain control placed and sized by its layout.
+    UIBase(const std::string& form, const std::string& element, const UISourceControlData& data);
     ~UIBase() override;
 
     bool init() override;

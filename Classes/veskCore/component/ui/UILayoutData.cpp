@@ -66,6 +66,7 @@ void linkTree(BlockTreeData& root, std::map<std::string, std::unique_ptr<BlockTr
 void UILayoutData::clearForms() {
     _aniFiles.clear();
     _groupNames.clear();
+    _forms.clear();
     _values.clear();
     _indexes.clear();
     _trees.clear();
@@ -104,6 +105,7 @@ bool UILayoutData::readForms(InputStream& in) {
         std::map<std::string, std::unique_ptr<BlockTreeData>> nodes;
         std::vector<std::array<int16_t, FormDataCount>> values;
         auto& indexes = _indexes[formName];
+        UIFormRecord record{formName, {}};
         for (int e = 0; e < elements && !in.overran(); ++e) {
             const std::string name = in.ReadStringUTF8();
             const std::string parent = in.ReadStringUTF8();
@@ -115,6 +117,7 @@ bool UILayoutData::readForms(InputStream& in) {
             }
             if (in.overran()) return false;
             values.push_back(v);
+            record.elements.emplace_back(name, parent);
             if (e > 0) {
                 auto node = std::make_unique<BlockTreeData>();
                 node->name = name;
@@ -125,6 +128,7 @@ bool UILayoutData::readForms(InputStream& in) {
         }
         linkTree(*root, nodes);
         _values.push_back(std::move(values));
+        _forms.push_back(std::move(record));
         _trees[formName] = std::move(root);
     }
     return !in.overran();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eng/Math.h"
@@ -82,6 +83,12 @@ struct CustomControlCreateFuncParameters {
     const BlockTreeData* node = nullptr;
 };
 
+struct UIFormRecord {
+    std::string name;
+    // Element name and parent name, in file order.
+    std::vector<std::pair<std::string, std::string>> elements;
+};
+
 // The two layout files as read: forms' element trees and values
 // ("UI/uiform.bin"), and the controls' types and settings ("UI/uicontrol.bin").
 class UILayoutData {
@@ -109,6 +116,10 @@ public:
     const UISourceControlData* getControlData(const std::string& form, const std::string& element) const;
     const std::vector<UISourceControlType>& getControlTypes() const { return _types; }
     std::size_t formCount() const { return _values.size(); }
+    const std::vector<UIFormRecord>& getFormRecords() const { return _forms; }
+    const std::vector<std::string>& getAniFiles() const { return _aniFiles; }
+    const std::vector<std::string>& getGroupNames() const { return _groupNames; }
+    const std::map<std::string, UIControlDataMap>& getAllControlData() const { return _controlData; }
 
     int getControlIntDataByFindIndex(int key) const { return _ints.get(key, 0); }
     const std::string& getControlStringDataByFindIndex(int key) const;
@@ -127,6 +138,7 @@ private:
 
     std::vector<std::string> _aniFiles;
     std::vector<std::string> _groupNames;
+    std::vector<UIFormRecord> _forms;
     std::vector<std::vector<std::array<int16_t, FormDataCount>>> _values;
     std::map<std::string, std::map<std::string, UIDataIndex>> _indexes;
     std::map<std::string, std::unique_ptr<BlockTreeData>> _trees;

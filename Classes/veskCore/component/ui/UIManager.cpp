@@ -61,4 +61,69 @@ bool UIManager::isElementSkipEnterAction(const std::string& form, const std::str
     return _skipEnter.count({form, element}) > 0;
 }
 
+UIBase* UIManager::createUIControlBySourceControlType(int typeIndex, const std::string& form,
+                                                      const std::string& element, const UISourceControlData& data) {
+    auto creator = _controlCreators.find(typeIndex);
+    if (creator == _controlCreators.end() || !creator->second) return UIBase::create(form, element, data);
+    return creator->second(form, element, data);
+}
+
+void UIManager::createElementByBlockTreeData(const BlockTreeData& node, UIBase* parent, const UIControlDataMap& map) {
+    if (!parent) return;
+    for (const auto& entry : node.children) {
+        const BlockTreeData& child = *entry.second;
+        auto data = map.find(child.name);
+        if (data == map.end()) continue;
+        const std::string& form = parent->getFormName();
+        auto preCreated = _preCreated.find({form, child.name});
+        if (preCreated != _preCreated.end()) {
+            parent->addElement(preCreated->second.get());
+            continue;
+        }
+        auto custom = _customCreators.find({form, child.name});
+        if (custom != _customCreators.end() && custom->second) {
+            CustomControlCreateFuncParameters parameters{data->second.type, form, child.name, &map, &child};
+            if (UIBase* control = custom->second(parameters)) parent->addElement(control);
+            continue;
+        }
+        if (UIBase* control = createUIControlBySourceControlType(data->second.type, form, child.name, data->second)) {
+            parent->addElement(control);
+            createElementByBlockTreeData(child, control, map);
+        }
+    }
+    parent->onChildCreateComplete();
+}
+
+UIBase* UIManager::createFormByName(const std::string& name, bool runEnterAction) {
+    const BlockTreeData* root = _layout.getFormTree(name);
+    const UIControlDataMap* map = _layout.getControlDataMap(name);
+    if (!root || !map) return nullptr;
+    UIBase* form = nullptr;
+    auto custom = _customCreators.find({name, name});
+    if (custom != _customCreators.end() && custom->second) {
+        form = custom->second(CustomControlCreateFuncParameters{-1, name, name, map, root});
+    } else {
+        form = UIBase::create();
+        if (form) {
+            form->setUIElementName(name, name);
+            createElementByBlockTreeData(*root, form, *map);
+        }
+    }
+    if (!form) return nullptr;
+    form->onFormReady();
+    form->beforeRunEnterAction();
+    if (runEnterAction) form->runEnterAction();
+    return form;
+}
+
+UIBase* UIManager::createUIControlByNameBase(const std::string& form, const std::string& element, bool withChildren) {
+    const BlockTreeData* node = _layout.getBlockTreeDataByName(form, element);
+    const UIControlDataMap* map = _layout.getControlDataMap(form);
+    const UISourceControlData* data = _layout.getControlData(form, element);
+    if (!node || !map || !data) return nullptr;
+    UIBase* control = createUIControlBySourceControlType(data->type, form, element, *data);
+    if (control && withChildren) createElementByBlockTreeData(*node, control, *map);
+    return control;
+}
+
 } // namespace qk

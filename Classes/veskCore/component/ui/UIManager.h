@@ -83,6 +83,12 @@ public:
     void registUICustomControlCreateFunc(const std::string& form, const std::string& element,
                                          UICustomControlCreateFunc creator);
     bool hasCustomControlCreateFunc(const std::string& form, const std::string& element) const;
+    // Form name to the class that builds it.
+    template <class T>
+    void registUIFormCreate(const std::string& name) {
+        registUICustomControlCreateFunc(
+            name, name, [](const CustomControlCreateFuncParameters& parameters) -> UIBase* { return T::create(parameters); });
+    }
 
     UIBase* createUIControlBySourceControlType(int typeIndex, const std::string& form, const std::string& element,
                                                const UISourceControlData& data);
@@ -164,7 +170,8 @@ private:
 
     static void deliver(ListenerList& list, const std::function<ListenerList*()>& current);
     void addListener(ListenerList& list, UIBase* owner, UIRefreshFunction function, bool replace);
-    void prunePopUps();
+    void prunePopUps() const;
+    void watchForm(UIBase* form);
     void removeFormLater(UIBase* form);
 
     // Broadcasts.

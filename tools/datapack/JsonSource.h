@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "datapack/PackedWriter.h"
+
+// Strict reading of the JSON source documents, shared by the writers: every
+// error names its place.
+namespace datapack {
+namespace json {
+
+inline constexpr std::size_t kMaxShortCount = 32767;
+
+inline bool putString(PackedWriter& w, const std::string& s, const char* what, std::string& error) {
+    if (w.WriteStringUTF8(s)) return true;
+    error = std::string(what) + " \"" + s.substr(0, 40) + "...\" is longer than 32767 bytes";
+    return false;
+}
+
+inline bool putCount(PackedWriter& w, std::size_t n, const char* what, std::string& error,
+              std::size_t limit = kMaxShortCount) {
+    if (n > limit) {
+        error = "more than " + std::to_string(limit) + " " + what;
+        return false;
+    }
+    w.WriteJInt16(static_cast<int16_t>(n));
+    return true;
+}
+
+using Value = rapidjson::Value;
+
+struct Json {
+    std::string& error;
+
+    bool fail(const std::string& where, const std::string& what) {
+        error = where + ": " + what;
+        return false;
+    }
+    bool members(const Value& v, const std::string& where, std::initializer_list<const char*> allowed) {
+        if (!v.IsObject()) return fail(where, "expected an object");
+        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+            bool known = false;
+            for (const char* name : allowed) known = known || m->name == name;
+            if (!known) return fail(where, std::string("unknown member \"") + m->name.GetString() + "\"");
+            for (auto n = v.MemberBegin(); n != m; ++n) {
+                if (n->name == m->name) return fail(where, std::string("\"") + m->name.GetString() + "\" given twice");
+            }
+        }
+        return true;
+    }
+    const Value* find(const Value& v, const char* name) {
+        auto m = v.FindMember(name);
+        return m == v.MemberEnd() ? nullptr : &m->value;
+    }
+    bool integer(const Value& v, const std::string& where, long long low, long long high, long long& out) {
+        if (!v.IsInt64() || v.GetInt64() < low || v.GetInt64() > high)
+            return fail(where, "expected an integer from " + std::to_string(low) + " to " + std::to_string(high));
+        out = v.GetInt64();
+        return true;
+    }
+    template <class T>
+    bool integer(const Value& v, const std::string& where, T& out) {
+        long long n = 0;
+        if (!integer(v, where, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), n)) return false;
+        out = static_cast<T>(n);
+        return true;
+    }
+    bool text(const Value& v, const std::string& where, std::string& out) {
+        if (!v.IsString()) return fail(where, "expected a string");
+        out.assign(v.GetString(), v.GetStringLength());
+        return true;
+    }
+    bool boolean(const Value& v, const std::string& where, bool& out) {
+        if (!v.IsBool()) return fail(where, "expected true or false");
+        out = v.GetBool();
+        return true;
+    }
+    bool array(const Value* v, const std::string& where) {
+        if (v && v->IsArray()) return true;
+        return fail(where, v ? "expected an array" : "missing");
+    }
+    bool texts(const Value& v, const std::string& where, std::vector<std::string>& out) {
+        if (!array(&v, where)) return false;
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+            out.emplace_back();
+            if (!text(v[i], where + "[" + std::to_string(i) + "]", out.back())) return false;
+        }
+        return true;
+    }
+    bool categories(const Value* v, const std::string& where, const char* keyKind,
+                    const std::function<bool(const std::string& key, const Value& value, std::size_t c,
+                                             const std::string& at)>& add) {
+        if (!array(v, where)) return false;
+        if (v->Size() != 4) return fail(where, "expected four categories");
+        for (rapidjson::SizeType c = 0; c < 4; ++c) {
+            const std::string at = where + "[" + std::to_string(c) + "]";
+            if (!(*v)[c].IsObject()) return fail(at, std::string("expected an object of ") + keyKind);
+            for (auto m = (*v)[c].MemberBegin(); m != (*v)[c].MemberEnd(); ++m) {
+                if (!add(std::string(m->name.GetString(), m->name.GetStringLength()), m->value, c, at)) return false;
+            }
+        }
+        return true;
+    }
+};
+
+inline bool parseDocument(const std::string& json, rapidjson::Document& doc, std::string& error) {
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError()) {
+        error = "not valid JSON (offset " + std::to_string(doc.GetErrorOffset()) + ")";
+        return false;
+    }
+    if (!doc.IsObject()) {
+        error = "a source document must be an object";
+        return false;
+    }
+    return true;
+}
+
+} // namespace json
+} // namespace datapack
