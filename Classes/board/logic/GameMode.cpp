@@ -10,6 +10,9 @@
 #include "board/rules/ProductItemLogic.h"
 #include "eng/Log.h"
 #include "board/hooks/GameBoardDelegate.h"
+#include "board/hooks/GoalFormHooks.h"
+#include "veskCore/component/ui/UIBase.h"
+#include "veskCore/component/ui/UIManager.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ void GameMode::onGameInit() {
     logic->stopWaitingOperation();
 }
 
-void GameMode::startPlay(eng::Node*) {
+void GameMode::startPlay(eng::Node* panel) {
     if (!logic) return;
     logic->playStatus = GamePlayStatusPlaying;
     if (logic->stateMachine) logic->stateMachine->initState();
@@ -51,8 +54,8 @@ void GameMode::startPlay(eng::Node*) {
         screen->initWithPanel();
         screen->setAllTouchEnable(true);
     }
-    // The goal pop-up comes with the form manager; the panel has shown the targets.
-    eng::log("goal form skipped: no form manager");
+    qk::UIBase* form = qk::UIManager::getInstance()->popUpFormByName("goal", true);
+    if (auto* goal = dynamic_cast<GoalFormHooks*>(form)) goal->initWithPanel(panel, logic->delegate);
 }
 
 // ---- MoveMode ----

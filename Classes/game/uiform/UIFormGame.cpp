@@ -6,6 +6,9 @@
 
 namespace vesk {
 
+UIFormGame::UIFormGame(const qk::CustomControlCreateFuncParameters& parameters)
+    : CreateSimpleT<UIFormGame, qk::UICustomBase>(parameters) {}
+
 void UIFormGame::playComboAnimation(const qk::AnimationID& animation) {
     qk::AnimationID once = animation;
     once.playState = qk::AniPlayStateOnce;
