@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/hooks/GoalFormHooks.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
 #include "board/logic/GenerateCondition.h"
@@ -14,6 +15,8 @@
 
 #include "board/BoardLogicFixture.h"
 #include "support/BoardFixture.h"
+#include "support/FormFixture.h"
+#include "veskCore/component/ui/UICustomBase.h"
 
 using boardtest::CallLog;
 using testsupport::LevelBuilder;
@@ -341,6 +344,46 @@ TEST_F(GameModeTest, GameInitStartsPlayAndTheTurns) {
     logic->onGameInit();
     EXPECT_EQ(logic->playStatus, GamePlayStatusPlaying);
     EXPECT_EQ(calls.front(), "falling.enter");
+}
+
+namespace {
+
+// A goal form: it takes the panel and the screen.
+class GoalForm : public qk::CreateSimpleT<GoalForm, qk::UICustomBase>, public GoalFormHooks {
+public:
+    explicit GoalForm(const qk::CustomControlCreateFuncParameters& p) : CreateSimpleT(p) {}
+    void initWithPanel(eng::Node* panel, GameBoardDelegate* screen) override {
+        panels.push_back(panel);
+        screens.push_back(screen);
+    }
+    std::vector<eng::Node*> panels;
+    std::vector<GameBoardDelegate*> screens;
+};
+
+} // namespace
+
+TEST_F(GameModeTest, GameInitOpensTheGoalPopUpOverABlurredBackdrop) {
+    qk::UIManager::destroyInstance();
+    testsupport::FormFixture layouts;
+    layouts.form("goal");
+    layouts.element("tb1", "", 100, 100, 200, 40);
+    layouts.load();
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    ui->registUIFormCreate<GoalForm>("goal");
+    ui->initUISystem(scene);
+
+    playOrder();
+    logic->onGameInit();
+    auto* goal = ui->getPopUpForm<GoalForm>("goal");
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->screens, std::vector<GameBoardDelegate*>{modeScreen});
+    EXPECT_EQ(goal->panels, std::vector<eng::Node*>{nullptr});
+    EXPECT_NE(goal->getChildByName("tb1"), nullptr);
+    eng::Director::instance()->runFrame(1 / 60.f);
+    ASSERT_NE(ui->getBlurBackdrop(), nullptr);
+    EXPECT_TRUE(ui->getBlurBackdrop()->isVisible());
+    qk::UIManager::destroyInstance();
+    qk::VelaActionDataManager::destroyInstance();
 }
 
 // ---- keeping an element supplied ----
