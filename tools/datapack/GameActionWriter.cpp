@@ -198,16 +198,19 @@ bool gameActionFileFromJson(const Value& doc, GameActionFile& out, Json& j) {
 
 void str(Pretty& w, const std::string& s) { w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size())); }
 
+// Values stored in hundredths print as the decimal they were written from.
+void hundredths(Pretty& w, float v) { w.Double(std::round(static_cast<double>(v) * 100) / 100); }
+
 void valueToJson(Pretty& w, const qk::VelaActionDataManager& data, const qk::ActionValueKey& key) {
     switch (key.pool) {
     case qk::ActionValuePool::Int: w.Int(data.getIntDataByFindIndex(key.key)); break;
-    case qk::ActionValuePool::Float: w.Double(data.getFloatDataByFindIndex(key.key)); break;
+    case qk::ActionValuePool::Float: hundredths(w, data.getFloatDataByFindIndex(key.key)); break;
     case qk::ActionValuePool::Text: str(w, data.getStringDataByFindIndex(key.key)); break;
     case qk::ActionValuePool::Vec2: {
         const eng::Vec2 v = data.getVec2DataByFindIndex(key.key);
         w.StartArray();
-        w.Double(v.x);
-        w.Double(v.y);
+        hundredths(w, v.x);
+        hundredths(w, v.y);
         w.EndArray();
         break;
     }
@@ -278,8 +281,8 @@ std::string gameActionToJson(const qk::VelaActionDataManager& data) {
             w.EndArray();
             w.Key("scale");
             w.StartArray();
-            w.Double(entry.scaleX);
-            w.Double(entry.scaleY);
+            hundredths(w, entry.scaleX);
+            hundredths(w, entry.scaleY);
             w.EndArray();
             w.Key("rotation");
             w.StartArray();

@@ -273,7 +273,7 @@ void controlValueToJson(Pretty& w, const qk::UILayoutData& data, const qk::UIVal
     case qk::UIValuePool::String: str(w, data.getControlStringDataByFindIndex(key.key)); break;
     case qk::UIValuePool::Int: w.Int(data.getControlIntDataByFindIndex(key.key)); break;
     case qk::UIValuePool::UInt: w.Uint(data.getControlUIntDataByFindIndex(key.key)); break;
-    case qk::UIValuePool::Float: w.Double(data.getControlFloatDataByFindIndex(key.key)); break;
+    case qk::UIValuePool::Float: w.Double(std::round(static_cast<double>(data.getControlFloatDataByFindIndex(key.key)) * 100) / 100); break;
     case qk::UIValuePool::None: w.Null(); break;
     }
 }

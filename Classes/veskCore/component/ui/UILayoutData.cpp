@@ -83,6 +83,12 @@ void UILayoutData::clearControls() {
 
 bool UILayoutData::readForms(InputStream& in) {
     clearForms();
+    if (readFormsFrom(in)) return true;
+    clearForms();
+    return false;
+}
+
+bool UILayoutData::readFormsFrom(InputStream& in) {
     int count = 0;
     if (!readCount(in, kMaxValues * 64, 2, count)) return false;
     for (int i = 0; i < count && !in.overran(); ++i) _aniFiles.push_back(in.ReadStringUTF8());
@@ -136,6 +142,12 @@ bool UILayoutData::readForms(InputStream& in) {
 
 bool UILayoutData::readControls(InputStream& in) {
     clearControls();
+    if (readControlsFrom(in)) return true;
+    clearControls();
+    return false;
+}
+
+bool UILayoutData::readControlsFrom(InputStream& in) {
     int count = 0;
     if (!readCount(in, kMaxControlTypes, 4, count)) return false;
     for (int t = 0; t < count && !in.overran(); ++t) {

@@ -134,6 +134,8 @@ public:
     std::string getString(const UISourceControlData& data, std::size_t position) const;
 
 private:
+    bool readFormsFrom(InputStream& in);
+    bool readControlsFrom(InputStream& in);
     static const UIValueKey* valueAt(const UISourceControlData& data, std::size_t position, UIValuePool pool);
 
     std::vector<std::string> _aniFiles;

@@ -12,9 +12,8 @@ UIManager::~UIManager() = default;
 
 bool UIManager::initUIDataWithFile(const std::string& path) {
     InputStream in(path);
-    if (in.invalid() || in.size() == 0 || !_layout.readForms(in)) {
+    if (!_layout.readForms(in)) {
         eng::log("LoadFile :%s Failed!", path.c_str());
-        _layout.clearForms();
         return false;
     }
     return true;
@@ -22,9 +21,8 @@ bool UIManager::initUIDataWithFile(const std::string& path) {
 
 bool UIManager::initUIControlDataWithFile(const std::string& path) {
     InputStream in(path);
-    if (in.invalid() || in.size() == 0 || !_layout.readControls(in)) {
+    if (!_layout.readControls(in)) {
         eng::log("LoadFile :%s Failed!", path.c_str());
-        _layout.clearControls();
         return false;
     }
     return true;

@@ -48,7 +48,7 @@ void VelaActionDataManager::clearData() {
 
 bool VelaActionDataManager::initWithFile(const std::string& path) {
     InputStream in(path);
-    if (in.invalid() || in.size() == 0 || !read(in)) {
+    if (!read(in)) {
         eng::log("LoadFile :%s Failed!", path.c_str());
         return false;
     }
