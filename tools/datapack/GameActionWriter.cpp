@@ -158,23 +158,8 @@ bool gameActionFileFromJson(const Value& doc, GameActionFile& out, Json& j) {
     const Value* types = j.find(doc, "types");
     if (types && types->IsString() && std::string(types->GetString()) == "standard") {
         out.types = standardGameActionTypes();
-    } else if (types) {
-        if (!j.array(types, "types")) return false;
-        for (rapidjson::SizeType t = 0; t < types->Size(); ++t) {
-            const std::string at = "types[" + std::to_string(t) + "]";
-            if (!j.members((*types)[t], at, {"name", "kinds"})) return false;
-            out.types.emplace_back();
-            if (const Value* n = j.find((*types)[t], "name")) {
-                if (!j.text(*n, at + ".name", out.types.back().name)) return false;
-            }
-            if (const Value* k = j.find((*types)[t], "kinds")) {
-                if (!j.array(k, at + ".kinds")) return false;
-                for (rapidjson::SizeType i = 0; i < k->Size(); ++i) {
-                    out.types.back().kinds.emplace_back();
-                    if (!j.integer((*k)[i], at + ".kinds", out.types.back().kinds.back())) return false;
-                }
-            }
-        }
+    } else if (types && !j.kindLists(types, "types", out.types)) {
+        return false;
     }
     const Value* entries = j.find(doc, "entries");
     if (!j.array(entries, "entries")) return false;
@@ -201,6 +186,12 @@ void str(Pretty& w, const std::string& s) { w.String(s.c_str(), static_cast<rapi
 // Values stored in hundredths print as the decimal they were written from.
 void hundredths(Pretty& w, float v) { w.Double(std::round(static_cast<double>(v) * 100) / 100); }
 
+void numbers(Pretty& w, std::initializer_list<float> values) {
+    w.StartArray();
+    for (float v : values) hundredths(w, v);
+    w.EndArray();
+}
+
 void valueToJson(Pretty& w, const qk::VelaActionDataManager& data, const qk::ActionValueKey& key) {
     switch (key.pool) {
     case qk::ActionValuePool::Int: w.Int(data.getIntDataByFindIndex(key.key)); break;
@@ -208,19 +199,12 @@ void valueToJson(Pretty& w, const qk::VelaActionDataManager& data, const qk::Act
     case qk::ActionValuePool::Text: str(w, data.getStringDataByFindIndex(key.key)); break;
     case qk::ActionValuePool::Vec2: {
         const eng::Vec2 v = data.getVec2DataByFindIndex(key.key);
-        w.StartArray();
-        hundredths(w, v.x);
-        hundredths(w, v.y);
-        w.EndArray();
+        numbers(w, {v.x, v.y});
         break;
     }
     case qk::ActionValuePool::Vec3: {
         const eng::Vec3 v = data.getVec3DataByFindIndex(key.key);
-        w.StartArray();
-        w.Double(v.x);
-        w.Double(v.y);
-        w.Double(v.z);
-        w.EndArray();
+        numbers(w, {v.x, v.y, v.z});
         break;
     }
     case qk::ActionValuePool::None: w.Null(); break;
@@ -256,16 +240,7 @@ std::string gameActionToJson(const qk::VelaActionDataManager& data) {
     w.String("gameaction");
     w.Key("types");
     w.StartArray();
-    for (const qk::SourceActionType& type : data.getSourceTypes()) {
-        w.StartObject();
-        w.Key("name");
-        str(w, type.name);
-        w.Key("kinds");
-        w.StartArray();
-        for (int16_t kind : type.elementTypes) w.Int(kind);
-        w.EndArray();
-        w.EndObject();
-    }
+    for (const qk::SourceActionType& type : data.getSourceTypes()) kindListToJson(w, type.name, type.elementTypes);
     w.EndArray();
     w.Key("entries");
     w.StartArray();
@@ -275,21 +250,11 @@ std::string gameActionToJson(const qk::VelaActionDataManager& data) {
             w.Key("init");
             w.StartObject();
             w.Key("position");
-            w.StartArray();
-            w.Double(entry.position.x);
-            w.Double(entry.position.y);
-            w.EndArray();
+            numbers(w, {entry.position.x, entry.position.y});
             w.Key("scale");
-            w.StartArray();
-            hundredths(w, entry.scaleX);
-            hundredths(w, entry.scaleY);
-            w.EndArray();
+            numbers(w, {entry.scaleX, entry.scaleY});
             w.Key("rotation");
-            w.StartArray();
-            w.Double(entry.rotation3D.x);
-            w.Double(entry.rotation3D.y);
-            w.Double(entry.rotation3D.z);
-            w.EndArray();
+            numbers(w, {entry.rotation3D.x, entry.rotation3D.y, entry.rotation3D.z});
             w.Key("color");
             w.StartArray();
             w.Int(entry.color.a);
@@ -359,12 +324,7 @@ std::vector<GameActionType> standardGameActionTypes() {
 
 bool writeGameAction(const GameActionFile& file, std::vector<uint8_t>& out, std::string& error) {
     PackedWriter w;
-    if (!putCount(w, file.types.size(), "action types", error)) return false;
-    for (const GameActionType& type : file.types) {
-        if (!putString(w, type.name, "type name", error)) return false;
-        if (!putCount(w, type.kinds.size(), "value kinds", error)) return false;
-        for (int16_t kind : type.kinds) w.WriteJInt16(kind);
-    }
+    if (!putKindLists(w, file.types, "action types", error)) return false;
     if (!putCount(w, file.entries.size(), "entries", error)) return false;
     for (const GameActionEntry& entry : file.entries) {
         w.WriteInt8(entry.hasInit ? 1 : 0);

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "datapack/KindList.h"
+
 // "gameaction.bin", the numbered data-driven actions: the file as a struct,
 // its writer, its JSON source and a dump through the game's reader.
 namespace datapack {
 
-struct GameActionType {
-    std::string name;
-    std::vector<int16_t> kinds;
-};
+using GameActionType = KindList;
 
 // A value as its kind writes it: one number for kinds 1, 2 and 3, two for 4
 // and 5, three for 6, text for 7; a value of an unknown kind writes nothing.

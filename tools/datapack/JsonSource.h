@@ -9,6 +9,7 @@
 
 #include <rapidjson/document.h>
 
+#include "datapack/KindList.h"
 #include "datapack/PackedWriter.h"
 
 // Strict reading of the JSON source documents, shared by the writers: every
@@ -86,6 +87,31 @@ struct Json {
         if (v && v->IsArray()) return true;
         return fail(where, v ? "expected an array" : "missing");
     }
+    template <class T>
+    bool integers(const Value& v, const std::string& where, std::vector<T>& out) {
+        if (!array(&v, where)) return false;
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+            out.emplace_back();
+            if (!integer(v[i], where, out.back())) return false;
+        }
+        return true;
+    }
+    // [{"name", "kinds"}, ...]
+    bool kindLists(const Value* v, const std::string& where, std::vector<KindList>& out) {
+        if (!array(v, where)) return false;
+        for (rapidjson::SizeType t = 0; t < v->Size(); ++t) {
+            const std::string at = where + "[" + std::to_string(t) + "]";
+            if (!members((*v)[t], at, {"name", "kinds"})) return false;
+            out.emplace_back();
+            if (const Value* n = find((*v)[t], "name")) {
+                if (!text(*n, at + ".name", out.back().name)) return false;
+            }
+            if (const Value* k = find((*v)[t], "kinds")) {
+                if (!integers(*k, at + ".kinds", out.back().kinds)) return false;
+            }
+        }
+        return true;
+    }
     bool texts(const Value& v, const std::string& where, std::vector<std::string>& out) {
         if (!array(&v, where)) return false;
         for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
@@ -119,6 +145,29 @@ inline bool parseDocument(const std::string& json, rapidjson::Document& doc, std
     if (!doc.IsObject()) {
         error = "a source document must be an object";
         return false;
+    }
+    return true;
+}
+
+// {"name": ..., "kinds": [...]} into a dump.
+template <class Writer>
+void kindListToJson(Writer& w, const std::string& name, const std::vector<int16_t>& kinds) {
+    w.StartObject();
+    w.Key("name");
+    w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+    w.Key("kinds");
+    w.StartArray();
+    for (int16_t kind : kinds) w.Int(kind);
+    w.EndArray();
+    w.EndObject();
+}
+
+inline bool putKindLists(PackedWriter& w, const std::vector<KindList>& lists, const char* what, std::string& error) {
+    if (!putCount(w, lists.size(), what, error)) return false;
+    for (const KindList& list : lists) {
+        if (!putString(w, list.name, "type name", error)) return false;
+        if (!putCount(w, list.kinds.size(), "value kinds", error)) return false;
+        for (int16_t kind : list.kinds) w.WriteJInt16(kind);
     }
     return true;
 }

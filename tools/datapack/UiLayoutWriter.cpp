@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -74,6 +75,28 @@ bool elementValuesFromJson(const Value& e, const std::string& at, std::vector<in
     return true;
 }
 
+// "forms": [{"name", "elements": [...]}]: both layout files list their forms so.
+bool forEachElement(const Value& doc, Json& j, const std::function<void(const std::string&)>& addForm,
+                    const std::function<bool(const Value&, const std::string&)>& addElement) {
+    const Value* forms = j.find(doc, "forms");
+    if (!j.array(forms, "forms")) return false;
+    for (rapidjson::SizeType f = 0; f < forms->Size(); ++f) {
+        const std::string at = "forms[" + std::to_string(f) + "]";
+        const Value& form = (*forms)[f];
+        if (!j.members(form, at, {"name", "elements"})) return false;
+        std::string name;
+        const Value* n = j.find(form, "name");
+        if (!n || !j.text(*n, at + ".name", name)) return n ? false : j.fail(at + ".name", "missing");
+        addForm(name);
+        const Value* elements = j.find(form, "elements");
+        if (!j.array(elements, at + ".elements")) return false;
+        for (rapidjson::SizeType e = 0; e < elements->Size(); ++e) {
+            if (!addElement((*elements)[e], at + ".elements[" + std::to_string(e) + "]")) return false;
+        }
+    }
+    return true;
+}
+
 bool uiFormFromJson(const Value& doc, UiFormFile& out, Json& j) {
     if (!j.members(doc, "uiform", {"format", "animations", "groups", "forms"})) return false;
     if (const Value* a = j.find(doc, "animations")) {
@@ -90,47 +113,28 @@ bool uiFormFromJson(const Value& doc, UiFormFile& out, Json& j) {
                 if (!j.text(*n, at + ".name", out.groups.back().name)) return false;
             }
             if (const Value* v = j.find(group, "values")) {
-                if (!j.array(v, at + ".values")) return false;
-                for (rapidjson::SizeType i = 0; i < v->Size(); ++i) {
-                    out.groups.back().values.emplace_back();
-                    if (!j.integer((*v)[i], at + ".values", out.groups.back().values.back())) return false;
-                }
+                if (!j.integers(*v, at + ".values", out.groups.back().values)) return false;
             }
         }
     }
-    const Value* forms = j.find(doc, "forms");
-    if (!j.array(forms, "forms")) return false;
-    for (rapidjson::SizeType f = 0; f < forms->Size(); ++f) {
-        const std::string at = "forms[" + std::to_string(f) + "]";
-        const Value& form = (*forms)[f];
-        if (!j.members(form, at, {"name", "elements"})) return false;
-        out.forms.emplace_back();
-        UiForm& uf = out.forms.back();
-        const Value* name = j.find(form, "name");
-        if (!name || !j.text(*name, at + ".name", uf.name)) return name ? false : j.fail(at + ".name", "missing");
-        const Value* elements = j.find(form, "elements");
-        if (!j.array(elements, at + ".elements")) return false;
-        for (rapidjson::SizeType e = 0; e < elements->Size(); ++e) {
-            const std::string eat = at + ".elements[" + std::to_string(e) + "]";
-            const Value& element = (*elements)[e];
-            std::initializer_list<const char*> allowed = {"name", "parent", "values", "rect", "kind", "z", "ani",
-                                                          "aniAction", "aniMode", "align", "v6", "hidden", "v8",
-                                                          "x", "y", "width", "height", "v13", "v14", "scaleX",
-                                                          "scaleY", "fit", "v18", "ani2", "ani2Action", "ani2Mode",
-                                                          "ani3", "ani3Action", "ani3Mode"};
-            if (!j.members(element, eat, allowed)) return false;
-            uf.elements.emplace_back();
-            UiFormElement& ue = uf.elements.back();
-            if (const Value* n = j.find(element, "name")) {
-                if (!j.text(*n, eat + ".name", ue.name)) return false;
-            }
-            if (const Value* p = j.find(element, "parent")) {
-                if (!j.text(*p, eat + ".parent", ue.parent)) return false;
-            }
-            if (!elementValuesFromJson(element, eat, ue.values, j)) return false;
+    auto addForm = [&](const std::string& name) { out.forms.push_back({name, {}}); };
+    return forEachElement(doc, j, addForm, [&](const Value& element, const std::string& at) {
+        std::initializer_list<const char*> allowed = {"name", "parent", "values", "rect", "kind", "z", "ani",
+                                                      "aniAction", "aniMode", "align", "v6", "hidden", "v8",
+                                                      "x", "y", "width", "height", "v13", "v14", "scaleX",
+                                                      "scaleY", "fit", "v18", "ani2", "ani2Action", "ani2Mode",
+                                                      "ani3", "ani3Action", "ani3Mode"};
+        if (!j.members(element, at, allowed)) return false;
+        out.forms.back().elements.emplace_back();
+        UiFormElement& ue = out.forms.back().elements.back();
+        if (const Value* n = j.find(element, "name")) {
+            if (!j.text(*n, at + ".name", ue.name)) return false;
         }
-    }
-    return true;
+        if (const Value* p = j.find(element, "parent")) {
+            if (!j.text(*p, at + ".parent", ue.parent)) return false;
+        }
+        return elementValuesFromJson(element, at, ue.values, j);
+    });
 }
 
 bool controlValueFromJson(const Value& v, int16_t kind, const std::string& at, UiControlValue& out, Json& j) {
@@ -149,64 +153,33 @@ bool controlValueFromJson(const Value& v, int16_t kind, const std::string& at, U
 
 bool uiControlFromJson(const Value& doc, UiControlFile& out, Json& j) {
     if (!j.members(doc, "uicontrol", {"format", "types", "forms"})) return false;
-    const Value* types = j.find(doc, "types");
-    if (!j.array(types, "types")) return false;
-    for (rapidjson::SizeType t = 0; t < types->Size(); ++t) {
-        const std::string at = "types[" + std::to_string(t) + "]";
-        if (!j.members((*types)[t], at, {"name", "kinds"})) return false;
-        out.types.emplace_back();
-        if (const Value* n = j.find((*types)[t], "name")) {
-            if (!j.text(*n, at + ".name", out.types.back().name)) return false;
+    if (!j.kindLists(j.find(doc, "types"), "types", out.types)) return false;
+    auto addForm = [&](const std::string& name) { out.forms.push_back({name, {}}); };
+    return forEachElement(doc, j, addForm, [&](const Value& element, const std::string& at) {
+        if (!j.members(element, at, {"name", "type", "values"})) return false;
+        out.forms.back().elements.emplace_back();
+        UiControlElement& ce = out.forms.back().elements.back();
+        const Value* n = j.find(element, "name");
+        if (!n || !j.text(*n, at + ".name", ce.name)) return n ? false : j.fail(at + ".name", "missing");
+        if (const Value* type = j.find(element, "type")) {
+            long long value = 0;
+            if (!j.integer(*type, at + ".type", -1LL, static_cast<long long>(out.types.size()) - 1, value)) return false;
+            ce.type = static_cast<int16_t>(value);
         }
-        if (const Value* k = j.find((*types)[t], "kinds")) {
-            if (!j.array(k, at + ".kinds")) return false;
-            for (rapidjson::SizeType i = 0; i < k->Size(); ++i) {
-                out.types.back().kinds.emplace_back();
-                if (!j.integer((*k)[i], at + ".kinds", out.types.back().kinds.back())) return false;
-            }
+        const Value* values = j.find(element, "values");
+        if (!values) return true;
+        if (ce.type < 0) return j.fail(at + ".values", "an element of type -1 has no values");
+        if (!j.array(values, at + ".values")) return false;
+        const std::vector<int16_t>& kinds = out.types[static_cast<std::size_t>(ce.type)].kinds;
+        if (values->Size() > kinds.size()) return j.fail(at + ".values", "more values than the type has kinds");
+        for (rapidjson::SizeType i = 0; i < values->Size(); ++i) {
+            ce.values.emplace_back();
+            if (!controlValueFromJson((*values)[i], kinds[i], at + ".values[" + std::to_string(i) + "]",
+                                      ce.values.back(), j))
+                return false;
         }
-    }
-    const Value* forms = j.find(doc, "forms");
-    if (!j.array(forms, "forms")) return false;
-    for (rapidjson::SizeType f = 0; f < forms->Size(); ++f) {
-        const std::string at = "forms[" + std::to_string(f) + "]";
-        const Value& form = (*forms)[f];
-        if (!j.members(form, at, {"name", "elements"})) return false;
-        out.forms.emplace_back();
-        UiControlForm& cf = out.forms.back();
-        const Value* name = j.find(form, "name");
-        if (!name || !j.text(*name, at + ".name", cf.name)) return name ? false : j.fail(at + ".name", "missing");
-        const Value* elements = j.find(form, "elements");
-        if (!j.array(elements, at + ".elements")) return false;
-        for (rapidjson::SizeType e = 0; e < elements->Size(); ++e) {
-            const std::string eat = at + ".elements[" + std::to_string(e) + "]";
-            const Value& element = (*elements)[e];
-            if (!j.members(element, eat, {"name", "type", "values"})) return false;
-            cf.elements.emplace_back();
-            UiControlElement& ce = cf.elements.back();
-            const Value* n = j.find(element, "name");
-            if (!n || !j.text(*n, eat + ".name", ce.name)) return n ? false : j.fail(eat + ".name", "missing");
-            if (const Value* type = j.find(element, "type")) {
-                long long value = 0;
-                if (!j.integer(*type, eat + ".type", -1LL, static_cast<long long>(out.types.size()) - 1, value))
-                    return false;
-                ce.type = static_cast<int16_t>(value);
-            }
-            const Value* values = j.find(element, "values");
-            if (!values) continue;
-            if (ce.type < 0) return j.fail(eat + ".values", "an element of type -1 has no values");
-            if (!j.array(values, eat + ".values")) return false;
-            const std::vector<int16_t>& kinds = out.types[static_cast<std::size_t>(ce.type)].kinds;
-            if (values->Size() > kinds.size()) return j.fail(eat + ".values", "more values than the type has kinds");
-            for (rapidjson::SizeType i = 0; i < values->Size(); ++i) {
-                ce.values.emplace_back();
-                if (!controlValueFromJson((*values)[i], kinds[i], eat + ".values[" + std::to_string(i) + "]",
-                                          ce.values.back(), j))
-                    return false;
-            }
-        }
-    }
-    return true;
+        return true;
+    });
 }
 
 // ---- Dumps.
@@ -288,16 +261,7 @@ std::string uiControlToJson(const qk::UILayoutData& data) {
     w.String("uicontrol");
     w.Key("types");
     w.StartArray();
-    for (const qk::UISourceControlType& type : data.getControlTypes()) {
-        w.StartObject();
-        w.Key("name");
-        str(w, type.name);
-        w.Key("kinds");
-        w.StartArray();
-        for (int16_t kind : type.kinds) w.Int(kind);
-        w.EndArray();
-        w.EndObject();
-    }
+    for (const qk::UISourceControlType& type : data.getControlTypes()) kindListToJson(w, type.name, type.kinds);
     w.EndArray();
     w.Key("forms");
     w.StartArray();
@@ -361,12 +325,7 @@ bool writeUiForm(const UiFormFile& file, std::vector<uint8_t>& out, std::string&
 
 bool writeUiControl(const UiControlFile& file, std::vector<uint8_t>& out, std::string& error) {
     PackedWriter w;
-    if (!putCount(w, file.types.size(), "control types", error)) return false;
-    for (const UiControlType& type : file.types) {
-        if (!putString(w, type.name, "type name", error)) return false;
-        if (!putCount(w, type.kinds.size(), "value kinds", error)) return false;
-        for (int16_t kind : type.kinds) w.WriteJInt16(kind);
-    }
+    if (!putKindLists(w, file.types, "control types", error)) return false;
     if (!putCount(w, file.forms.size(), "forms", error)) return false;
     for (const UiControlForm& form : file.forms) {
         if (!putString(w, form.name, "form name", error)) return false;

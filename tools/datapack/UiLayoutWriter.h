@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "datapack/KindList.h"
+
 // The two layout files, "UI/uiform.bin" (forms' element trees and placement
 // values) and "UI/uicontrol.bin" (control types and settings): a struct per
 // file, its writer, its JSON source and a dump through the game's reader.
@@ -32,10 +34,7 @@ struct UiFormFile {
     std::vector<UiForm> forms;
 };
 
-struct UiControlType {
-    std::string name;
-    std::vector<int16_t> kinds;
-};
+using UiControlType = KindList;
 
 // A value as its kind writes it: text for kind 1, number otherwise (kind 5 in
 // hundredths); a value of an unknown kind writes nothing.
