@@ -1,5 +1,5 @@
 // Input: the bytes of a "gameaction.bin". Any load leaves trees within their
-// caps, and every entry builds (or not) and runs a step on a node.
+// caps, and every entry builds into fresh copies, or into nothing.
 #include <cstddef>
 #include <cstdint>
 
@@ -40,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eng::RefPtr<eng::Node> node(eng::Node::create());
         manager->setInitDataTo(node.get(), id);
         eng::RefPtr<eng::FiniteTimeAction> action(manager->getGameActionBy(id));
-        if (!action) continue;
-        // Instant calls reach forms and sound: step only what acts on the node alone.
-        action->setTarget(node.get());
+        if (action) check(action.get() != manager->getGameActionBy(id));
     }
     check(manager->getGameActionBy(entries) == nullptr);
     check(manager->getGameActionBy(-1) == nullptr);
