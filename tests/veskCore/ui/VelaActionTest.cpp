@@ -119,6 +119,12 @@ TEST_F(VelaActionTest, EachTypeLeavesTheNodeInItsStateAfterNFrames) {
          "pos=(40.0,0.0) scale=(1.00,1.00) rot=(0,0,0) skew=(0,0) opacity=100 color=(255,255,255) visible=1 running=0"},
         {"catmull-rom to", F::node(26, spline({F::num(0.5)}, {F::vec(100, 100), F::vec(200, 200)})), 30,
          "pos=(200.0,200.0) scale=(1.00,1.00) rot=(0,0,0) skew=(0,0) opacity=100 color=(255,255,255) visible=1 running=0"},
+        {"orbit camera", F::node(23, {F::num(0.5), F::num(1), F::num(0), F::num(0), F::num(90), F::num(0), F::num(0)}), 30,
+         "pos=(100.0,100.0) scale=(1.00,1.00) rot=(0,0,90) skew=(0,0) opacity=100 color=(255,255,255) visible=1 running=0"},
+        {"cardinal spline by", F::node(25, spline({F::num(0.5), F::num(0.5)}, {F::vec(0, 0), F::vec(40, 20)})), 30,
+         "pos=(140.0,120.0) scale=(1.00,1.00) rot=(0,0,0) skew=(0,0) opacity=100 color=(255,255,255) visible=1 running=0"},
+        {"catmull-rom by", F::node(27, spline({F::num(0.5)}, {F::vec(0, 0), F::vec(-30, 0)})), 30,
+         "pos=(70.0,100.0) scale=(1.00,1.00) rot=(0,0,0) skew=(0,0) opacity=100 color=(255,255,255) visible=1 running=0"},
         {"an ease ends where its child ends", F::node(30, {}, {F::node(6, {F::num(0.3), F::num(1.5), F::num(1.5)})}), 18,
          "pos=(100.0,100.0) scale=(1.50,1.50) rot=(0,0,0) skew=(0,0) opacity=100 color=(255,255,255) visible=1 running=0"},
         {"an ease around an instant", F::node(41, {}, {F::node(50)}), 1,
@@ -141,6 +147,31 @@ TEST_F(VelaActionTest, EachTypeLeavesTheNodeInItsStateAfterNFrames) {
         EXPECT_EQ(state(node.get()).substr(0, expected.size()), expected);
         node->stopAllActions();
         node->removeFromParent();
+    }
+}
+
+// Every ease type ends where its child ends, an instant child included.
+TEST_F(VelaActionTest, EveryEaseTypeWrapsItsChild) {
+    for (int type = 28; type <= 42; ++type) {
+        fixture.action(F::node(type, {}, {moveBy(0.2, 10)}));
+        fixture.action(F::node(type, {}, {F::node(50)}));
+    }
+    fixture.load();
+    for (int type = 28; type <= 42; ++type) {
+        SCOPED_TRACE(type);
+        const int id = (type - 28) * 2;
+        eng::RefPtr<qk::UIBase> moved(target());
+        eng::RefPtr<qk::UIBase> hidden(target());
+        actions()->runActionByNode(moved.get(), id);
+        actions()->runActionByNode(hidden.get(), id + 1);
+        frames(6);
+        EXPECT_EQ(moved->getNumberOfRunningActions(), 1u);
+        frames(6);
+        EXPECT_EQ(moved->getPosition(), eng::Vec2(110, 100));
+        EXPECT_EQ(moved->getNumberOfRunningActions(), 0u);
+        EXPECT_FALSE(hidden->isVisible());
+        moved->removeFromParent();
+        hidden->removeFromParent();
     }
 }
 
