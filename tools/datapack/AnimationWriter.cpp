@@ -7,6 +7,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "datapack/JsonSource.h"
 #include "datapack/PackedWriter.h"
 #include "datapack/PngWriter.h"
 #include "eng/FileUtils.h"
@@ -643,12 +644,8 @@ bool isAnimationFile(const std::string& path) {
 }
 
 bool dumpAnimationFile(const std::string& path, std::string& json, std::string& error) {
-    eng::DiskFileSource disk;
     eng::Data bytes;
-    if (disk.read(path, eng::kMaxFileReadBytes, bytes) != eng::ReadStatus::Ok) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    if (!json::readDumpedFile(path, bytes, error)) return false;
     qk::InputStream stream(bytes.data(), bytes.size());
     const std::string refused = path + ": the game does not load this file";
     if (endsWith(path, ".actor")) {

@@ -356,12 +356,8 @@ bool isGameActionFileName(const std::string& path) {
 }
 
 bool dumpGameActionFile(const std::string& path, std::string& json, std::string& error) {
-    eng::DiskFileSource disk;
     eng::Data bytes;
-    if (disk.read(path, eng::kMaxFileReadBytes, bytes) != eng::ReadStatus::Ok) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    if (!readDumpedFile(path, bytes, error)) return false;
     qk::InputStream stream(bytes.data(), bytes.size());
     qk::VelaActionDataManager::destroyInstance();
     qk::VelaActionDataManager* data = qk::VelaActionDataManager::getInstance();

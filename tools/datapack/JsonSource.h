@@ -11,6 +11,7 @@
 
 #include "datapack/KindList.h"
 #include "datapack/PackedWriter.h"
+#include "eng/FileUtils.h"
 
 // Strict reading of the JSON source documents, shared by the writers: every
 // error names its place.
@@ -160,6 +161,14 @@ void kindListToJson(Writer& w, const std::string& name, const std::vector<int16_
     for (int16_t kind : kinds) w.Int(kind);
     w.EndArray();
     w.EndObject();
+}
+
+// The bytes of a file to dump; false with the reason when it cannot be read.
+inline bool readDumpedFile(const std::string& path, eng::Data& bytes, std::string& error) {
+    eng::DiskFileSource disk;
+    if (disk.read(path, eng::kMaxFileReadBytes, bytes) == eng::ReadStatus::Ok) return true;
+    error = path + ": cannot be read";
+    return false;
 }
 
 inline bool putKindLists(PackedWriter& w, const std::vector<KindList>& lists, const char* what, std::string& error) {

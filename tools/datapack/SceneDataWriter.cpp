@@ -521,12 +521,8 @@ bool isSceneDataFileName(const std::string& path) {
 }
 
 bool dumpSceneDataFile(const std::string& path, std::string& json, std::string& error) {
-    eng::DiskFileSource disk;
     eng::Data bytes;
-    if (disk.read(path, eng::kMaxFileReadBytes, bytes) != eng::ReadStatus::Ok) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    if (!readDumpedFile(path, bytes, error)) return false;
     const std::string name = baseName(path);
     qk::InputStream stream(bytes.data(), bytes.size());
     auto refuse = [&] {

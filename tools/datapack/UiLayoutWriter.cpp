@@ -373,12 +373,8 @@ bool isUiLayoutFileName(const std::string& path) {
 }
 
 bool dumpUiLayoutFile(const std::string& path, std::string& json, std::string& error) {
-    eng::DiskFileSource disk;
     eng::Data bytes;
-    if (disk.read(path, eng::kMaxFileReadBytes, bytes) != eng::ReadStatus::Ok) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    if (!readDumpedFile(path, bytes, error)) return false;
     qk::InputStream stream(bytes.data(), bytes.size());
     qk::UILayoutData data;
     const bool forms = std::filesystem::path(path).filename().string() == "uiform.bin";
