@@ -5,6 +5,9 @@
 #include "eng/Action.h"
 #include "eng/Director.h"
 
+float GameBoardView::GameBoardView_ScaleX = 1.0f;
+float GameBoardView::GameBoardView_ScaleY = 1.0f;
+
 eng::Vec2 GameBoardView::toPosition(const IntCoord& c) const {
     const int rows = _logic ? _logic->itemBook.view.height() : 0;
     const float x = kMargin + (float(c.column) + 0.5f) * kCellSize;

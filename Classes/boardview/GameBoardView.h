@@ -15,6 +15,10 @@ class UIFormGame;
 // test view overrides.
 class GameBoardView : public eng::Node, public BoardViewHooks {
 public:
+    // The board view's current scale on each axis; 1 while it is not scaled.
+    static float GameBoardView_ScaleX;
+    static float GameBoardView_ScaleY;
+
     GameBoardLogic* getGameBoardLogic() const override { return _logic; }
     vesk::UIFormGame* getGameScreen() const { return _screen; }
     void forgetLogic() override { _logic = nullptr; }

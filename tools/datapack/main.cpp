@@ -15,6 +15,7 @@
 #include "datapack/GameDataWriter.h"
 #include "datapack/LevelsWriter.h"
 #include "datapack/MetaWriter.h"
+#include "datapack/ParticleExWriter.h"
 #include "datapack/PlaceholderWriter.h"
 #include "datapack/SceneDataWriter.h"
 #include "datapack/UiLayoutWriter.h"
@@ -35,8 +36,8 @@ const char* const kHelp =
     "                                   outputs whose bytes are unchanged are left alone\n"
     "  datapack dump FILE               print a gamedata.bin, questvar.bin, flyer.bin, scene.config,\n"
     "                                   music.bin, i18n.bin, i18n/<tag>/data.bin, .actor, .sp,\n"
-    "                                   vfs/*.bin, uiform.bin, uicontrol.bin or gameaction.bin\n"
-    "                                   as its source\n"
+    "                                   vfs/*.bin, uiform.bin, uicontrol.bin, gameaction.bin\n"
+    "                                   or particle.bin as its source\n"
     "  datapack --help                  this text\n"
     "\n"
     "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
@@ -45,7 +46,8 @@ const char* const kHelp =
     "placeholder pictures and its image), \"questvar\", \"flyer\", \"sceneconfig\", \"music\",\n"
     "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts), \"actor\",\n"
     "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images),\n"
-    "\"uiform\" and \"uicontrol\" (the form layouts) or \"gameaction\" (the data-driven actions).\n";
+    "\"uiform\" and \"uicontrol\" (the form layouts), \"gameaction\" (the data-driven actions)\n"
+    "or \"particleex\" (ParticleEx/particle.bin, the particle groups).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -186,6 +188,14 @@ private:
             if (!datapack::sceneDataFromJson(json, packed, error)) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
         }
+        if (format == "particleex") {
+            qk::ExtendParticleFile particles;
+            std::vector<uint8_t> packed;
+            if (!datapack::particleExFromJson(json, particles, error) ||
+                !datapack::writeParticleEx(particles, packed, error))
+                return false;
+            return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
+        }
         if (datapack::isAnimationFormat(format)) {
             std::vector<uint8_t> packed;
             if (!datapack::animationFromJson(json, packed, error)) return false;
@@ -228,7 +238,7 @@ private:
         }
         error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
                 "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\", \"i18ntexts\", \"actor\", "
-                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\" or \"gameaction\"";
+                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\" or \"particleex\"";
         return false;
     }
 
@@ -257,6 +267,7 @@ int dump(const std::string& file) {
     const std::string name = path.string();
     bool ok = false;
     if (ec) ok = false;
+    else if (datapack::isParticleExFileName(name)) ok = datapack::dumpParticleExFile(name, json, error);
     else if (datapack::isSceneDataFileName(name)) ok = datapack::dumpSceneDataFile(name, json, error);
     else if (datapack::isAnimationFile(name)) ok = datapack::dumpAnimationFile(name, json, error);
     else if (datapack::isUiLayoutFileName(name)) ok = datapack::dumpUiLayoutFile(name, json, error);

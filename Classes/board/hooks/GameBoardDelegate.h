@@ -49,6 +49,10 @@ public:
     // The move counter's effect while the bonus turns moves into specials.
     virtual void setMoveEffect() {}
     virtual void removeMoveEffect() {}
+    // The screen as a node, for effects the board puts over it; null without one.
+    virtual eng::Node* getScreenNode() { return nullptr; }
+    // The move counter's place on the screen, in world space.
+    virtual eng::Vec2 getMoveCounterWorldPosition() const { return eng::Vec2(); }
     // A star flies from the move counter to the cell, then landed runs once;
     // with nothing to draw it lands at once.
     virtual void playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) {

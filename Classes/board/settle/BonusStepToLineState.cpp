@@ -7,11 +7,14 @@
 #include "board/rules/BombItemLogic.h"
 #include "board/settle/StableStateMachine.h"
 #include "veskCore/component/SoundManager.h"
+#include "veskCore/component/particle/ExtendParticleDataManager.h"
+#include "veskCore/component/particle/ParticleGroup.h"
 #include "board/hooks/GameBoardDelegate.h"
 
 namespace {
 
 const char* const kFlyEnd = "flyend";
+const char* const kMoveParticle = "move_vic";
 const char* const kLandingParticle = "town_yuansu_3";
 const char* const kLandingSound = "sounds/battle_four_hit.mp3";
 constexpr int kLandingParticleZ = 1;
@@ -39,15 +42,24 @@ void BonusStepToLineState::onEnter() {
         return;
     }
     active = true;
-    // No particle groups are loaded in this build ("move_vic" among them),
-    // so the counter's own effect is all that shows.
-    if (logic->delegate) logic->delegate->setMoveEffect();
+    GameBoardDelegate* screen = logic->delegate;
+    if (!screen) return;
+    screen->setMoveEffect();
+    eng::Node* screenNode = screen->getScreenNode();
+    if (!screenNode) return;
+    qk::ParticleGroup* effect = qk::ExtendParticleDataManager::getInstance()->createParticleGroupByName(
+        kMoveParticle, screenNode->convertToNodeSpace(screen->getMoveCounterWorldPosition()));
+    if (!effect) return;
+    screenNode->addChild(effect, kMoveParticleZ);
+    _moveParticle = effect;
 }
 
 void BonusStepToLineState::onExit() {
     BaseStableState::onExit();
     next = nullptr;
     active = false;
+    if (eng::Node* effect = _moveParticle.get()) effect->removeFromParentAndCleanup(true);
+    _moveParticle = eng::WeakRef<eng::Node>();
 }
 
 void BonusStepToLineState::update(float) {

@@ -6,8 +6,12 @@
 
 #include "board/model/IntCoord.h"
 #include "board/settle/BaseStableState.h"
+#include "eng/Ref.h"
 
 class GameItemData;
+namespace eng {
+class Node;
+}
 
 // Second bonus state: every move left turns a plain piece into a line
 // special, with a star flying from the move counter to it.
@@ -16,6 +20,7 @@ public:
     // Updates between two conversions.
     static constexpr int32_t kStepEvery = 9;
     static constexpr int32_t kLandingScore = 1500;
+    static constexpr int kMoveParticleZ = 10000;
 
     BonusStepToLineState();
     ~BonusStepToLineState() override;
@@ -34,6 +39,8 @@ public:
     int32_t inFlight = 0;
     bool active = false;
     std::string phase;
+    // The "move_vic" effect over the move counter while the state runs.
+    eng::Node* getMoveParticle() const { return _moveParticle.get(); }
 
 private:
     void step();
@@ -41,4 +48,5 @@ private:
 
     // Landings may come after the state is gone.
     std::shared_ptr<bool> _alive;
+    eng::WeakRef<eng::Node> _moveParticle;
 };

@@ -18,6 +18,7 @@ public:
     // At the centre of the visible screen, played once; removed through the
     // main-thread queue when it ends, since it ends inside an update.
     void playComboAnimation(const qk::AnimationID& animation) override;
+    eng::Node* getScreenNode() override { return this; }
 
 protected:
     // For screens built without a layout.
