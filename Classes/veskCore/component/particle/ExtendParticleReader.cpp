@@ -316,7 +316,7 @@ private:
             path.ease = _s.ReadInt8();
             if (_v >= 104) path.reRandomise = flag();
             int32_t points = 0;
-            constexpr std::size_t kPointBytes = 3 + kFloatBytes * 20 + 9 + kFloatBytes * 16 + 2;
+            constexpr std::size_t kPointBytes = 11 + kFloatBytes * 36 + 2;
             if (!count32(kPointBytes, kMaxPoints, "path point", points)) return false;
             for (int32_t k = 0; k < points; ++k) {
                 PathPointData p;
