@@ -42,6 +42,9 @@
 #include "eng/Director.h"
 #include "eng/Random.h"
 #include "support/AutoPlayer.h"
+#include "support/ParticleFixture.h"
+#include "veskCore/component/particle/ExtendParticleDataManager.h"
+#include "veskCore/component/particle/ParticleGroup.h"
 #include "support/ScriptedBoardView.h"
 
 #include "board/BoardLogicFixture.h"
@@ -65,6 +68,7 @@ public:
     void setMoveOrTimeCountCallback(int32_t moves) override { note("moves " + std::to_string(moves)); }
     void setMoveEffect() override { note("setMoveEffect"); }
     void removeMoveEffect() override { note("removeMoveEffect"); }
+    eng::Vec2 getMoveCounterWorldPosition() const override { return counter; }
     void playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) override {
         note("star " + boardtest::str(c));
         if (holdLandings)
@@ -83,6 +87,7 @@ public:
     }
 
     GameBoardLogic* logic = nullptr;
+    eng::Vec2 counter;
     bool holdLandings = false;
     std::vector<std::function<void()>> held;
 
@@ -355,6 +360,46 @@ TEST_F(BonusTest, MovesBecomeLineSpecialsUntilMovesOrPiecesRunOut) {
         EXPECT_EQ(calls, (CallLog{"removeMoveEffect @2"}));
         EXPECT_EQ(settle->getCurrentState(), stateOf<BonusLastBombState>(StableStateMachine::BonusList));
     }
+}
+
+TEST_F(BonusTest, MoveVicShowsAtTheMoveCounterUntilTheStateExits) {
+    testsupport::ParticleFixture particles;
+    particles.group("move_vic", {{"glow", testsupport::ParticleFixture::emitter("", 1, 4, 0.5f)}});
+    ASSERT_TRUE(particles.load());
+    ASSERT_NE(buildReal(plainBoard(2), true), nullptr);
+    bonusScreen->setPosition(eng::Vec2(100, 50));
+    bonusScreen->counter = eng::Vec2(400, 300);
+    logic->playStatus = GamePlayStatusChecking;
+    auto* step = stateOf<BonusStepToLineState>(StableStateMachine::BonusList);
+    auto movesVic = [&] {
+        std::vector<qk::ParticleGroup*> found;
+        for (eng::Node* child : bonusScreen->getChildren())
+            if (auto* g = dynamic_cast<qk::ParticleGroup*>(child); g && g->getGroupName() == "move_vic")
+                found.push_back(g);
+        return found;
+    };
+    bonusScreen->holdLandings = true;
+    settle->change(step);
+    ASSERT_EQ(movesVic().size(), 1u);
+    qk::ParticleGroup* shown = movesVic()[0];
+    EXPECT_EQ(step->getMoveParticle(), shown);
+    EXPECT_EQ(shown->getLocalZOrder(), BonusStepToLineState::kMoveParticleZ);
+    EXPECT_EQ(shown->getPosition(), eng::Vec2(300, 250));
+
+    updates(27);
+    EXPECT_EQ(movesVic().size(), 1u);
+    bonusScreen->land(2);
+    ASSERT_EQ(settle->getCurrentState(), stateOf<BonusLastBombState>(StableStateMachine::BonusList));
+    EXPECT_TRUE(movesVic().empty());
+    EXPECT_EQ(step->getMoveParticle(), nullptr);
+    qk::ExtendParticleDataManager::destroyInstance();
+
+    // Without the group there is nothing to show, and nothing breaks.
+    ASSERT_NE(buildReal(plainBoard(2), true), nullptr);
+    logic->playStatus = GamePlayStatusChecking;
+    settle->change(stateOf<BonusStepToLineState>(StableStateMachine::BonusList));
+    EXPECT_TRUE(movesVic().empty());
+    EXPECT_EQ(calls.front(), "setMoveEffect @2");
 }
 
 TEST_F(BonusTest, ConversionIsSkippedWhenMovesCannotBecomeSpecials) {
