@@ -1,5 +1,7 @@
 #include "veskCore/component/particle/ParticleGroup.h"
 
+#include <iterator>
+
 #include "eng/Ref.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/particle/ExtendParticleDataManager.h"
@@ -23,6 +25,11 @@ T* createNode() {
 void rerunPath(ParticleNode* node, const std::string& pathName) {
     node->stopActionByTag(ExtendParticleDataManager::kPathActionTag);
     if (!pathName.empty()) ExtendParticleDataManager::getInstance()->runPathToNode(pathName, node);
+}
+
+template <class Map>
+void forget(Map& map, eng::Node* child) {
+    for (auto it = map.begin(); it != map.end();) it = it->second == child ? map.erase(it) : std::next(it);
 }
 
 } // namespace
@@ -54,6 +61,16 @@ void ParticleLayer::onEmitterFinished() {
         auto callback = _finished;
         callback(this);
     }
+}
+
+void ParticleLayer::removeChild(eng::Node* child, bool cleanup) {
+    forget(_emitters, child);
+    ParticleNode::removeChild(child, cleanup);
+}
+
+void ParticleLayer::removeAllChildrenWithCleanup(bool cleanup) {
+    _emitters.clear();
+    ParticleNode::removeAllChildrenWithCleanup(cleanup);
 }
 
 void ParticleLayer::reset() {
@@ -108,6 +125,16 @@ void ParticleGroup::onLayerFinished() {
     Tools::pushFunctionToVelaThread([weak]() {
         if (ParticleGroup* group = weak.get()) group->removeFromParentAndCleanup(true);
     });
+}
+
+void ParticleGroup::removeChild(eng::Node* child, bool cleanup) {
+    forget(_layers, child);
+    ParticleNode::removeChild(child, cleanup);
+}
+
+void ParticleGroup::removeAllChildrenWithCleanup(bool cleanup) {
+    _layers.clear();
+    ParticleNode::removeAllChildrenWithCleanup(cleanup);
 }
 
 void ParticleGroup::setPauseEmissions(bool pause) {

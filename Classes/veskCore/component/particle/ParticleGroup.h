@@ -47,6 +47,10 @@ public:
     void reset();
     void setPauseEmissions(bool pause);
 
+    // The emitters by name forget one that leaves.
+    void removeChild(eng::Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 protected:
     ParticleLayer() = default;
 
@@ -83,6 +87,9 @@ public:
     bool isPauseEmissions() const { return _pauseEmissions; }
     void setPauseEmissions(bool pause);
     void reset();
+
+    void removeChild(eng::Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
 protected:
     ParticleGroup() = default;
