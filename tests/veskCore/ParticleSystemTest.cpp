@@ -316,21 +316,24 @@ TEST_F(ParticleSystemTest, TheFinishCallbackRunsOnceAndTheGroupLeavesOnTheNextTu
 }
 
 TEST_F(ParticleSystemTest, ZoneKindTwoWithoutPointsIsTheRectangle) {
-    ParticleFixture f;
-    ExtendParticleData d = ParticleFixture::emitter("", 1, 20, 1);
-    d.continuous = false;
-    d.zoneKind = 2;
-    d.createZoneName = "missing";
-    d.timelines[10] = ParticleFixture::constant(40);
-    d.timelines[11] = ParticleFixture::constant(10);
-    f.group("g", {{"e", d}});
-    f.file.createZones["empty"] = {"empty", 0, 0, {}};
-    ParticleSystemExtend* e = emitterOf(play(f, "g"));
-    frames(1);
-    ASSERT_EQ(e->getParticleCount(), 20);
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_LE(std::fabs(e->getParticle(i).pos.x), 20.f);
-        EXPECT_LE(std::fabs(e->getParticle(i).pos.y), 5.f);
+    for (const char* zone : {"missing", "empty"}) {
+        SCOPED_TRACE(zone);
+        ParticleFixture f;
+        ExtendParticleData d = ParticleFixture::emitter("", 1, 20, 1);
+        d.continuous = false;
+        d.zoneKind = 2;
+        d.createZoneName = zone;
+        d.timelines[10] = ParticleFixture::constant(40);
+        d.timelines[11] = ParticleFixture::constant(10);
+        f.group("g", {{"e", d}});
+        f.file.createZones["empty"].name = "empty";
+        ParticleSystemExtend* e = emitterOf(play(f, "g"));
+        frames(1);
+        ASSERT_EQ(e->getParticleCount(), 20);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_LE(std::fabs(e->getParticle(i).pos.x), 20.f);
+            EXPECT_LE(std::fabs(e->getParticle(i).pos.y), 5.f);
+        }
     }
 }
 
