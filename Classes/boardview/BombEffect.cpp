@@ -1,6 +1,7 @@
 #include "boardview/BombEffect.h"
 
 #include "boardview/GameBoardView.h"
+#include "eng/Create.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Program.h"
@@ -25,13 +26,7 @@ constexpr double kEpsilon = 1e-6;
 BombEffect* BombEffect::create() { return create(eng::Director::instance()->getWinSize()); }
 
 BombEffect* BombEffect::create(const eng::Size& size) {
-    auto* effect = new (std::nothrow) BombEffect();
-    if (!effect || !effect->initWithSize(size)) {
-        delete effect;
-        return nullptr;
-    }
-    effect->autorelease();
-    return effect;
+    return eng::finishCreate(new (std::nothrow) BombEffect(), [&](BombEffect* e) { return e->initWithSize(size); });
 }
 
 float BombEffect::TileConstToIndex(int kind) {

@@ -8,7 +8,9 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "datapack/JsonSource.h"
 #include "datapack/PackedWriter.h"
+#include "datapack/SceneDataWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
 #include "veskCore/component/particle/ExtendParticleReader.h"
@@ -703,15 +705,7 @@ bool writeParticleEx(const ExtendParticleFile& f, std::vector<uint8_t>& out, std
 
 bool particleExFromJson(const std::string& json, ExtendParticleFile& out, std::string& error) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
-    if (doc.HasParseError()) {
-        error = "not valid JSON (offset " + std::to_string(doc.GetErrorOffset()) + ")";
-        return false;
-    }
-    if (!doc.IsObject()) {
-        error = "a source document must be an object";
-        return false;
-    }
+    if (!datapack::json::parseDocument(json, doc, error)) return false;
     Json j{error};
     out = ExtendParticleFile();
     return fileFromJson(j, doc, out);

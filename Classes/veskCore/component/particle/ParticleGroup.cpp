@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "eng/Create.h"
 #include "eng/Ref.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/particle/ExtendParticleDataManager.h"
@@ -10,17 +11,6 @@
 namespace qk {
 
 namespace {
-
-template <class T>
-T* createNode() {
-    auto* node = new (std::nothrow) T();
-    if (!node || !node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
 
 void rerunPath(ParticleNode* node, const std::string& pathName) {
     node->stopActionByTag(ExtendParticleDataManager::kPathActionTag);
@@ -36,7 +26,7 @@ void forget(Map& map, eng::Node* child) {
 
 ParticleLayer* ParticleLayer::create() {
     struct Made : ParticleLayer {};
-    return createNode<Made>();
+    return eng::finishCreate(new (std::nothrow) Made(), [](Made* m) { return m->init(); });
 }
 
 void ParticleLayer::addEmitter(const std::string& name, ParticleSystemExtend* emitter, int zOrder) {
@@ -85,7 +75,7 @@ void ParticleLayer::setPauseEmissions(bool pause) {
 
 ParticleGroup* ParticleGroup::create(const std::string& groupName, int depth) {
     struct Made : ParticleGroup {};
-    ParticleGroup* group = createNode<Made>();
+    ParticleGroup* group = eng::finishCreate(new (std::nothrow) Made(), [](Made* m) { return m->init(); });
     if (group) {
         group->_groupName = groupName;
         group->_depth = depth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eng/Create.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Program.h"
@@ -89,13 +90,8 @@ ParticleSystemExtend::ParticleSystemExtend() = default;
 ParticleSystemExtend::~ParticleSystemExtend() { setTexture(nullptr); }
 
 ParticleSystemQuadExtend* ParticleSystemQuadExtend::create() {
-    auto* p = new (std::nothrow) ParticleSystemQuadExtend();
-    if (!p || !p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return eng::finishCreate(new (std::nothrow) ParticleSystemQuadExtend(),
+                             [](ParticleSystemQuadExtend* p) { return p->init(); });
 }
 
 const std::vector<ParticleSystemExtend*>& ParticleSystemExtend::getAllParticleSystems() { return allInstances(); }

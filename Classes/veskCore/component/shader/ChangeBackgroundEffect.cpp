@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "eng/ActionInstant.h"
+#include "eng/Create.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Sprite.h"
@@ -49,13 +50,9 @@ ChangeBackgroundEffect* ChangeBackgroundEffect::create(eng::Sprite* source, eng:
 
 ChangeBackgroundEffect* ChangeBackgroundEffect::create(eng::Texture2D* source, eng::Texture2D* target, int type) {
     if (type < 0 || type > 5) return nullptr;
-    auto* effect = new (std::nothrow) ChangeBackgroundEffect();
-    if (!effect || !effect->initWithTextures(source, target, ChangeBGEffectType(type))) {
-        delete effect;
-        return nullptr;
-    }
-    effect->autorelease();
-    return effect;
+    return eng::finishCreate(new (std::nothrow) ChangeBackgroundEffect(), [&](ChangeBackgroundEffect* e) {
+        return e->initWithTextures(source, target, ChangeBGEffectType(type));
+    });
 }
 
 bool ChangeBackgroundEffect::initWithTextures(eng::Texture2D* source, eng::Texture2D* target,

@@ -1,5 +1,6 @@
 #include "veskCore/component/shader/ShaderRenderTexture.h"
 
+#include "eng/Create.h"
 #include "eng/Director.h"
 
 namespace qk {
@@ -14,13 +15,9 @@ ShaderRenderTexture* ShaderRenderTexture::create(int width, int height, eng::Tex
 
 ShaderRenderTexture* ShaderRenderTexture::create(int width, int height, eng::Texture2D::PixelFormat format,
                                                  DepthStencilFormat depthStencil) {
-    auto* rt = new (std::nothrow) ShaderRenderTexture();
-    if (!rt || !rt->initWithWidthAndHeight(width, height, format, depthStencil)) {
-        delete rt;
-        return nullptr;
-    }
-    rt->autorelease();
-    return rt;
+    return eng::finishCreate(new (std::nothrow) ShaderRenderTexture(), [&](ShaderRenderTexture* rt) {
+        return rt->initWithWidthAndHeight(width, height, format, depthStencil);
+    });
 }
 
 void ShaderRenderTexture::setEnable(bool enabled) {

@@ -1,5 +1,6 @@
 #include "veskCore/component/shader/SpriteWithShader.h"
 
+#include "eng/Create.h"
 #include "eng/Director.h"
 #include "eng/Program.h"
 #include "eng/Sprite.h"
@@ -9,13 +10,8 @@
 namespace qk {
 
 SpriteWithShader* SpriteWithShader::create(eng::Sprite* sprite, eng::ProgramState* state) {
-    auto* node = new (std::nothrow) SpriteWithShader();
-    if (!node || !node->initWithSprite(sprite, state)) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return eng::finishCreate(new (std::nothrow) SpriteWithShader(),
+                             [&](SpriteWithShader* s) { return s->initWithSprite(sprite, state); });
 }
 
 SpriteWithShader* SpriteWithShader::create(eng::Sprite* sprite, const std::string& programName) {
