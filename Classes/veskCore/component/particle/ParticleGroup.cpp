@@ -1,7 +1,5 @@
 #include "veskCore/component/particle/ParticleGroup.h"
 
-#include <iterator>
-
 #include "eng/Create.h"
 #include "eng/Ref.h"
 #include "veskCore/component/Tools.h"
@@ -10,19 +8,10 @@
 
 namespace qk {
 
-namespace {
-
-void rerunPath(ParticleNode* node, const std::string& pathName) {
+void rerunParticlePath(ParticleNode* node, const std::string& pathName) {
     node->stopActionByTag(ExtendParticleDataManager::kPathActionTag);
     if (!pathName.empty()) ExtendParticleDataManager::getInstance()->runPathToNode(pathName, node);
 }
-
-template <class Map>
-void forget(Map& map, eng::Node* child) {
-    for (auto it = map.begin(); it != map.end();) it = it->second == child ? map.erase(it) : std::next(it);
-}
-
-} // namespace
 
 ParticleLayer* ParticleLayer::create() {
     struct Made : ParticleLayer {};
@@ -30,47 +19,22 @@ ParticleLayer* ParticleLayer::create() {
 }
 
 void ParticleLayer::addEmitter(const std::string& name, ParticleSystemExtend* emitter, int zOrder) {
-    if (!emitter || _emitters.count(name)) return;
-    addChild(emitter, zOrder);
-    _emitters[name] = emitter;
-    emitter->setFinishCallback([this](ParticleSystemExtend*) { onEmitterFinished(); });
-    ++_total;
-    ++_alive;
-    ++_running;
-}
-
-ParticleSystemExtend* ParticleLayer::getEmitter(const std::string& name) const {
-    auto it = _emitters.find(name);
-    return it == _emitters.end() ? nullptr : it->second;
-}
-
-void ParticleLayer::onEmitterFinished() {
-    if (_alive > 0) --_alive;
-    if (_running > 0) --_running;
-    if (_running == 0 && _finished) {
-        auto callback = _finished;
-        callback(this);
-    }
-}
-
-void ParticleLayer::removeChild(eng::Node* child, bool cleanup) {
-    forget(_emitters, child);
-    ParticleNode::removeChild(child, cleanup);
-}
-
-void ParticleLayer::removeAllChildrenWithCleanup(bool cleanup) {
-    _emitters.clear();
-    ParticleNode::removeAllChildrenWithCleanup(cleanup);
+    if (!addPart(name, emitter, zOrder, true)) return;
+    emitter->setFinishCallback([this](ParticleSystemExtend*) {
+        if (partEnded() && _finished) {
+            auto callback = _finished;
+            callback(this);
+        }
+    });
 }
 
 void ParticleLayer::reset() {
-    rerunPath(this, _pathName);
-    for (auto& [name, emitter] : _emitters) emitter->resetSystem();
-    _alive = _running = _total;
+    restart();
+    for (auto& [name, emitter] : _parts) emitter->resetSystem();
 }
 
 void ParticleLayer::setPauseEmissions(bool pause) {
-    for (auto& [name, emitter] : _emitters) pause ? emitter->pauseEmissions() : emitter->resumeEmissions();
+    for (auto& [name, emitter] : _parts) pause ? emitter->pauseEmissions() : emitter->resumeEmissions();
 }
 
 ParticleGroup* ParticleGroup::create(const std::string& groupName, int depth) {
@@ -85,26 +49,14 @@ ParticleGroup* ParticleGroup::create(const std::string& groupName, int depth) {
 }
 
 void ParticleGroup::addLayer(const std::string& name, ParticleLayer* layer, int zOrder) {
-    if (!layer || _layers.count(name)) return;
-    addChild(layer, zOrder);
-    _layers[name] = layer;
     // A layer with nothing to run would keep the group from ever ending.
-    if (layer->getTotalCount() == 0) return;
+    const bool counted = layer && layer->getTotalCount() > 0;
+    if (!addPart(name, layer, zOrder, counted) || !counted) return;
     layer->setFinishCallback([this](ParticleLayer*) { onLayerFinished(); });
-    ++_total;
-    ++_alive;
-    ++_running;
-}
-
-ParticleLayer* ParticleGroup::getLayer(const std::string& name) const {
-    auto it = _layers.find(name);
-    return it == _layers.end() ? nullptr : it->second;
 }
 
 void ParticleGroup::onLayerFinished() {
-    if (_running > 0) --_running;
-    if (_alive > 0) --_alive;
-    if (_alive > 0 || _finished) return;
+    if (!partEnded() || _finished) return;
     _finished = true;
     if (_finishCallback) {
         auto callback = _finishCallback;
@@ -117,25 +69,14 @@ void ParticleGroup::onLayerFinished() {
     });
 }
 
-void ParticleGroup::removeChild(eng::Node* child, bool cleanup) {
-    forget(_layers, child);
-    ParticleNode::removeChild(child, cleanup);
-}
-
-void ParticleGroup::removeAllChildrenWithCleanup(bool cleanup) {
-    _layers.clear();
-    ParticleNode::removeAllChildrenWithCleanup(cleanup);
-}
-
 void ParticleGroup::setPauseEmissions(bool pause) {
     _pauseEmissions = pause;
-    for (auto& [name, layer] : _layers) layer->setPauseEmissions(pause);
+    for (auto& [name, layer] : _parts) layer->setPauseEmissions(pause);
 }
 
 void ParticleGroup::reset() {
-    rerunPath(this, _pathName);
-    for (auto& [name, layer] : _layers) layer->reset();
-    _alive = _running = _total;
+    restart();
+    for (auto& [name, layer] : _parts) layer->reset();
     _finished = false;
     setVisible(true);
 }
