@@ -41,6 +41,13 @@ void collectChildPaths(const ParticleEmitterEditorData& e, std::vector<std::stri
     }
 }
 
+// Where a node of a group starts, which is also where its paths start from.
+void place(ParticleNode* node, ParticleGroup* owner, const eng::Vec2& at) {
+    node->setOwner(owner);
+    node->setPosition(at);
+    node->setOriginPosition(at);
+}
+
 eng::ActionInterval* easeOrSelf(int type, eng::ActionInterval* action) {
     eng::ActionInterval* eased = ExtendParticleDataManager::createEaseAction(type, action);
     return eased ? eased : action;
@@ -118,26 +125,21 @@ ParticleGroup* ExtendParticleDataManager::buildGroup(const ParticleGroupEditorDa
                                                      const eng::Vec2& position, int depth) {
     ParticleGroup* group = ParticleGroup::create(data.name, depth);
     if (!group) return nullptr;
-    group->setPosition(position);
+    place(group, group, position);
     group->setLocalZOrder(data.zOrder);
-    group->setOriginPosition(position);
     group->setPathName(data.pathName);
     runPathToNode(data.pathName, group);
     for (const auto& [layerName, layerData] : data.layers) {
         ParticleLayer* layer = ParticleLayer::create();
         if (!layer) continue;
-        layer->setOwner(group);
-        layer->setPosition(eng::Vec2(layerData.x, layerData.y));
-        layer->setOriginPosition(layer->getPosition());
+        place(layer, group, eng::Vec2(layerData.x, layerData.y));
         layer->setPathName(layerData.pathName);
         runPathToNode(layerData.pathName, layer);
         for (const auto& [emitterName, emitterData] : layerData.emitters) {
             ParticleSystemQuadExtend* emitter = ParticleSystemQuadExtend::create();
             if (!emitter) continue;
-            emitter->setOwner(group);
+            place(emitter, group, eng::Vec2(emitterData.x, emitterData.y));
             emitter->setName(emitterName);
-            emitter->setPosition(eng::Vec2(emitterData.x, emitterData.y));
-            emitter->setOriginPosition(emitter->getPosition());
             if (!emitter->initWithExtendParticalDataNamePath(emitterData.fullPath)) continue;
             std::vector<std::string> prefix;
             std::vector<std::pair<std::vector<std::string>, int>> children;
