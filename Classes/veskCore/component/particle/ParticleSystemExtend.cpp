@@ -447,7 +447,6 @@ void ParticleSystemExtend::fireEmitterEvents(double fromPercent, double toPercen
 }
 
 void ParticleSystemExtend::particleDied(int index) {
-    const Particle& p = _particles[std::size_t(index)];
     if (!_data->deathGroupName.empty()) {
         ParticleGroup* group = ExtendParticleDataManager::getInstance()->createNestedParticleGroup(
             _data->deathGroupName, getParticleDrawPosition(index), _owner);
@@ -456,7 +455,6 @@ void ParticleSystemExtend::particleDied(int index) {
             addChild(group);
         }
     }
-    (void)p;
     const int last = _count - 1;
     if (index != last) {
         _particles[std::size_t(index)] = _particles[std::size_t(last)];
@@ -527,12 +525,8 @@ void ParticleSystemExtend::update(float dt) {
     }
 
     updateParticles(dt);
-    if (_finished) return;
-
-    if (!_loop && _elapsed >= double(_duration) - kEpsilon && _count == 0 && _repetitions >= _repeatCount) {
+    if (!_loop && _elapsed >= double(_duration) - kEpsilon && _count == 0 && _repetitions >= _repeatCount)
         finishLife();
-        return;
-    }
 }
 
 void ParticleSystemExtend::updateParticles(float dt) {
