@@ -837,12 +837,8 @@ bool isParticleExFileName(const std::string& path) {
 }
 
 bool dumpParticleExFile(const std::string& path, std::string& json, std::string& error) {
-    eng::DiskFileSource disk;
     eng::Data bytes;
-    if (disk.read(path, eng::kMaxFileReadBytes, bytes) != eng::ReadStatus::Ok) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    if (!datapack::json::readDumpedFile(path, bytes, error)) return false;
     qk::InputStream stream(bytes.data(), bytes.size());
     ExtendParticleFile file;
     if (!qk::readExtendParticleFile(stream, file)) {
