@@ -10,7 +10,6 @@
 #include "datapack/JsonSource.h"
 #include "datapack/PackedWriter.h"
 #include "datapack/PngWriter.h"
-#include "datapack/SceneDataWriter.h"
 #include "eng/FileUtils.h"
 #include "eng/Image.h"
 #include "veskCore/component/InputStream.h"
