@@ -16,13 +16,50 @@ using CellPage = GameItemBook::CellPage;
 // same fixed points forever.
 constexpr int kShuffleRepeats = 64;
 
+bool specialPiece(const GameItemData* cell) {
+    const TileConst k = cell->getAnimalType();
+    return k == Missile || k == MissileColumn || k == Wrap || k == Bird || k == Butterfly;
+}
+
+// Whether the swap of c and other can make a move at all, without trying
+// it: a special pair needs a special piece, and a line needs two pieces of
+// the colour moved in lined up with the cell it moves to, as the swap test
+// walks (which also asks more of each piece).
+bool mayMove(const GameBoardLogic* logic, const IntCoord& c, const IntCoord& other) {
+    const GameItemData* a = logic->getCell(c);
+    const GameItemData* b = logic->getCell(other);
+    if (!a || !b || a == b) return false;
+    if (specialPiece(a) || specialPiece(b)) return true;
+    const CellPage& view = logic->itemBook.view;
+    auto colourAfter = [a, b](const GameItemData* x) {
+        return x == a ? b->item.color : x == b ? a->item.color : x->item.color;
+    };
+    // Up to two pieces of the colour from c one way, by colour alone.
+    auto run = [&](const IntCoord& from, int dRow, int dColumn, AnimalTypeConfig colour) {
+        int n = 0;
+        for (IntCoord at = from.by(dRow, dColumn); n < 2; at = at.by(dRow, dColumn)) {
+            const GameItemData* x = view.get(at);
+            if (!x || colourAfter(x) != colour) break;
+            ++n;
+        }
+        return n;
+    };
+    auto lines = [&](const GameItemData* at, AnimalTypeConfig colour) {
+        if (colour == AnimalColorNone) return false;
+        const IntCoord& from = at->coord;
+        return run(from, -1, 0, colour) + run(from, 1, 0, colour) >= 2 ||
+               run(from, 0, -1, colour) + run(from, 0, 1, colour) >= 2;
+    };
+    return lines(a, b->item.color) || lines(b, a->item.color);
+}
+
 // A swap of the cell at c with its lower or right neighbour makes a match.
 // Only the visible page counts: the player and the move search see no more.
 bool hasMoveAt(GameBoardLogic* logic, const IntCoord& c) {
     const CellPage& view = logic->itemBook.view;
     if (!view.has(c)) return false;
     for (const IntCoord& other : {c.bottom(), c.right()}) {
-        if (!view.has(other)) continue;
+        if (!view.has(other) || !mayMove(logic, c, other)) continue;
         if (SwapItemLogic::trySwap(logic, c, other, true) > SwapResultNoMatch) return true;
     }
     return false;
