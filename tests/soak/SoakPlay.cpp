@@ -25,6 +25,7 @@
 #include "board/rules/RefreshItemLogic.h"
 #include "board/rules/SwapItemLogic.h"
 #include "boardview/GameBoardView.h"
+#include "eng/AudioEngine.h"
 #include "eng/Clock.h"
 #include "eng/Create.h"
 #include "eng/Director.h"
@@ -701,6 +702,9 @@ private:
             if (_result.warnings.size() < kWarningsKept) _result.warnings.insert(e.tag + ": " + e.text);
         }
         _log.clear();
+        // Nobody reads the audio stand-in's record of the sounds played; left
+        // to grow through a whole play, its reallocations land in the frames.
+        eng::test::clearAudioJournal();
         return true;
     }
 
