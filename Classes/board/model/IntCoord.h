@@ -113,26 +113,17 @@ inline IntCoord IntCoord::by(int32_t dRow, int32_t dColumn, int32_t dLayer) cons
     return IntCoord(add(row, dRow), add(column, dColumn), add(layer, dLayer));
 }
 
+// Stepping back by n is stepping on by 0 - n, wrapped.
 inline IntCoord IntCoord::top(int32_t n) const { return by(intcoord_detail::sub(0, n), 0); }
 inline IntCoord IntCoord::bottom(int32_t n) const { return by(n, 0); }
 inline IntCoord IntCoord::left(int32_t n) const { return by(0, intcoord_detail::sub(0, n)); }
 inline IntCoord IntCoord::right(int32_t n) const { return by(0, n); }
 inline IntCoord IntCoord::top_left(int32_t n) const {
-    using namespace intcoord_detail;
-    return IntCoord(sub(row, n), sub(column, n), layer);
+    return by(intcoord_detail::sub(0, n), intcoord_detail::sub(0, n));
 }
-inline IntCoord IntCoord::top_right(int32_t n) const {
-    using namespace intcoord_detail;
-    return IntCoord(sub(row, n), add(column, n), layer);
-}
-inline IntCoord IntCoord::bottom_left(int32_t n) const {
-    using namespace intcoord_detail;
-    return IntCoord(add(row, n), sub(column, n), layer);
-}
-inline IntCoord IntCoord::bottom_right(int32_t n) const {
-    using namespace intcoord_detail;
-    return IntCoord(add(row, n), add(column, n), layer);
-}
+inline IntCoord IntCoord::top_right(int32_t n) const { return by(intcoord_detail::sub(0, n), n); }
+inline IntCoord IntCoord::bottom_left(int32_t n) const { return by(n, intcoord_detail::sub(0, n)); }
+inline IntCoord IntCoord::bottom_right(int32_t n) const { return by(n, n); }
 
 struct IntSize {
     int32_t width = 0;
