@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +37,6 @@ TEST_F(BoardServicesTest, UndoRestoresTheMoveAndRebuildsTheViews) {
     logic->elemCounts[{1, 4}] = 3;
     GameBoardSnapshot& taken = logic->takeSnapshot();
     EXPECT_EQ(taken.propsType, PropsSwap);
-    EXPECT_EQ(taken.cells.size(), logic->itemBook.page.items.size());
 
     cell(0, 0)->item.color = AnimalColor6;
     cell(1, 1)->set(Poison);
@@ -64,6 +64,54 @@ TEST_F(BoardServicesTest, UndoRestoresTheMoveAndRebuildsTheViews) {
     EXPECT_TRUE(logic->snapshots.empty());
     // A swap snapshot gives nothing back.
     EXPECT_EQ(calls, (boardtest::CallLog{"cleanItemView", "initItemView 0", "refreshTopUI"}));
+}
+
+// Each snapshot keeps only what changed before the next one, so undoing a
+// run of moves one at a time must walk back through every board between.
+TEST_F(BoardServicesTest, UndoWalksBackThroughEveryMove) {
+    build();
+    auto colours = [&]() {
+        std::vector<int> out;
+        for (int c = 0; c < 3; ++c) out.push_back(int(cell(0, c)->item.color));
+        return out;
+    };
+    using Colours = std::vector<int>;
+    const Colours first = colours();
+    // Moves: (0,0) changes; (0,0) and (0,1) change; nothing changes; (0,1)
+    // changes back; a layer comes to (0,2).
+    const std::vector<std::function<void()>> moves = {
+        [&]() { cell(0, 0)->item.color = AnimalColor6; },
+        [&]() {
+            cell(0, 0)->item.color = AnimalColor4;
+            cell(0, 1)->item.color = AnimalColor6;
+        },
+        []() {},
+        [&]() { cell(0, 1)->item.color = AnimalTypeConfig(first[1]); },
+        [&]() { cell(0, 2)->insert(Ice); },
+    };
+    std::vector<Colours> before;
+    std::vector<bool> iced;
+    for (const auto& move : moves) {
+        before.push_back(colours());
+        iced.push_back(cell(0, 2)->has(Ice));
+        logic->takeSnapshot();
+        move();
+    }
+    // An undo in the middle, then a move of another kind: the chain takes it.
+    ASSERT_TRUE(logic->useSnapshot());
+    EXPECT_FALSE(cell(0, 2)->has(Ice));
+    logic->takeSnapshot();
+    cell(0, 2)->item.color = AnimalColor6;
+    ASSERT_TRUE(logic->useSnapshot());
+    EXPECT_EQ(colours(), before.back());
+
+    for (size_t k = moves.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(logic->useSnapshot()) << "move " << k;
+        EXPECT_EQ(colours(), before[k]) << "move " << k;
+        EXPECT_EQ(cell(0, 2)->has(Ice), iced[k]) << "move " << k;
+    }
+    EXPECT_EQ(colours(), first);
+    EXPECT_TRUE(logic->snapshots.empty());
 }
 
 TEST_F(BoardServicesTest, UndoOfABoosterSnapshotReturnsTheBooster) {

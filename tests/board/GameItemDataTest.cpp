@@ -73,6 +73,52 @@ TEST_F(GameItemDataTest, FreshCellAndCopies) {
     EXPECT_EQ(item.offset(0), IntCoord::NPOS);
 }
 
+// The undo keeps only the cells that differ, so a change to any one field
+// must make two cells unequal.
+TEST_F(GameItemDataTest, EqualityTellsEveryField) {
+    const struct {
+        const char* field;
+        CellCheck change;
+    } cases[] = {
+        {"kind", [](GameItemData& d) { d.kind = Rock; }},
+        {"item", [](GameItemData& d) { d.item.values.push_back(1); }},
+        {"layers", [](GameItemData& d) { d.insert(Ice); }},
+        {"coord", [](GameItemData& d) { d.coord = IntCoord(0, 1, 0); }},
+        {"viewSize", [](GameItemData& d) { d.viewSize.width = 1; }},
+        {"hintable", [](GameItemData& d) { d.hintable = false; }},
+        {"special", [](GameItemData& d) { d.special = AnimalColor2; }},
+        {"status", [](GameItemData& d) { d.status = ItemStatusFalling; }},
+        {"fallFrom", [](GameItemData& d) { d.fallFrom = IntCoord::ZERO; }},
+        {"bombWave", [](GameItemData& d) { d.bombWave = IntCoord::ZERO; }},
+        {"reservedFor", [](GameItemData& d) { d.reservedFor = IntCoord::ZERO; }},
+        {"displacement.initial", [](GameItemData& d) { d.displacement.initial = 1.f; }},
+        {"displacement.frames", [](GameItemData& d) { d.displacement.frames = 1; }},
+        {"displacement.acceleration", [](GameItemData& d) { d.displacement.acceleration = 1.f; }},
+        {"displacement.top", [](GameItemData& d) { d.displacement.top = 1.f; }},
+        {"offset.x", [](GameItemData& d) { d.offset.x = 1.f; }},
+        {"offset.y, its sign alone", [](GameItemData& d) { d.offset.y = -0.f; }},
+        {"resting", [](GameItemData& d) { d.resting = false; }},
+        {"specialHit", [](GameItemData& d) { d.specialHit = true; }},
+        {"aimCount", [](GameItemData& d) { d.aimCount = 1; }},
+        {"specialRemoved", [](GameItemData& d) { d.specialRemoved = true; }},
+        {"matchGroup", [](GameItemData& d) { d.matchGroup = 1; }},
+        {"swapEffects", [](GameItemData& d) { d.swapEffects.add(TileSideLeft); }},
+        {"stopTime", [](GameItemData& d) { d.stopTime = 1; }},
+        {"claimedBy", [](GameItemData& d) { d.claimedBy.insert(Rock); }},
+        {"coveredKinds", [](GameItemData& d) { d.coveredKinds.insert(Rock); }},
+        {"routeLinks", [](GameItemData& d) { d.routeLinks[0].step = 1; }},
+        {"blocked", [](GameItemData& d) { d.blocked = true; }},
+    };
+    const GameItemData base = cell(Animal);
+    EXPECT_EQ(base, cell(Animal));
+    for (const auto& c : cases) {
+        GameItemData changed = base;
+        c.change(changed);
+        EXPECT_NE(changed, base) << c.field;
+        EXPECT_FALSE(changed == base) << c.field;
+    }
+}
+
 TEST_F(GameItemDataTest, LayerAndMainAccess) {
     GameItemData d = cell(Animal);
     EXPECT_TRUE(d.has(Background));

@@ -129,6 +129,8 @@ bool GameBoardLogic::initByConfig(Level* level, unsigned failures) {
 
     roosts = level->roosts;
     ProductItemLogic::init(this, level);
+    // Copied here, so the first move copies only the cells changed since.
+    syncSnapshotBoard();
     return true;
 }
 

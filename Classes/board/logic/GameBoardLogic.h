@@ -80,6 +80,8 @@ public:
     GameItemBook itemBook;
     GameTargetBook targetBook;
     std::vector<GameBoardSnapshot> snapshots;
+    // The cells in slot order as the last snapshot found them.
+    std::vector<GameItemData> snapshotBoard;
     GameBoardActionArray actionArray;
     GameIsolatedBook isolatedBook;
     std::unique_ptr<FallingQueryMemo> fallingMemo;
@@ -279,6 +281,9 @@ public:
     GameExitStyle getExitStyle() const;
 
 private:
+    // Brings snapshotBoard up to the board, handing the cells it replaces to
+    // the last snapshot (when there is one).
+    void syncSnapshotBoard();
     void onWinDelay();
     void afterSetStatus(GamePlayStatus status);
     GameItemData* visibleCell(const IntCoord& c) const;

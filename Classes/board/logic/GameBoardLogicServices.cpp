@@ -45,10 +45,26 @@ std::vector<std::pair<IntCoord, int>> spreadTargets(int32_t row, int32_t column,
 
 // ---- undo ----
 
+void GameBoardLogic::syncSnapshotBoard() {
+    const std::vector<GameItemData*>& items = itemBook.page.items;
+    GameBoardSnapshot* previous = snapshots.empty() ? nullptr : &snapshots.back();
+    if (snapshotBoard.size() != items.size()) {
+        previous = nullptr;
+        snapshotBoard.assign(items.size(), GameItemData());
+    }
+    static const GameItemData noCell;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const GameItemData& now = items[i] ? *items[i] : noCell;
+        GameItemData& was = snapshotBoard[i];
+        if (was == now) continue;
+        if (previous) previous->cells.emplace_back(i, std::move(was));
+        was = now;
+    }
+}
+
 GameBoardSnapshot& GameBoardLogic::takeSnapshot() {
+    syncSnapshotBoard();
     GameBoardSnapshot snapshot;
-    snapshot.cells.reserve(itemBook.page.items.size());
-    for (const GameItemData* cell : itemBook.page.items) snapshot.cells.push_back(cell ? *cell : GameItemData());
     snapshot.targets = targetBook;
     snapshot.score = score;
     snapshot.movesLeft = movesLeft;
@@ -73,9 +89,17 @@ bool GameBoardLogic::useSnapshot() {
     GameBoardSnapshot snapshot = std::move(snapshots.back());
     snapshots.pop_back();
 
-    const size_t n = std::min(snapshot.cells.size(), itemBook.page.items.size());
-    for (size_t i = 0; i < n; ++i)
-        if (GameItemData* cell = itemBook.page.items[i]) *cell = snapshot.cells[i];
+    const size_t n = std::min(snapshotBoard.size(), itemBook.page.items.size());
+    for (size_t i = 0; i < n; ++i) {
+        GameItemData* cell = itemBook.page.items[i];
+        if (cell && *cell != snapshotBoard[i]) *cell = snapshotBoard[i];
+    }
+    // The snapshot before becomes the last one: its cells go back to the board copy.
+    if (!snapshots.empty()) {
+        for (auto& kept : snapshots.back().cells)
+            if (kept.first < snapshotBoard.size()) snapshotBoard[kept.first] = std::move(kept.second);
+        snapshots.back().cells.clear();
+    }
     targetBook = snapshot.targets;
     if (snapshot.propsType != PropsSwap && delegate) delegate->rollbackProps(snapshot.propsType);
     score = snapshot.score;

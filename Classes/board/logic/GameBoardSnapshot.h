@@ -10,13 +10,14 @@
 #include "board/books/GameTargetBook.h"
 #include "board/rules/ProductItemLogic.h"
 
-// The undo record of one move: whole copies of the cells in slot order and
-// the counters a move changes. Copied and moved whole.
+// The undo record of one move: the counters a move changes and, by slot,
+// the cells that stood otherwise at the next snapshot. The last snapshot's
+// cells are the logic's snapshotBoard, so it keeps none of its own.
 class GameBoardSnapshot {
 public:
     using ElementPair = std::pair<int32_t, int32_t>;
 
-    std::vector<GameItemData> cells;
+    std::vector<std::pair<size_t, GameItemData>> cells;
     GameTargetBook targets;
     // The booster that caused the snapshot; 0 for a swap.
     GamePropsType propsType = PropsSwap;

@@ -1,6 +1,7 @@
 #include "board/model/GameItemData.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "board/model/BoardMath.h"
 
@@ -84,6 +85,31 @@ bool SwapEffectTag::isnone() const {
 float GameItemData::Displacement::offset() const {
     const float speed = initial + acceleration * float(2 * int64_t(frames) + 1) / 2.f;
     return std::min(top, speed);
+}
+
+namespace {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+bool RouteLink::operator==(const RouteLink& other) const {
+    return type == other.type && step == other.step && interval == other.interval && next == other.next &&
+           previous == other.previous;
+}
+
+bool GameItemData::operator==(const GameItemData& o) const {
+    const Displacement& d = displacement;
+    const Displacement& od = o.displacement;
+    return kind == o.kind && status == o.status && matchGroup == o.matchGroup && special == o.special &&
+           coord == o.coord && fallFrom == o.fallFrom && bombWave == o.bombWave && reservedFor == o.reservedFor &&
+           viewSize == o.viewSize && hintable == o.hintable && resting == o.resting && specialHit == o.specialHit &&
+           aimCount == o.aimCount && specialRemoved == o.specialRemoved && stopTime == o.stopTime &&
+           blocked == o.blocked && sameBits(d.initial, od.initial) && d.frames == od.frames &&
+           sameBits(d.acceleration, od.acceleration) && sameBits(d.top, od.top) && sameBits(offset.x, o.offset.x) &&
+           sameBits(offset.y, o.offset.y) && swapEffects.counts == o.swapEffects.counts && item == o.item &&
+           layers == o.layers && claimedBy == o.claimedBy && coveredKinds == o.coveredKinds &&
+           routeLinks == o.routeLinks;
 }
 
 GameItemData* GameItemData::create() {

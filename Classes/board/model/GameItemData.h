@@ -36,6 +36,8 @@ struct RouteLink {
     int32_t interval = 0;
     IntCoord next = IntCoord::NPOS;
     IntCoord previous = IntCoord::NPOS;
+
+    bool operator==(const RouteLink& other) const;
 };
 
 // One board cell: a main item plus items layered under TileConst keys.
@@ -94,6 +96,11 @@ public:
     GameItemData() = default;
     GameItemData(const GameItemData&) = default;
     GameItemData& operator=(const GameItemData&) = default;
+
+    // Every field alike, floats bit for bit: a cell restored from an equal
+    // copy plays exactly as before. A new field belongs here too.
+    bool operator==(const GameItemData& other) const;
+    bool operator!=(const GameItemData& other) const { return !(*this == other); }
 
     // Layer map.
     bool has(TileConst k) const;
