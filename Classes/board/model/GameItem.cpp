@@ -8,8 +8,3 @@ void GameItem::clear() {
     offsets.clear();
     tag = 0;
 }
-
-bool GameItem::operator==(const GameItem& other) const {
-    return kind == other.kind && color == other.color && level == other.level && values == other.values &&
-           offsets == other.offsets && tag == other.tag;
-}

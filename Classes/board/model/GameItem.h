@@ -31,6 +31,9 @@ struct GameItem {
     // offsets[i], or NPOS when there is no such offset.
     IntCoord offset(size_t i) const { return i < offsets.size() ? offsets[i] : IntCoord::NPOS; }
 
-    bool operator==(const GameItem& other) const;
+    bool operator==(const GameItem& other) const {
+        return kind == other.kind && color == other.color && level == other.level && tag == other.tag &&
+               values == other.values && offsets == other.offsets;
+    }
     bool operator!=(const GameItem& other) const { return !(*this == other); }
 };

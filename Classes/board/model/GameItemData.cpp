@@ -101,15 +101,21 @@ bool RouteLink::operator==(const RouteLink& other) const {
 bool GameItemData::operator==(const GameItemData& o) const {
     const Displacement& d = displacement;
     const Displacement& od = o.displacement;
+    // The containers' sizes first: most cells that differ, differ there or
+    // in the fields, and the walks through the trees come last.
     return kind == o.kind && status == o.status && matchGroup == o.matchGroup && special == o.special &&
+           layers.size() == o.layers.size() && claimedBy.size() == o.claimedBy.size() &&
+           coveredKinds.size() == o.coveredKinds.size() && routeLinks.size() == o.routeLinks.size() &&
            coord == o.coord && fallFrom == o.fallFrom && bombWave == o.bombWave && reservedFor == o.reservedFor &&
            viewSize == o.viewSize && hintable == o.hintable && resting == o.resting && specialHit == o.specialHit &&
            aimCount == o.aimCount && specialRemoved == o.specialRemoved && stopTime == o.stopTime &&
            blocked == o.blocked && sameBits(d.initial, od.initial) && d.frames == od.frames &&
            sameBits(d.acceleration, od.acceleration) && sameBits(d.top, od.top) && sameBits(offset.x, o.offset.x) &&
            sameBits(offset.y, o.offset.y) && swapEffects.counts == o.swapEffects.counts && item == o.item &&
-           layers == o.layers && claimedBy == o.claimedBy && coveredKinds == o.coveredKinds &&
-           routeLinks == o.routeLinks;
+           std::equal(layers.begin(), layers.end(), o.layers.begin()) &&
+           std::equal(claimedBy.begin(), claimedBy.end(), o.claimedBy.begin()) &&
+           std::equal(coveredKinds.begin(), coveredKinds.end(), o.coveredKinds.begin()) &&
+           std::equal(routeLinks.begin(), routeLinks.end(), o.routeLinks.begin());
 }
 
 GameItemData* GameItemData::create() {
