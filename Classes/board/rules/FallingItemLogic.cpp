@@ -399,7 +399,9 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
     const size_t slots = size_t(lastIndex) + 1;
     memo.open.assign(slots, 0);
     memo.left.assign(slots, 1);
-    memo.stranded.assign(slots, 0);
+    memo.waiting.assign((slots + 63) / 64, 0);
+    memo.stranded.clear();
+    auto wait = [&memo](size_t slot) { memo.waiting[slot / 64] |= uint64_t(1) << (slot % 64); };
     bool portals = false;
     for (int i = 0; i <= lastIndex; ++i) {
         const GameItemData* cell = page.items[size_t(i)];
@@ -407,8 +409,9 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
         const size_t slot = size_t(lastIndex - i);
         if (cell->kind == None) {
             memo.open[slot] = 1;
+            wait(slot);
         } else if (cell->status == ItemStatusFalling && cell->fallFrom.isnpos()) {
-            memo.stranded[slot] = 1;
+            memo.stranded.push_back(slot);
         }
         portals = portals || portalAt(cell);
     }
@@ -426,13 +429,25 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
         const int i = page.index(c);
         if (i < 0 || i > lastIndex) return;
         const GameItemData* cell = page.items[size_t(i)];
-        if (cell && cell->kind == None) memo.open[size_t(lastIndex - i)] = 1;
+        if (!cell || cell->kind != None) return;
+        const size_t slot = size_t(lastIndex - i);
+        memo.open[slot] = 1;
+        if (memo.left[slot]) wait(slot);
     };
     bool started = false;
+    // Slots in order, as a walk over every slot would meet them: a slot that
+    // opens ahead of the walk is met in this pass, one behind it in the next.
     auto pass = [&](bool (*attempt)(GameBoardLogic*, const IntCoord&), bool reservedOnly) {
         bool any = false;
         for (size_t slot = 0; slot < slots; ++slot) {
-            if (!memo.left[slot] || !memo.open[slot]) continue;
+            const size_t word = slot / 64;
+            const uint64_t ahead = memo.waiting[word] & (~uint64_t(0) << (slot % 64));
+            if (ahead == 0) {
+                slot = word * 64 + 63;
+                continue;
+            }
+            slot = word * 64 + size_t(__builtin_ctzll(ahead));
+            if (slot >= slots) break;
             const IntCoord t = page.coord(lastIndex - int(slot));
             if (reservedOnly) {
                 const GameItemData* cell = cellAt(logic, t);
@@ -441,6 +456,7 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
             if (!attempt(logic, t)) continue;
             memo.renew();
             memo.left[slot] = 0;
+            memo.waiting[word] &= ~(uint64_t(1) << (slot % 64));
             any = true;
             // The piece came from above, aside or through the portal.
             opened(t.top());
@@ -462,9 +478,9 @@ bool FallingItemLogic::update(GameBoardLogic* logic) {
     started = pass(&FallingItemLogic::trySlant, true) || started;
     started = pass(&FallingItemLogic::trySlant, false) || started;
 
-    for (size_t slot = 0; slot < slots; ++slot) {
-        if (memo.left[slot] && memo.stranded[slot] && settleStranded(logic, page.coord(lastIndex - int(slot))))
-            memo.renew();
+    // Found from the last slot back; settled from the first.
+    for (auto it = memo.stranded.rbegin(); it != memo.stranded.rend(); ++it) {
+        if (memo.left[*it] && settleStranded(logic, page.coord(lastIndex - int(*it)))) memo.renew();
     }
     return started;
 }

@@ -37,10 +37,12 @@ struct FallingQueryMemo {
     std::vector<Isolation> isolations;
     uint32_t stamp = 0;
     bool shared = false;
-    // Scratch of update, by slot.
+    // Scratch of update, by slot: open cells, cells not yet filled, and one
+    // bit a slot for the cells that are both; the stranded slots.
     std::vector<char> open;
     std::vector<char> left;
-    std::vector<char> stranded;
+    std::vector<uint64_t> waiting;
+    std::vector<size_t> stranded;
 
     void fit(size_t cells);
     void renew();
