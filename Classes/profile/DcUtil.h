@@ -6,12 +6,26 @@
 
 #include "board/books/GamePropBook.h"
 #include "board/hooks/BoardProfile.h"
+#include "profile/LevelInfo.h"
 #include "veskCore/component/SingletonT.h"
 
-// Level statistics, as far as the board reports to them. Until the
-// statistics record and its upload exist, uses are logged and kept for tests.
+// The level statistics: one record filled while a level runs and sent to
+// the statistics endpoint (a setting, SDKConfig::statisticsServer) when it
+// ends; a failed upload is not retried.
 class DcUtil : public qk::SingletonT<DcUtil>, public BoardStatistics {
 public:
+    static LevelInfo levelInfo;
+
+    static void startLevel(int32_t level, int32_t streakStage, bool firstTry, const std::string& levelText);
+    static void finishLevel(int32_t moves, int32_t landmarkResult);
+    static void winLevel(int32_t stars);
+    static void failLevel(int32_t figure);
+    static void exitLevel();
+    static void uploadLevelInfo(LevelInfo& info, bool ignored = false);
+    // A POST whose reply is ignored; quiet without an address.
+    static void send(const std::string& address, const std::string& body);
+    static void trackUserInfo();
+
     // One booster used in the level being played.
     void usePropInLevel(GamePropsType kind) override;
     // Sent on through the platform bridge.

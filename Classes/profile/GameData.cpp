@@ -15,6 +15,7 @@
 #include "profile/StoredList.h"
 #include "profile/UserEnergyRecoverManager.h"
 #include "profile/UserManager.h"
+#include "profile/VelaSDK.h"
 #include "veskCore/component/JsonUtils.h"
 
 namespace {
@@ -32,6 +33,7 @@ void GameData::countRevive() { reviveCount = plusOne(reviveCount); }
 void GameData::loadAll() {
     curLevel = UserManager::getInstance()->getTopLevelId();
     initTimer();
+    readLocalPayInfo(VelaSDK::getPaymentDatas());
 }
 
 void GameData::initTimer() {

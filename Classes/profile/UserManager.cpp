@@ -17,6 +17,7 @@
 #include "profile/StoredList.h"
 #include "profile/TrackUtil.h"
 #include "profile/VelaSDK.h"
+#include "profile/ads/VideoManager.h"
 #include "veskCore/component/SoundManager.h"
 #include "veskCore/component/Tools.h"
 
@@ -320,6 +321,7 @@ void UserManager::runDailyReset(int32_t today) {
     _analysis.setDailyCostCoins(0);
     _analysis.setDailyRevivalTimes(0);
     _analysis.setDailyWishingTimes(0);
+    VideoManager::getInstance()->resetVideoDailyCount();
     VelaSDK::trackEvent("coins_num", "num_" + std::to_string(_user.getGolds()));
     VelaSDK::trackEvent("spend_coins_num", "num_" + std::to_string(_extend.getGoldUseCount()));
     _extend.resetGoldDot();

@@ -23,6 +23,10 @@ struct GoldShopItem {
     std::string description;  // column 8
     int notReadyOrder = -1;   // place in GetAllShopItemWithNotReadyData
     std::vector<Goods> goods; // coin counts are already multiplied by 10
+
+    // At most one purchase a day.
+    bool dailyLimited() const { return flag5; }
+    bool removesAds() const { return flag6; }
 };
 
 class RDGoldShop : public RDDelegate {

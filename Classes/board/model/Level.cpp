@@ -497,6 +497,7 @@ void Level::decodeTiles() {
     readTileMap(data);
     readSpecialMap(data);
     if (_targets.get(Tarot)) readSeaMap(data);
+    if (hasPortalLoop()) addError("portal loop;");
 
     if (_targets.get(GoldFloor)) {
         for (GameTile& t : _tiles.tiles) {
@@ -509,6 +510,29 @@ void Level::decodeTiles() {
         }
     }
     refreshTargetsTotal();
+}
+
+// Falling follows a portal from its entry cell to its exit cell and goes on
+// down from there. A walk from an exit that comes back to it never ends:
+// nothing can feed such a loop and a piece in it would circle for ever.
+bool Level::hasPortalLoop() const {
+    auto falls = [](const GamePortal& p) { return p.enter.first == PortalEnter || p.enter.first == HidePortalEnter; };
+    auto isCell = [this](const IntCoord& c) {
+        const GameTile* tile = _tiles.at(c.row, c.column);
+        return tile && tile->isCell();
+    };
+    const std::size_t stepCap = _tiles.tiles.size() + _portals.size() + 1;
+    for (const GamePortal& start : _portals) {
+        if (!falls(start)) continue;
+        IntCoord at = start.exit.second;
+        for (std::size_t step = 0; step < stepCap && isCell(at); ++step) {
+            auto through = std::find_if(_portals.begin(), _portals.end(),
+                                        [&](const GamePortal& p) { return falls(p) && p.enter.second == at; });
+            at = through != _portals.end() ? through->exit.second : at.bottom();
+            if (at == start.exit.second) return true;
+        }
+    }
+    return false;
 }
 
 void Level::readTileMap(const Value& data) {

@@ -147,6 +147,7 @@ private:
     void decodeEggDrops(const rapidjson::Value& data);
     void decodeScores(const rapidjson::Value& data);
     void decodePortals(const rapidjson::Value& data);
+    bool hasPortalLoop() const;
     void readTileMap(const rapidjson::Value& data);
     void readSpecialMap(const rapidjson::Value& data);
     void readSeaMap(const rapidjson::Value& data);

@@ -57,9 +57,17 @@ const Level* LevelManager::get(int number) const {
 
 bool LevelManager::replaceLevel(const std::string& version, const std::string& text) {
     rapidjson::Document doc;
-    if (!rapidjson::Utils::read(text, doc)) return false;
+    if (!rapidjson::Utils::read(text, doc)) {
+        eng::logAt(eng::LogLevel::Warning, "qk", "LevelManager::replaceLevel: the level text is no JSON");
+        return false;
+    }
     Level level(doc);
-    if (!level.valid) return false;
+    // Only a level that loads cleanly replaces one that plays.
+    if (!level.valid || !level.load()) {
+        eng::logAt(eng::LogLevel::Warning, "qk", "LevelManager::replaceLevel: refused %s",
+                   level.valid ? level.error.c_str() : "an element without \"totalLevel\" and \"gameData\"");
+        return false;
+    }
     level.version = version;
     _levels[level.number] = std::move(level);
     return true;

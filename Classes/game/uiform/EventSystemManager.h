@@ -13,8 +13,12 @@ public:
         ++unlocksForTests;
     }
 
+    // The beginner pack was paid for.
+    void buyNewbieGift() { ++newbieBuysForTests; }
+
     bool newBieUnlockable = false;
     int unlocksForTests = 0;
+    int newbieBuysForTests = 0;
 
 private:
     friend class qk::SingletonT<EventSystemManager>;

@@ -124,8 +124,10 @@ void HttpClient::send(HttpRequest* request) {
     transfer.url = request->getUrl();
     transfer.body = request->getRequestData();
     transfer.refuseRedirectToOtherHost = request->getRefuseRedirectToOtherHost();
-    transfer.connectTimeout = _connectTimeout;
-    transfer.readTimeout = _readTimeout;
+    transfer.connectTimeout = request->getTimeoutForConnect() > 0 ? std::min(request->getTimeoutForConnect(), kMaxTimeoutSeconds)
+                                                                   : _connectTimeout;
+    transfer.readTimeout =
+        request->getTimeoutForRead() > 0 ? std::min(request->getTimeoutForRead(), kMaxTimeoutSeconds) : _readTimeout;
     for (const std::string& header : request->getHeaders()) {
         if (hasLineBreakOrNul(header)) {
             logAt(LogLevel::Warning, kHttpTag, "%s %s: dropped a header with a line break",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
@@ -58,6 +59,15 @@ public:
     void setResponseCallback(HttpResponseCallback callback) { _callback = std::move(callback); }
     const HttpResponseCallback& getResponseCallback() const { return _callback; }
 
+    // Seconds for this request alone, instead of the client's; 0 (the
+    // default), a negative or a non-finite value leaves the client's.
+    void setTimeouts(double connectSeconds, double readSeconds) {
+        _connectTimeout = std::isfinite(connectSeconds) && connectSeconds > 0 ? connectSeconds : 0;
+        _readTimeout = std::isfinite(readSeconds) && readSeconds > 0 ? readSeconds : 0;
+    }
+    double getTimeoutForConnect() const { return _connectTimeout; }
+    double getTimeoutForRead() const { return _readTimeout; }
+
 protected:
     ~HttpRequest() override = default;
 
@@ -68,6 +78,8 @@ private:
     std::string _tag;
     std::vector<std::string> _headers;
     bool _refuseRedirectToOtherHost = false;
+    double _connectTimeout = 0;
+    double _readTimeout = 0;
     HttpResponseCallback _callback;
 };
 
