@@ -48,6 +48,4 @@ void Http::removeTag(const std::string& tag) { pendingTags().erase(tag); }
 
 bool Http::hasTag(const std::string& tag) { return pendingTags().erase(tag) > 0; }
 
-std::size_t Http::pendingTagCountForTests() { return pendingTags().size(); }
-
 void Http::resetForTests() { pendingTags().clear(); }

@@ -28,6 +28,5 @@ public:
     // Whether the tag is pending; it stops pending when it was.
     static bool hasTag(const std::string& tag);
 
-    static std::size_t pendingTagCountForTests();
     static void resetForTests();
 };

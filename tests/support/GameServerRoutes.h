@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/LoopbackServer.h"
+
+namespace testsupport {
+
+// The game server's and the statistics endpoint's routes on a loopback server.
+namespace routes {
+
+constexpr const char* kLevelList = "/api/Gamefile/getLevelFileAll";
+constexpr const char* kStatistics = "/api/Dot/LevelCountUseLevelInfo";
+
+inline LoopbackServer::Reply reply(int status, std::string body, std::chrono::milliseconds delay = {}) {
+    LoopbackServer::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = "application/json";
+    r.delay = delay;
+    return r;
+}
+
+struct LevelEntry {
+    std::string subVersion;
+    std::string fileUrl;
+};
+
+// {"status":1,"data":[{"sub_version":..,"file_url":..}, ...]}
+inline std::string levelListBody(const std::vector<LevelEntry>& entries) {
+    std::string out = "{\"status\":1,\"data\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i) out += ",";
+        out += "{\"sub_version\":\"" + entries[i].subVersion + "\",\"file_url\":\"" + entries[i].fileUrl + "\"}";
+    }
+    return out + "]}";
+}
+
+inline void levelList(LoopbackServer& server, const std::string& body) {
+    server.route("POST", kLevelList, reply(200, body));
+}
+
+inline void levelFile(LoopbackServer& server, const std::string& path, const std::string& body) {
+    server.route("GET", path, reply(200, body));
+}
+
+inline void statistics(LoopbackServer& server) {
+    server.route("POST", kStatistics, reply(200, "{\"status\":1}"));
+}
+
+// The decoded value of one member of a form-encoded body ("&a=1&b=2").
+inline std::string formValue(const std::string& body, const std::string& name) {
+    std::size_t at = 0;
+    while (at <= body.size()) {
+        std::size_t end = body.find('&', at);
+        if (end == std::string::npos) end = body.size();
+        const std::string part = body.substr(at, end - at);
+        const std::size_t eq = part.find('=');
+        if (eq != std::string::npos && part.substr(0, eq) == name) {
+            std::string value;
+            const std::string raw = part.substr(eq + 1);
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '%' && i + 2 < raw.size()) {
+                    value += char(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    value += raw[i];
+                }
+            }
+            return value;
+        }
+        at = end + 1;
+    }
+    return "<absent>";
+}
+
+} // namespace routes
+} // namespace testsupport
