@@ -21,6 +21,7 @@
 #include "jni/DesktopJavaSide.h"
 #include "jni/JavaSide.h"
 #include "jni/Log.h"
+#include "profile/net/SDKConfig.h"
 
 namespace host {
 
@@ -229,6 +230,8 @@ int Host::run() {
     } javaSideGuard{this};
     if (!prepare() || !preparePictures()) return 2;
 
+    // The addresses are settings the game keeps from the start.
+    SDKConfig::setServers(_settings.gameServer, _settings.statisticsServer, _settings.contentHost);
     eng_app_init(nullptr);
     if (!eng::Platform::surfaceCreated()) {
         _out << "[host] the game refused to launch\n";

@@ -125,7 +125,9 @@ const char* hostSettingsHelp() {
            "  \"remoteConfig\": {\"key\": value, ...}     remote configuration texts; objects and\n"
            "                                          arrays are kept as their JSON text\n"
            "  \"gameServer\": \"https://host\"            game server base address\n"
-           "  \"statisticsServer\": \"https://host/path\" statistics address\n"
+           "  \"statisticsServer\": \"https://host/path\" statistics endpoint, used as given\n"
+           "  \"contentHost\": \"https://host\"           also serves level files (optional)\n"
+           "Plain http is refused except to a loopback host (127.0.0.1, localhost).\n"
            "Without a server address the network services stay quiet. The device id\n"
            "(configuration 11) is kept in the writable folder.\n";
 }
@@ -181,6 +183,7 @@ bool parseHostSettings(const std::string& text, HostSettings& out, std::string& 
         } else if (key == "remoteConfig") ok = readRemoteConfig(v, s.remoteConfig, error);
         else if (key == "gameServer") ok = readAddress(v, "gameServer", s.gameServer, error);
         else if (key == "statisticsServer") ok = readAddress(v, "statisticsServer", s.statisticsServer, error);
+        else if (key == "contentHost") ok = readAddress(v, "contentHost", s.contentHost, error);
         else if (warnings.size() < 32) warnings.push_back("unknown member \"" + key.substr(0, 64) + "\" ignored");
         if (!ok) return false;
     }

@@ -21,6 +21,7 @@ struct HostSettings {
     std::map<std::string, std::string> remoteConfig;
     std::string gameServer;       // scheme and host, no trailing slash
     std::string statisticsServer; // the full address of the statistics endpoint
+    std::string contentHost;      // where level files may also come from; empty: the game server only
 };
 
 constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;

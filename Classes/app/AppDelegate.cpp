@@ -7,6 +7,14 @@
 #include "eng/Log.h"
 #include "eng/RenderView.h"
 #include "eng/Scene.h"
+#include "board/model/LevelManager.h"
+#include "profile/DcUtil.h"
+#include "profile/UserManager.h"
+#include "profile/ads/ADsLogic.h"
+#include "profile/ads/VideoManager.h"
+#include "profile/net/DownloadLogic.h"
+#include "profile/net/SDKConfig.h"
+#include "profile/pay/PaymentLogic.h"
 
 namespace {
 std::unique_ptr<AppDelegate>& storedDelegate() {
@@ -26,6 +34,21 @@ AppDelegate* AppDelegate::current() { return storedDelegate().get(); }
 
 void AppDelegate::configureSurface() {}
 
+namespace {
+// What the preload's steps 0 and 10 will start of the services, until the
+// preload itself lands.
+void startServices() {
+    SDKConfig::initSDKConfig();
+    LevelManager::getInstance()->initialize();
+    UserManager::getInstance()->load();
+    PaymentLogic::init();
+    ADsLogic::init();
+    VideoManager::getInstance()->load();
+    DownloadLogic::init();
+    DcUtil::trackUserInfo();
+}
+} // namespace
+
 // Until the game's own start-up lands, launch shows an empty scene.
 bool AppDelegate::onLaunch() {
     eng::Director* director = eng::Director::instance();
@@ -35,6 +58,7 @@ bool AppDelegate::onLaunch() {
     eng::Scene* scene = eng::Scene::create();
     scene->setName("EmptyScene");
     director->runFirstScene(scene);
+    startServices();
     return true;
 }
 

@@ -373,6 +373,28 @@ TEST_F(LevelTest, Portals) {
     EXPECT_EQ(portals[2].enter.second, IntCoord(1, 1, 0));
 }
 
+TEST_F(LevelTest, PortalsThatFeedThemselvesAreALevelError) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* portals;
+        const char* board;
+        bool loop;
+    };
+    const Case cases[] = {
+        {"one column", "portals", "[[[0, 3], [0, 0]]]", "1 1/1 1/1 1/1 1", true},
+        {"two columns", "portals", "[[[0, 3], [1, 0]], [[1, 3], [0, 0]]]", "1 1/1 1/1 1/1 1", true},
+        {"hidden", "hidePortals", "[[[1, 3], [1, 1]]]", "1 1/1 1/1 1/1 1", true},
+        {"a way out", "portals", "[[[0, 3], [1, 0]]]", "1 1/1 1/1 1/1 1", false},
+        {"a hole on the way", "portals", "[[[0, 3], [0, 0]]]", "1 1/1 1/. 1/1 1", false},
+        {"worm holes do not fall", "wormHoles", "[[[0, 3], [0, 0]]]", "1 1/1 1/1 1/1 1", false},
+    };
+    for (const Case& c : cases) {
+        Level level = LevelBuilder().board(c.board).target("1_1", 1).gameData(c.key, c.portals).load();
+        EXPECT_EQ(level.error.find("portal loop") != std::string::npos, c.loop) << c.name << ": " << level.error;
+    }
+}
+
 TEST_F(LevelTest, RulesRoutesAndAdjustments) {
     Level level = LevelBuilder()
                       .target("1_1", 1)

@@ -13,31 +13,20 @@
 #include "jni/BridgeMethods.h"
 #include "jni/Call.h"
 #include "jni/JavaSide.h"
+#include "profile/VelaSDK.h"
 
 namespace {
 
 std::vector<std::string> g_delivered;
 std::vector<uint64_t> g_deliveredFrames;
 
-void deliverNextFrame(std::string what) {
-    eng::Director::instance()->getScheduler()->performInMainThread([what] {
-        g_delivered.push_back(what);
-        g_deliveredFrames.push_back(eng::Director::instance()->getFrameCount());
-    });
+// Main thread: what reached a slot, and in which frame.
+void record(const std::string& what) {
+    g_delivered.push_back(what);
+    g_deliveredFrames.push_back(eng::Director::instance()->getFrameCount());
 }
 
 } // namespace
-
-// Stand-ins for the game's callbacks; weak, so the game's own win once they are linked in.
-extern "C" JNIEXPORT __attribute__((weak)) void Java_com_android_client_Vela_rr(JNIEnv*, jclass, jboolean ok,
-                                                                                jint kind) {
-    deliverNextFrame(std::string("rr(") + (ok ? "true" : "false") + "," + std::to_string(kind) + ")");
-}
-
-extern "C" JNIEXPORT __attribute__((weak)) void Java_com_android_client_Vela_pr(JNIEnv*, jclass, jint payId,
-                                                                                jint result) {
-    deliverNextFrame("pr(" + std::to_string(payId) + "," + std::to_string(result) + ")");
-}
 
 namespace {
 
@@ -97,6 +86,13 @@ TEST_F(HostJavaSide, AnswersFromTheSettingsFileAndDeliversCallbacksInTheNextFram
                          .value_or("?");
         seen.shader = jni::callStaticBool("org/host/Main", "checkShaderEffectOpen", "()Z");
         seen.frame = eng::Director::instance()->getFrameCount();
+        // The game's own callbacks deliver through its slots.
+        VelaSDK::registerRewardAdCallback([](bool ok, int kind) {
+            record(std::string("rr(") + (ok ? "true" : "false") + "," + std::to_string(kind) + ")");
+        });
+        VelaSDK::registerPaymentCallback([](int result, int payId) {
+            record("pr(" + std::to_string(payId) + "," + std::to_string(result) + ")");
+        });
         jni::callStaticVoid(jni::kVelaClass, "showRewardAd", "(Ljava/lang/String;I)V", "freevideo", 1);
         jni::callStaticVoid(jni::kVelaClass, "pay", "(I)V", 8);
     });
