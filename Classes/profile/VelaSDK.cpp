@@ -11,14 +11,54 @@
 
 namespace {
 
+void toMainThread(std::function<void()> job) {
+    eng::Director::instance()->getScheduler()->performInMainThread(std::move(job));
+}
+
+// A result slot whose results wait, in order, while it is empty.
+template <class A, class B>
+class WaitingSlot {
+public:
+    explicit WaitingSlot(const char* what) : _what(what) {}
+
+    void set(std::function<void(A, B)> callback) {
+        _slot = std::move(callback);
+        if (!_slot) return;
+        for (const auto& r : _waiting) toMainThread([this, r] { deliver(r.first, r.second); });
+        _waiting.clear();
+    }
+
+    void deliver(A a, B b) {
+        if (_slot) {
+            auto slot = _slot;
+            slot(a, b);
+            return;
+        }
+        if (_waiting.size() >= VelaSDK::kMaxWaitingResults) {
+            _waiting.pop_front();
+            eng::logAt(eng::LogLevel::Warning, "qk",
+                       "VelaSDK: too many %s results wait for their slot; the oldest dropped", _what);
+        }
+        _waiting.emplace_back(a, b);
+    }
+
+    void reset() {
+        _slot = nullptr;
+        _waiting.clear();
+    }
+
+private:
+    const char* _what;
+    std::function<void(A, B)> _slot;
+    std::deque<std::pair<A, B>> _waiting;
+};
+
 struct Slots {
-    VelaSDK::PaymentCallback payment;
-    VelaSDK::RewardAdCallback rewardAd;
+    WaitingSlot<int, int> payment{"payment"};
+    WaitingSlot<bool, int> rewardAd{"rewarded-ad"};
     VelaSDK::AdCallback adShown;
     VelaSDK::AdCallback adClosed;
     VelaSDK::LoginCallback login;
-    std::deque<std::pair<int, int>> waitingPayments;
-    std::deque<std::pair<bool, int>> waitingRewards;
 };
 
 // Main thread only.
@@ -30,20 +70,6 @@ Slots& slots() {
 std::vector<std::pair<std::string, std::string>>& sent() {
     static std::vector<std::pair<std::string, std::string>> events;
     return events;
-}
-
-template <class T>
-void keepWaiting(std::deque<T>& queue, T value, const char* what) {
-    if (queue.size() >= VelaSDK::kMaxWaitingResults) {
-        queue.pop_front();
-        eng::logAt(eng::LogLevel::Warning, "qk", "VelaSDK: too many %s results wait for their slot; the oldest dropped",
-                   what);
-    }
-    queue.push_back(value);
-}
-
-void toMainThread(std::function<void()> job) {
-    eng::Director::instance()->getScheduler()->performInMainThread(std::move(job));
 }
 
 // Copies the text and lets go of the Java characters at once.
@@ -135,43 +161,15 @@ void VelaSDK::cancelLocalNotification(const std::string& key) {
     jni::callStaticVoid(kVela, vela::cancelLocalMessage.name, vela::cancelLocalMessage.signature, key);
 }
 
-void VelaSDK::registerPaymentCallback(PaymentCallback callback) {
-    Slots& s = slots();
-    s.payment = std::move(callback);
-    if (!s.payment) return;
-    for (const auto& r : s.waitingPayments) toMainThread([r] { deliverPayment(r.first, r.second); });
-    s.waitingPayments.clear();
-}
+void VelaSDK::registerPaymentCallback(PaymentCallback callback) { slots().payment.set(std::move(callback)); }
 
-void VelaSDK::registerRewardAdCallback(RewardAdCallback callback) {
-    Slots& s = slots();
-    s.rewardAd = std::move(callback);
-    if (!s.rewardAd) return;
-    for (const auto& r : s.waitingRewards) toMainThread([r] { deliverRewardAd(r.first, r.second); });
-    s.waitingRewards.clear();
-}
+void VelaSDK::registerRewardAdCallback(RewardAdCallback callback) { slots().rewardAd.set(std::move(callback)); }
 
 void VelaSDK::registerAdShowdCallback(AdCallback callback) { slots().adShown = std::move(callback); }
 
-void VelaSDK::deliverPayment(int result, int payId) {
-    Slots& s = slots();
-    if (!s.payment) {
-        keepWaiting(s.waitingPayments, std::make_pair(result, payId), "payment");
-        return;
-    }
-    auto slot = s.payment;
-    slot(result, payId);
-}
+void VelaSDK::deliverPayment(int result, int payId) { slots().payment.deliver(result, payId); }
 
-void VelaSDK::deliverRewardAd(bool ok, int kind) {
-    Slots& s = slots();
-    if (!s.rewardAd) {
-        keepWaiting(s.waitingRewards, std::make_pair(ok, kind), "rewarded-ad");
-        return;
-    }
-    auto slot = s.rewardAd;
-    slot(ok, kind);
-}
+void VelaSDK::deliverRewardAd(bool ok, int kind) { slots().rewardAd.deliver(ok, kind); }
 
 void VelaSDK::deliverAdShown(int kind, const std::string& tag) {
     if (auto slot = slots().adShown) slot(kind, tag);
@@ -195,7 +193,12 @@ const std::vector<std::pair<std::string, std::string>>& VelaSDK::sentEventsForTe
 void VelaSDK::clearEventsForTests() { sent().clear(); }
 
 void VelaSDK::resetForTests() {
-    slots() = Slots{};
+    Slots& s = slots();
+    s.payment.reset();
+    s.rewardAd.reset();
+    s.adShown = nullptr;
+    s.adClosed = nullptr;
+    s.login = nullptr;
     sent().clear();
 }
 

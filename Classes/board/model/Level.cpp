@@ -28,15 +28,7 @@ constexpr int kSwapResultFirst = -1;
 constexpr int kSwapResultLast = 27;
 constexpr std::size_t kMaxIntsInText = 64;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
+using qk::Tools;
 
 const Value* member(const Value& object, const char* key) {
     if (!object.IsObject()) return nullptr;
@@ -325,7 +317,7 @@ void Level::addError(const std::string& text) {
 bool Level::load() {
     getTiles();
     if (!error.empty() && !_errorWrapped) {
-        error = format("level:%d ", number) + error;
+        error = Tools::format("level:%d ", number) + error;
         _errorWrapped = true;
     }
     return error.empty();
@@ -557,7 +549,7 @@ void Level::readTileMap(const Value& data) {
             }
         }
     }
-    if (tooLarge) addError(format("tileMap larger than %dx%d;", kMaxColumns, kMaxRows));
+    if (tooLarge) addError(Tools::format("tileMap larger than %dx%d;", kMaxColumns, kMaxRows));
 
     // Rows of unequal length would shift every later row; all rows take the
     // widest one's length, so cell i stays at row i / width.
@@ -617,7 +609,7 @@ void Level::readSpecialMap(const Value& data) {
             for (const auto& s : kSpecials) {
                 if (!(v & (1 << s.bit))) continue;
                 tile->swap(Animal, s.kind);
-                if (s.bit == kOldButterflyBit) addError(format("old butterfly:{r:%u,c:%u};", i, j));
+                if (s.bit == kOldButterflyBit) addError(Tools::format("old butterfly:{r:%u,c:%u};", i, j));
                 break;
             }
         }

@@ -1,19 +1,9 @@
 #include "profile/ads/VideoInfo.h"
 
-#include <cstdarg>
-#include <cstdio>
-
+#include "veskCore/component/Tools.h"
 
 namespace {
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
-    va_end(args);
-    return text;
-}
+using qk::Tools;
 
 // Only an integer member is read.
 void readInt(const rapidjson::Value& object, const char* key, int32_t& out) {
@@ -34,7 +24,7 @@ void PrevPropVideoInfo::read(const rapidjson::Value& object) {
 }
 
 std::string PrevPropVideoInfo::toString() const {
-    return format("BaseVideoInfo : PrevPropVideoInfo : show = %d, level = %d ,time = %d", show, level, times);
+    return Tools::format("BaseVideoInfo : PrevPropVideoInfo : show = %d, level = %d ,time = %d", show, level, times);
 }
 
 void ReviveVideoInfo::read(const rapidjson::Value& object) {
@@ -45,7 +35,7 @@ void ReviveVideoInfo::read(const rapidjson::Value& object) {
 }
 
 std::string ReviveVideoInfo::toString() const {
-    return format("BaseVideoInfo : ReviveVideoInfo : show = %d, level = %d ,time = %d,percent = %d", show, level,
+    return Tools::format("BaseVideoInfo : ReviveVideoInfo : show = %d, level = %d ,time = %d,percent = %d", show, level,
                   times, percent);
 }
 
@@ -55,7 +45,7 @@ void HomeInterVideoInfo::read(const rapidjson::Value& object) {
 }
 
 std::string HomeInterVideoInfo::toString() const {
-    return format("BaseVideoInfo : HomeInterVideoInfo : show = %d, time = %d", show, times);
+    return Tools::format("BaseVideoInfo : HomeInterVideoInfo : show = %d, time = %d", show, times);
 }
 
 void ExitInterVideoInfo::read(const rapidjson::Value& object) {
@@ -64,7 +54,7 @@ void ExitInterVideoInfo::read(const rapidjson::Value& object) {
 }
 
 std::string ExitInterVideoInfo::toString() const {
-    return format("BaseVideoInfo : ExitInterVideoInfo : show = %d, time = %d", show, times);
+    return Tools::format("BaseVideoInfo : ExitInterVideoInfo : show = %d, time = %d", show, times);
 }
 
 void OpenInterVideoInfo::read(const rapidjson::Value& object) {
@@ -74,11 +64,11 @@ void OpenInterVideoInfo::read(const rapidjson::Value& object) {
 }
 
 std::string OpenInterVideoInfo::toString() const {
-    return format("BaseVideoInfo : OpenInterVideoInfo : show = %d, times = %d ,time = %d", show, times, time);
+    return Tools::format("BaseVideoInfo : OpenInterVideoInfo : show = %d, times = %d ,time = %d", show, times, time);
 }
 
 std::string InnerWinFailLevel::toString() const {
-    return format("startLevel = %d, endLevel = %d, times = %d", startLevel, endLevel, times);
+    return Tools::format("startLevel = %d, endLevel = %d, times = %d", startLevel, endLevel, times);
 }
 
 void WinInterVideoInfo::read(const rapidjson::Value& object) {
@@ -99,7 +89,7 @@ void WinInterVideoInfo::read(const rapidjson::Value& object) {
 std::string WinInterVideoInfo::describe(const char* name) const {
     std::string config;
     for (const InnerWinFailLevel& l : levels) config += l.toString();
-    return format("BaseVideoInfo : %s : show = %d, config = ", name, show) + config;
+    return Tools::Tools::format("BaseVideoInfo : %s : show = %d, config = ", name, show) + config;
 }
 
 std::string WinInterVideoInfo::toString() const { return describe("WinInterVideoInfo"); }
@@ -112,5 +102,5 @@ void BannerVideoInfo::read(const rapidjson::Value& object) {
 }
 
 std::string BannerVideoInfo::toString() const {
-    return format("BaseVideoInfo : BannerVideoInfo : show = %d, level = %d", show, level);
+    return Tools::format("BaseVideoInfo : BannerVideoInfo : show = %d, level = %d", show, level);
 }

@@ -33,17 +33,6 @@ int toInt(const std::string& text) {
     return static_cast<int>(negative ? -v : v);
 }
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buffer[64];
-    va_list args;
-    va_start(args, fmt);
-    int n = std::vsnprintf(buffer, sizeof(buffer), fmt, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(buffer) - 1));
-}
-
 bool isLeapYear(int64_t year) {
     return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
 }
@@ -275,6 +264,23 @@ void Tools::checkFullWidthCharacters(std::string& text) {
 
 void Tools::pushFunctionToVelaThread(std::function<void()> function) {
     if (function) eng::Director::instance()->getScheduler()->performInMainThread(std::move(function));
+}
+
+std::string Tools::format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(&out[0], out.size(), fmt, again);
+        out.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    return out;
 }
 
 } // namespace qk

@@ -17,6 +17,8 @@ namespace qk {
 // the player's saved data: items each followed by ",", pairs as "%d_%d".
 class Tools {
 public:
+    // printf into a string of any length.
+    static std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     // Stored lists; an empty container gives the empty text.
     static std::string toString(const std::map<int, int>& map);
     static std::string toString(const std::vector<int>& list);
