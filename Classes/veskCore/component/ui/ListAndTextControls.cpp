@@ -1,6 +1,8 @@
 #include "veskCore/component/ui/ListAndTextControls.h"
 
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/lists/UIFlowLayoutPanel.h"
+#include "veskCore/component/ui/lists/UIListView.h"
 #include "veskCore/component/ui/richtext/UIRichTextSimple.h"
 
 namespace qk {
@@ -14,6 +16,8 @@ static UIControlCreateFunc creatorOf() {
 
 void registerListAndTextControls() {
     UIManager* ui = UIManager::getInstance();
+    ui->registerUIControlCreateFunc(UIListView::kControlType, creatorOf<UIListView>());
+    ui->registerUIControlCreateFunc(UIFlowLayoutPanel::kControlType, creatorOf<UIFlowLayoutPanel>());
     ui->registerUIControlCreateFunc(UIRichTextSimple::kControlType, creatorOf<UIRichTextSimple>());
 }
 
