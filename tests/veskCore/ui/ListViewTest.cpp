@@ -8,8 +8,10 @@
 #include "eng/RenderView.h"
 #include "eng/ui/Layout.h"
 #include "support/FormFixture.h"
+#include "veskCore/component/ui/ListAndTextControls.h"
 #include "veskCore/component/ui/lists/UIFlowLayoutPanel.h"
 #include "veskCore/component/ui/lists/UIListView.h"
+#include "veskCore/component/ui/richtext/UIRichTextSimple.h"
 
 namespace {
 
@@ -170,6 +172,54 @@ TEST_F(ListViewTest, FlowPanelRowsAndAlignments) {
         EXPECT_EQ(panel->getItems().size(), 2u);
         EXPECT_EQ(panel->getElements().size(), 2u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListViewTest, LayoutChildrenMoveIntoTheListByZOrderAndTheRichTextReadsItsValues) {
+    using V = datapack::UiControlValue;
+    fixture.controls.types.resize(13, {"plain", {3, 3, 3}});
+    fixture.controls.types[8] = {"list", {2, 2, 2, 2, 2, 2, 5, 2, 2, 2, 2, 2}};
+    fixture.controls.types[12] = {"rich", {2, 2, 2, 1, 2, 1, 4, 5, 5, 2}};
+    fixture.form("f");
+    fixture.element("list", "", 0, 0, 100, 100);
+    auto& list = fixture.controls.forms.back().elements.back();
+    list.type = 8;
+    for (double v : {1.0, 0.0, 0.0, 5.0, 0.0, 0.0, 0.0, 0.0, 0.0}) list.values.push_back(V{false, "", v});
+    const std::pair<const char*, int> children[] = {{"c", 3}, {"a", 1}, {"b", 2}};
+    for (const auto& child : children) fixture.element(child.first, "list", 0, 0, 100, 30).values[1] = child.second;
+    fixture.element("text", "", 0, 200, 40, 100);
+    auto& text = fixture.controls.forms.back().elements.back();
+    text.type = 12;
+    text.values.push_back(V{true, "Hello <font color=#0f0>world</font>", 0});
+    text.values.push_back(V{false, "", 0});
+    text.values.push_back(V{true, "", 0});
+    text.values.push_back(V{false, "", static_cast<double>(0xff0000)});
+    text.values.push_back(V{false, "", 12});
+    text.values.push_back(V{false, "", 0});
+    text.values.push_back(V{false, "", 0});
+    fixture.load();
+    qk::registerListAndTextControls();
+
+    eng::RefPtr<qk::UIBase> form(ui()->createFormByName("f", false));
+    ASSERT_TRUE(form);
+    auto* view = form->getChildByName<UIListView>("list");
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> order;
+    for (eng::ui::Widget* holder : view->getListView()->getItems())
+        order.push_back(static_cast<qk::UIBase*>(holder->getChildren().at(0))->getElementName());
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FLOAT_EQ(view->getListView()->getItemsMargin(), 5);
+
+    auto* rich = form->getChildByName<qk::UIRichTextSimple>("text");
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(rich->getRenderElementsRowCount(), 2);
+    const auto& elements = rich->getRichText()->getElements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0]->getColor(), eng::Color3B(255, 0, 0));
+    EXPECT_EQ(elements[1]->getColor(), eng::Color3B(0, 255, 0));
 }
 
 } // namespace

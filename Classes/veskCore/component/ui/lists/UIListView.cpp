@@ -287,17 +287,8 @@ void UIListView::setUseItemPoolMode(bool on, bool sameSize, int prototypeCount, 
         return;
     }
     const int prototypes = std::max(0, std::min(kMaxPrototypes, prototypeCount));
-    for (int i = 0; i < prototypes; ++i) {
-        eng::RefPtr<eng::Node> item(_factory());
-        if (!item) break;
-        if (i == 0) _defaultSize = item->getContentSize();
-        eng::ui::Layout* holder = wrap(item.get(), eng::Vec2(_defaultSize.width / 2, _defaultSize.height / 2));
-        holder->setVisible(false);
-        getInnerContainer()->addChild(holder);
-        _poolHolders.emplace_back(holder);
-        _poolItems.push_back(item);
-        _holderIndex.push_back(-1);
-    }
+    for (int i = 0; i < prototypes; ++i)
+        if (!addPoolHolder()) break;
     if (_poolHolders.empty()) {
         eng::RefPtr<eng::Node> probe(_factory());
         if (probe) _defaultSize = probe->getContentSize();
@@ -305,6 +296,20 @@ void UIListView::setUseItemPoolMode(bool on, bool sameSize, int prototypeCount, 
     resizeInner(false);
     preAddLayoutItemsCount(preAddedCount);
     scheduleUpdate();
+}
+
+// A hidden holder with a new item; the first item gives the default size.
+bool UIListView::addPoolHolder() {
+    eng::RefPtr<eng::Node> item(_factory());
+    if (!item) return false;
+    if (_poolHolders.empty()) _defaultSize = item->getContentSize();
+    eng::ui::Layout* holder = wrap(item.get(), eng::Vec2(_defaultSize.width / 2, _defaultSize.height / 2));
+    holder->setVisible(false);
+    getInnerContainer()->addChild(holder);
+    _poolHolders.emplace_back(holder);
+    _poolItems.push_back(item);
+    _holderIndex.push_back(-1);
+    return true;
 }
 
 void UIListView::preAddLayoutItemsCount(int count) {
@@ -392,18 +397,8 @@ void UIListView::updatePool() {
     const auto range = getCurMinAndMaxIndex();
     const int firstPooled = std::max(range.first, static_cast<int>(_preAdded.size()));
     const int visible = std::max(0, range.second - firstPooled + 1);
-    if (visible > static_cast<int>(_poolHolders.size()) && static_cast<int>(_poolHolders.size()) < kMaxPrototypes) {
-        eng::RefPtr<eng::Node> item(_factory());
-        if (item) {
-            if (_poolHolders.empty()) _defaultSize = item->getContentSize();
-            eng::ui::Layout* holder = wrap(item.get(), eng::Vec2(_defaultSize.width / 2, _defaultSize.height / 2));
-            holder->setVisible(false);
-            getInnerContainer()->addChild(holder);
-            _poolHolders.emplace_back(holder);
-            _poolItems.push_back(item);
-            _holderIndex.push_back(-1);
-        }
-    }
+    if (visible > static_cast<int>(_poolHolders.size()) && static_cast<int>(_poolHolders.size()) < kMaxPrototypes)
+        addPoolHolder();
     const eng::Size inner = _listView->getInnerContainerSize();
     const float length = getLengthOfListview();
     if (length != _lastLength || (vertical() ? inner.height : inner.width) < length) resizeInner(true);

@@ -101,6 +101,7 @@ private:
     void resizeInner(bool keepOffset);
     eng::ui::Layout* newHolder(const eng::Size& size);
     eng::ui::Layout* wrap(eng::Node* node, const eng::Vec2& at);
+    bool addPoolHolder();
     void updatePool();
     void placeInnerView();
     void onListEvent(eng::ui::ScrollView::EventType type);

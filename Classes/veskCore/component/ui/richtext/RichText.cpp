@@ -533,12 +533,17 @@ void RichText::handleTextRenderer(const RichElementText& element) {
         auto prefixFits = [&](std::size_t n) { return width(rest.substr(0, starts[n])) <= _leftSpaceWidth; };
         std::size_t cut = 0; // code points kept on this row
         if (!perChar) {
-            for (std::size_t n = count; n-- > 1;) {
-                if (isWhitespaceAt(rest, starts[n]) && prefixFits(n)) {
-                    cut = n;
-                    break;
-                }
+            // Prefixes only grow, so the last whitespace whose prefix fits is found by halving.
+            std::vector<std::size_t> spaces;
+            for (std::size_t n = 1; n < count; ++n)
+                if (isWhitespaceAt(rest, starts[n])) spaces.push_back(n);
+            std::size_t lo = 0, hi = spaces.size();
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi) / 2;
+                if (prefixFits(spaces[mid])) lo = mid + 1;
+                else hi = mid;
             }
+            if (lo > 0) cut = spaces[lo - 1];
         }
         // A word wider than its empty row is cut between letters, as per-letter wrapping does.
         if (perChar || (cut == 0 && rowEmpty())) {
