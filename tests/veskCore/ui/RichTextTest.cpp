@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "eng/Label.h"
+#include "eng/RenderView.h"
 #include "eng/Sprite.h"
 #include "support/RunningSceneTest.h"
 #include "veskCore/component/ui/richtext/RichText.h"
@@ -120,11 +121,19 @@ TEST_F(RichTextTest, StylesNestAndLinksTakeTheAnchorDefaults) {
     EXPECT_EQ(text(3).getColor(), eng::Color3B::White);
     EXPECT_EQ(text(3).fontName, "Verdana");
     EXPECT_FLOAT_EQ(text(3).fontSize, 12);
-    rich->openUrl("go"); // no handler: nothing happens
-    std::string opened;
-    rich->setOpenUrlHandler([&](const std::string& url) { opened = url; });
-    rich->openUrl("go");
-    EXPECT_EQ(opened, "go");
+    // The link "l" sits at x 18..24, y -15..0 of the rich text.
+    rich->setPosition(eng::Vec2(100, 100));
+    scene->addChild(rich.get());
+    auto tap = [this](float x, float y) {
+        view()->injectTouch(eng::TouchPhase::Began, 0, {x, y});
+        view()->injectTouch(eng::TouchPhase::Ended, 0, {x, y});
+    };
+    tap(121, 92); // no handler: nothing happens
+    std::vector<std::string> opened;
+    rich->setOpenUrlHandler([&](const std::string& url) { opened.push_back(url); });
+    tap(110, 92);
+    tap(121, 92);
+    EXPECT_EQ(opened, (std::vector<std::string>{"go"}));
 }
 
 TEST_F(RichTextTest, OutsideTextEscapedStaysText) {
