@@ -4,9 +4,19 @@
 
 #include "veskCore/component/ui/UIManager.h"
 
-// Static helpers of the scenes, forms and game systems. So far the typed pop-up.
+namespace eng {
+class Node;
+}
+
+// Static helpers of the scenes, forms and game systems.
 class CommonTools {
 public:
+    static constexpr const char* kShakeKey = "updateShake";
+
+    // Jitters the node about its place until duration has passed, then puts
+    // it back; interval and delay go to the scheduler.
+    static void shakeNode(eng::Node* node, float duration, float interval, float delay);
+
     // Pops the form up over a blurred backdrop; null when the form manager gives none or another class.
     template <class T>
     static T* popUp(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "board/books/GameIsolatedBook.h"
 #include "board/books/GameItemBook.h"
 #include "board/model/GameItemData.h"
+#include "board/model/GamePlayConfig.h"
 #include "board/books/GamePropBook.h"
 #include "board/books/GameTargetBook.h"
 #include "board/model/IntCoord.h"
@@ -59,10 +60,10 @@ public:
     using Callback = std::function<void()>;
 
     // Build constants of the board's opening, closing and suggestions.
-    static constexpr int kBoardViewShowOpening = 2;
-    static constexpr int kBoardViewShowClosing = 1;
-    static constexpr bool kInteractionSuggestEnableLastBlood = false;
-    static constexpr bool kInteractionSuggestEnableSpecial = false;
+    static constexpr int kBoardViewShowOpening = GamePlayConfig::BoardViewShowOpening;
+    static constexpr int kBoardViewShowClosing = GamePlayConfig::BoardViewShowClosing;
+    static constexpr bool kInteractionSuggestEnableLastBlood = GamePlayConfig::InteractionSuggestEnableLastBlood;
+    static constexpr bool kInteractionSuggestEnableSpecial = GamePlayConfig::InteractionSuggestEnableSpecial;
     // Forces this failure count onto the initial board when not 0.
     static constexpr unsigned kGameFailureTimes = 0;
     // Seconds of the win sequence's waits on the board's timer.

@@ -36,6 +36,17 @@ public:
 
     // The won level's bonus sets off the specials left on the board.
     static constexpr bool BoardViewBonumBomb = true;
+
+    // The build's branch: 1 leaves the tint out of a piece's destroy look.
+    static constexpr int BRANCH = 6;
+    // How the board opens and closes, and the pause before it closes.
+    static constexpr int BoardViewShowOpening = 2;
+    static constexpr int BoardViewShowClosing = 1;
+    static constexpr float BoardViewShowClosingDelay = 0.3f;
+    static constexpr int TileShineFrequency = 30;
+    static constexpr bool ShuffleUseScale = true;
+    static constexpr bool InteractionSuggestEnableSpecial = false;
+    static constexpr bool InteractionSuggestEnableLastBlood = false;
 };
 
 struct GamePlayConfig::Attack {

@@ -1,7 +1,9 @@
 #include "board/tiles/TilePlayer.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "board/hooks/BoardViewHooks.h"
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/tiles/ButterflyPlayer.h"
 #include "board/tiles/ColorBombPlayer.h"
@@ -19,9 +21,29 @@ BoardTileRequest& BoardTileRequest::setLogic(GameBoardLogic* logic) {
     return *this;
 }
 
-BoardTileRequest& BoardTileRequest::setCoord(const std::vector<IntCoord>& coords) {
-    _coords = coords;
+BoardTileRequest& BoardTileRequest::setLogic(const BoardViewHooks* view) {
+    _logic = view ? view->getGameBoardLogic() : nullptr;
     return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setCoord(const IntCoord& coord) {
+    if (_coords.empty()) _coords.resize(1);
+    _coords[0] = coord;
+    return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setCoord(const std::vector<IntCoord>& coords) {
+    if (coords.empty()) return *this;
+    _coords.resize(std::max<size_t>(_coords.size(), std::min<size_t>(coords.size(), 2)));
+    for (size_t i = 0; i < coords.size() && i < 2; ++i) _coords[i] = coords[i];
+    return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setCoord(std::initializer_list<int32_t> xy) {
+    const std::vector<int32_t> v(xy);
+    std::vector<IntCoord> coords;
+    for (size_t i = 0; i + 1 < v.size() && coords.size() < 2; i += 2) coords.push_back(IntCoord({v[i], v[i + 1]}));
+    return setCoord(coords);
 }
 
 BoardTileRequest& BoardTileRequest::setType(int32_t type) {
@@ -46,19 +68,53 @@ BoardTileRequest& BoardTileRequest::setCleanup(bool cleanup) {
     return *this;
 }
 
-BoardTileRequest& BoardTileRequest::setCallback(const std::function<void()>& callback) {
-    _callback = callback;
+BoardTileRequest& BoardTileRequest::setReset(bool reset) {
+    _reset = reset;
     return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setDelay(float seconds) {
+    _delay = seconds;
+    return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setColor(AnimalTypeConfig color) {
+    _color = color;
+    return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setCallback(const Callback& callback) {
+    if (!callback) return *this;
+    if (_callbacks.empty()) {
+        _callbacks.push_back(callback);
+    } else {
+        _callbacks[0] = callback;
+    }
+    return *this;
+}
+
+BoardTileRequest& BoardTileRequest::setCallback(const std::function<void()>& callback) {
+    if (!callback) return *this;
+    return setCallback(Callback([callback](int32_t, int32_t) { callback(); }));
 }
 
 GameBoardActionDataSet* BoardTileRequest::getAction() const {
     return _hasAction && !_actionLife.expired() ? _action : nullptr;
 }
 
-void BoardTileRequest::runCallback() {
-    std::function<void()> f = std::move(_callback);
-    _callback = nullptr;
-    if (f) f();
+void BoardTileRequest::operator()(int32_t value, bool clear) {
+    // A callback may drop or replace this request's owner; run from a copy.
+    const std::vector<Callback> callbacks = clear ? std::move(_callbacks) : _callbacks;
+    if (clear) _callbacks.clear();
+    const int32_t s = state;
+    for (const Callback& f : callbacks) f(s, value);
+}
+
+BoardTileRequest& BoardTileRequest::merge(const BoardTileRequest& other) {
+    _times += other._times;
+    _callbacks.insert(_callbacks.end(), other._callbacks.begin(), other._callbacks.end());
+    _cleanup = _cleanup || other._cleanup;
+    return *this;
 }
 
 std::unique_ptr<TilePlayer> TilePlayer::create(TileConst kind, AnimalTypeConfig color,
@@ -95,6 +151,13 @@ void TilePlayer::broken(const Animation& request) {
 void TilePlayer::recover(const Animation& request) {
     Animation done = request;
     done.runCallback();
+}
+
+void TilePlayer::abandon() {
+    if (!_playing) return;
+    _playing = false;
+    stopLogicUpdate();
+    _request = Animation();
 }
 
 void TilePlayer::onLogicUpdate(float dt) {

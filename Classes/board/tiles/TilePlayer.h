@@ -41,6 +41,9 @@ public:
     bool isLogicUpdating() const { return _stepping; }
     const Animation& currentAnimation() const { return _request; }
 
+    // Drops the playing request without calling back (its view has left).
+    void abandon();
+
     // One frame of the request's logic while it steps.
     virtual void onLogicUpdate(float dt);
 

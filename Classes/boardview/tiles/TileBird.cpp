@@ -1,7 +1,3 @@
 #include "boardview/tiles/TileBird.h"
 
-#include "eng/Create.h"
-
-TileBird* TileBird::create(AnimalTypeConfig color) {
-    return eng::finishCreate(new TileBird(), [&](TileBird* t) { return t->initTile(Bird, color, {}); });
-}
+TileBird* TileBird::create(AnimalTypeConfig color) { return static_cast<TileBird*>(TileSprite::create(Bird, color)); }

@@ -15,6 +15,10 @@ public:
     int32_t stage() const { return bomb().stage(); }
     size_t waveLeft() const { return bomb().waveLeft(); }
 
+protected:
+    TileBird() { _className = "TileBird"; }
+    friend struct TileFactory;
+
 private:
     ColorBombPlayer& bomb() const { return static_cast<ColorBombPlayer&>(player()); }
 };

@@ -22,6 +22,10 @@ public:
     int retries() const { return butterfly().retries(); }
     IntCoord target() const { return butterfly().target(); }
 
+protected:
+    TileButterfly() { _className = "TileButterfly"; }
+    friend struct TileFactory;
+
 private:
     const ButterflyPlayer& butterfly() const { return static_cast<const ButterflyPlayer&>(player()); }
 };

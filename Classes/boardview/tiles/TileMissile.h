@@ -14,7 +14,8 @@ public:
     bool missileStopped(int i) const { return missile().missileStopped(i); }
 
 protected:
-    bool initTile(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints) override;
+    TileMissile() { _className = "TileMissile"; }
+    friend struct TileFactory;
 
 private:
     const MissilePlayer& missile() const { return static_cast<const MissilePlayer&>(player()); }

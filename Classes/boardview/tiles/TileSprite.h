@@ -1,7 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/hooks/BoardTile.h"
@@ -9,36 +14,272 @@
 #include "board/tiles/TilePlayer.h"
 #include "eng/Node.h"
 
-// The view of one board element in one cell layer. So far only the part the
-// board rules rely on: it plays requests through its tile player and ticks
-// the player's per-frame logic. Drawing comes later.
+namespace eng {
+class Sprite;
+class ActionInterval;
+class ClippingNode;
+} // namespace eng
+
+namespace qk {
+class Spine;
+class SkeletonAnimation;
+class ParticleGroup;
+class AniPlayer;
+} // namespace qk
+
+class GameItemData;
+
+// The view of one board element in one cell layer: its picture (a skeleton
+// or a plain frame), its stand particle, and a queue of animation requests
+// that it plays one after the other. Subclasses play the front request; the
+// base keeps the books (delays, merging, repeats, callbacks, pause, lock).
+// Explosions (broken) are played through the tile player, which holds the
+// rule steps the board relies on.
 class TileSprite : public eng::Node, public BoardTile {
 public:
     using Animation = BoardTileRequest;
+    using Callback = std::function<void()>;
 
-    // Request states.
-    static constexpr int32_t kStateShow = TilePlayer::kStateShow;
-    static constexpr int32_t kStateBomb = TilePlayer::kStateBomb;
-    static constexpr int32_t kStateBroken = TilePlayer::kStateBroken;
-    static constexpr int32_t kStateActive = TilePlayer::kStateActive;
+    struct State {
+        enum : int32_t {
+            None = 0,
+            Stand = 1,
+            Show = 2,
+            Bomb = 4,
+            Recover = 5,
+            Broken = 6,
+            Sleep = 7,
+            Active = 8,
+            Move = 9,
+            Color = 10,
+            Transform = 11,
+            Fly = 12,
+            Bonus = 13,
+            Destroy = 14,
+            Locked = 15,
+            Falling = 16,
+            Rebound = 17,
+        };
+    };
 
-    // The tile view of an element kind alone (effects, the specials a plan
-    // plays); null for a kind without a view.
-    static TileSprite* create(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints = {});
+    // Request states the board's tests name.
+    static constexpr int32_t kStateShow = State::Show;
+    static constexpr int32_t kStateBomb = State::Bomb;
+    static constexpr int32_t kStateBroken = State::Broken;
+    static constexpr int32_t kStateActive = State::Active;
 
-    TileConst getKind() const override { return _player->getKind(); }
+    static constexpr float kCellSize = 70.f;
+    // The skeleton slot that carries child views.
+    static const char* const DEFAULT_SLOT_NAME;
+
+    struct Property {
+        TileConst type = None;
+        AnimalTypeConfig color = AnimalColorNone;
+        int32_t level = -1;
+        bool bonus = false;
+        std::vector<int32_t> params;
+    };
+
+    struct Spine {
+        qk::Spine* node = nullptr; // a child
+        std::map<int32_t, std::string> files;
+        std::map<int32_t, std::string> names;
+        std::string skin;
+        bool aliasTexture = false;
+    };
+
+    // Kinds whose skeleton failed, never tried again; shared by all views.
+    static std::map<TileConst, bool> usingSpine;
+    static void resetForTests() { usingSpine.clear(); }
+
+    // The factory: the view class of the Property's type; null for types 0 and 337.
+    static TileSprite* create(const Property& property);
+    static TileSprite* create(TileConst type, AnimalTypeConfig color, bool bonus, const std::vector<int32_t>& params);
+    static TileSprite* create(TileConst type, AnimalTypeConfig color, const std::vector<int32_t>& params = {}) {
+        return create(type, color, false, params);
+    }
+    static TileSprite* create(TileConst type, const std::vector<int32_t>& params) {
+        return create(type, AnimalColorNone, false, params);
+    }
+    static TileSprite* create(TileConst type, bool bonus, const std::vector<int32_t>& params) {
+        return create(type, AnimalColorNone, bonus, params);
+    }
+    // The view of one layer of a cell; null when that layer shows nothing.
+    static TileSprite* create(const GameItemData& cell, int layer, bool bonus);
+    // A bare view: only the node is initialised.
+    static TileSprite* create();
+
+    TileSprite* clone() const { return clone(_property); }
+    TileSprite* clone(const Property& property) const;
+    TileSprite* clone(bool bonus) const;
+
+    const Property& getProperty() const { return _property; }
+    const std::string& getClassName() const { return _className; }
+    TileConst getKind() const override { return _property.type; }
     // The piece colour; getColor is the node's tint.
-    AnimalTypeConfig getItemColor() const { return _player->getColor(); }
+    AnimalTypeConfig getItemColor() const { return _property.color; }
+    eng::Sprite* getSprite() const { return _sprite; }
+    qk::Spine* getSpine() const { return _spine.node; }
+    eng::Node* getParticleNode() const { return _particleNode; }
+    const eng::Vec2& getPreviousPosition() const { return _previousPosition; }
 
-    void broken(const Animation& request) override { _player->broken(request); }
-    void recover(const Animation& request) override { _player->recover(request); }
-    bool isPlaying() const { return _player->isPlaying(); }
-    bool isLogicUpdating() const { return _player->isLogicUpdating(); }
+    // ---- requests ----
+    virtual void show(const Animation& a) { addAnimation(State::Show, a); }
+    void broken(const Animation& a) override { addAnimation(State::Broken, a); }
+    virtual void bomb(const Animation& a) { addAnimation(State::Bomb, a); }
+    void recover(const Animation& a) override { addAnimation(State::Recover, a); }
+    virtual void active(const Animation& a) { addAnimation(State::Active, a); }
+    virtual void sleep(const Animation& a) { addAnimation(State::Sleep, a); }
+    virtual void color(const Animation& a) { addAnimation(State::Color, a); }
+    virtual void fly(const Animation& a) { addAnimation(State::Fly, a); }
+    virtual void destroy(const Animation& a) { addAnimation(State::Destroy, a); }
+    virtual void transform(const Animation& a) { addAnimation(State::Transform, a); }
+    virtual void move(const Animation& a) { addAnimation(State::Move, a); }
+    void show() { show(Animation()); }
+    void broken() { broken(Animation()); }
+    void bomb() { bomb(Animation()); }
+    void recover() { recover(Animation()); }
+    void active() { active(Animation()); }
+    void sleep() { sleep(Animation()); }
+    void color(AnimalTypeConfig c) { color(Animation().setColor(c)); }
+    void fly() { fly(Animation()); }
+    void destroy() { destroy(Animation()); }
+    void transform() { transform(Animation()); }
+    void move() { move(Animation()); }
+    void falling();
+    void rebound();
+    void shine(int n);
+    void enter(float delay, float duration, const Callback& callback) { enterAnimation(delay, duration, callback); }
+    void exit(float delay, float duration, const Callback& callback) { exitAnimation(delay, duration, callback); }
+
+    void addAnimation(int32_t state, Animation request);
+    // True when the front request was completed (or none was there).
+    bool popAnimation();
+    void pauseAnimation();
+    void resumeAnimation();
+    void lockAnimation() { ++_lockCount; }
+    void unlockAnimation();
+    void delayPlayAnimation(float delay) { delayPlayAnimation(nullptr, delay); }
+    void delayPlayAnimation(const Callback& callback, float delay);
+    // Plays on the next scheduler pass.
+    void performPlayAnimation();
+    // Every request still queued or waiting out its delay completes now.
+    void completeAllAnimations();
+
+    const std::deque<Animation>& animations() const { return _animations; }
+    bool isPaused() const { return _paused; }
+    int32_t getLockCount() const { return _lockCount; }
+    int32_t getLastState() const { return _lastState; }
+    size_t delayedCount() const { return _delayed.size(); }
+
+    // The tile player's explosion (the board's rule steps).
+    bool isPlaying() const { return _player && _player->isPlaying(); }
+    bool isLogicUpdating() const { return _player && _player->isLogicUpdating(); }
     const Animation& currentAnimation() const { return _player->currentAnimation(); }
-
-    // One frame of the request's logic.
-    void onLogicUpdate(float dt) { _player->onLogicUpdate(dt); }
+    // One frame of the explosion's rule steps.
+    void onLogicUpdate(float dt);
     void update(float dt) override;
+
+    // ---- look ----
+    virtual void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) {
+        (void)logic;
+        (void)coord;
+    }
+    void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord, float delay);
+    virtual int32_t getLevel() const { return 0; }
+    virtual void setLevel(int32_t level) { (void)level; }
+    virtual int32_t getMaxLevel() const { return 0; }
+    int32_t getLocalZOrderOffset() const { return _zOrderOffset; }
+    void setZOrderOffset(int32_t offset) { _zOrderOffset = offset; }
+    virtual void setFlipX(bool flip);
+    virtual void setFlipY(bool flip);
+    TileSprite* addTo(eng::Node* parent);
+    TileSprite* addTo(eng::Node* parent, int z);
+    TileSprite* addTo(eng::Node* parent, int z, int tag);
+    TileSprite* addTo(eng::Node* parent, int z, const std::string& name);
+    void popBonusAnimation();
+    virtual void showTouchEffect();
+    virtual void hideTouchEffect(bool immediate);
+    virtual void playDestroyAnimation();
+    virtual bool hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const {
+        (void)coord;
+        (void)logic;
+        return false;
+    }
+
+    using eng::Node::setPosition;
+    void setPosition(const eng::Vec2& position) override;
+    void setPositionX(float x) override;
+    void setPositionY(float y) override;
+
+    // ---- skeleton ----
+    bool hasSpine() const { return hasSpine(State::Stand); }
+    bool hasSpine(int32_t state) const;
+    qk::Spine* createSpine(int32_t state) const;
+    float getTime() const;
+    void setTime(float t);
+    qk::SkeletonAnimation* getSkeletonAnimation() const;
+    bool addSlotChild(eng::Node* node) { return addSlotChild(DEFAULT_SLOT_NAME, node); }
+    bool addSlotChild(const std::string& slot, eng::Node* node);
+    eng::Node* getSlotChild(const std::string& slot = DEFAULT_SLOT_NAME) const;
+    void removeSlotChild(const std::string& slot, bool cleanup);
+    void removeAllSlotChildren(const std::string& slot, bool cleanup);
+    std::vector<eng::Node*> getSlotChildren(const std::string& slot = DEFAULT_SLOT_NAME) const;
+
+    // Runs once after delay on the node (the view when null).
+    void scheduleOnce(const Callback& callback, float delay, eng::Node* node = nullptr);
+
+    // ---- effects ----
+    // Puts the effect on the parent (the view when null): at the view's place
+    // in the view's own parent, else at the parent's centre.
+    eng::Node* addEffect(eng::Node* parent, eng::Node* effect, int z);
+    // The fifth argument: call back 0.1 s later when the group does not exist.
+    qk::ParticleGroup* addParticleEffect(const std::string& name, eng::Node* parent = nullptr, int z = 0,
+                                         const Callback& callback = nullptr, bool callAnyway = false);
+    qk::ParticleGroup* addParticleEffect(int32_t state, eng::Node* parent = nullptr, int z = 0,
+                                         const Callback& callback = nullptr, bool callAnyway = false);
+    static bool hasParticle(const std::string& name);
+    qk::ParticleGroup* addAnyParticleEffect(const std::vector<std::string>& names, eng::Node* parent = nullptr,
+                                            int z = 0, const Callback& callback = nullptr, bool callAnyway = false);
+    static void performRemoveParticleEffect(qk::ParticleGroup* group);
+
+    using EventCallback = std::function<void(const std::string& event)>;
+    qk::Spine* addSpineEffect(bool loop, const std::string& file, const std::string& animation,
+                              const Callback& callback = nullptr, const EventCallback& eventCallback = nullptr,
+                              eng::Node* parent = nullptr, int z = 0, float delay = 0.f);
+    qk::Spine* addSpineEffect(bool loop, const std::string& file, const std::string& animation,
+                              const Callback& callback, const std::map<std::string, Callback>& events,
+                              eng::Node* parent = nullptr, int z = 0, float delay = 0.f);
+    qk::Spine* addSpineEffect(const std::string& file, const std::string& animation,
+                              const Callback& callback = nullptr) {
+        return addSpineEffect(false, file, animation, callback);
+    }
+
+    eng::ClippingNode* addClipper(eng::Node* parent, int z);
+    eng::ClippingNode* addClipper(int z) { return addClipper(this, z); }
+
+    int playSound() { return playSound(State::Stand, false); }
+    int playSound(int32_t state, bool loop);
+    int playSound(const std::string& name, bool loop);
+    void stopSound(int id);
+
+    void setShakeEnabled(bool on) { _shakeEnabled = on; }
+    void setShakeParameters(float a, float b, float c) { _shake = {a, b, c}; }
+    void shake(eng::Node* node, float duration, float interval, float delay);
+    void shake(float duration, float interval, float delay);
+    void shake() { shake(_shake[0], _shake[1], _shake[2]); }
+
+    struct Curve {
+        eng::Vec2 control1, control2;
+    };
+    // The control points of an arc from one point to another; angle in
+    // degrees, sideSign +1 or -1 the random side.
+    static Curve bezierCurve(const eng::Vec2& from, const eng::Vec2& to, float angle, bool sign, int sideSign);
+    static eng::ActionInterval* bezierTo(float duration, const eng::Vec2& from, const eng::Vec2& to,
+                                         float angle = 45.f, bool sign = true);
+    static eng::ActionInterval* bezierTo(float duration, const eng::Vec2& from, const eng::Vec2& to, bool sign) {
+        return bezierTo(duration, from, to, 45.f, sign);
+    }
 
     void setTilePosition(const eng::Vec2& at) override { setPosition(at); }
     void setTileOrder(int order) override { setLocalZOrder(order); }
@@ -47,10 +288,85 @@ public:
 
 protected:
     TileSprite() = default;
-    virtual bool initTile(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& ints);
+    ~TileSprite() override;
+
+    virtual bool init(const Property& property);
+    // init of a Property of the kind, colour and parameters.
+    bool initTile(TileConst kind, AnimalTypeConfig color, const std::vector<int32_t>& params);
+    // Leaving the scene completes every request still held.
+    void cleanup() override;
+    void onEnter() override;
+
+    // Hooks of the look.
+    virtual void initialize() {}
+    virtual void initAnimation();
+    virtual bool initSpine();
+    virtual bool initParticle();
+    virtual bool initSprite();
+    virtual bool initLabel() { return false; }
+    virtual void layout() {}
+    virtual void updateSkin() {}
+    // A frame for the Property, on the given sprite or a new one; null when missing.
+    eng::Sprite* createSprite(eng::Sprite* existing = nullptr) const;
+
+    // Hooks of the queue.
+    virtual void playAnimation();
+    virtual bool mergeAnimation(Animation& request) {
+        (void)request;
+        return false;
+    }
+    virtual void standAnimation() {}
+    virtual void fallingAnimation();
+    virtual void reboundAnimation();
+    virtual void shineAnimation(int n) { (void)n; }
+    virtual void enterAnimation(float delay, float duration, const Callback& callback);
+    virtual void exitAnimation(float delay, float duration, const Callback& callback) {
+        (void)delay;
+        (void)duration;
+        (void)callback;
+    }
+    virtual void onAnimationPause() {}
+    virtual void onAnimationResume() {}
+    virtual void onAnimationBegan(Animation& front) { (void)front; }
+    virtual bool onAnimationEnded(Animation& front) {
+        (void)front;
+        return true;
+    }
+    virtual void onLogicUpdate(Animation& front, float dt);
 
     TilePlayer& player() const { return *_player; }
 
+    bool _fitToCell = true;
+    Property _property;
+    eng::Node* _particleNode = nullptr;
+    eng::Sprite* _sprite = nullptr;
+    std::map<int32_t, std::string> _particleNames;
+    std::map<int32_t, std::string> _soundNames;
+    std::vector<TileZOrder> _packLayers;
+    bool _shakeEnabled = true;
+    std::array<float, 3> _shake{{0.f, 0.f, 0.f}};
+    Spine _spine;
+    std::deque<Animation> _animations;
+    bool _paused = false;
+    int32_t _lockCount = 0;
+    int32_t _lastState = 0;
+    std::string _className = "TileSprite";
+    eng::Vec2 _previousPosition;
+    int32_t _zOrderOffset = 0;
+
 private:
+    friend struct TileFactory;
+
+    // A key of this view's own for one-shot schedules.
+    std::string nextKey(const char* prefix);
+    // Hands the front request to the tile player, which calls back when done.
+    void playWithPlayer(Animation& front);
+    // Continues the chain after a frame's pause, so a request with nothing to play runs down.
+    void continueSoon();
+    Animation takeFront();
+
     std::unique_ptr<TilePlayer> _player;
+    std::map<std::string, std::pair<int32_t, Animation>> _delayed;
+    uint64_t _keys = 0;
+    bool _leaving = false;
 };
