@@ -11,6 +11,7 @@
 #include "eng/Random.h"
 #include "support/ParticleFixture.h"
 #include "support/TileKit.h"
+#include "veskCore/component/animation/AniPlayer.h"
 #include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/particle/ParticleGroup.h"
 
@@ -104,13 +105,14 @@ TEST_F(TileEffectsTest, ContinuationsRunWhenTheResourceIsMissing) {
     EXPECT_EQ(t->addAnyParticleEffect({"gone", "also gone", "spark"}, nullptr, 0)->getParent(), t);
     t->addSpineEffect(false, "nofile", "boom", log.note("no file"));
     t->addSpineEffect(false, "burst", "nothing", log.note("no animation"));
+    EXPECT_EQ(t->addAniPlayerEffect(qk::AnimationID(99, 0, 0, true, 1), nullptr, 0, log.note("no player")), nullptr);
     step(5);
     EXPECT_EQ(log.count("particle anyway"), 0);
     step(3);
-    for (const char* name : {"particle anyway", "no file", "no animation"}) EXPECT_EQ(log.count(name), 1) << name;
+    for (const char* name : {"particle anyway", "no file", "no animation", "no player"}) EXPECT_EQ(log.count(name), 1) << name;
     step(60);
     EXPECT_EQ(log.count("particle not asked"), 0);
-    for (const char* name : {"particle anyway", "no file", "no animation"}) EXPECT_EQ(log.count(name), 1) << name;
+    for (const char* name : {"particle anyway", "no file", "no animation", "no player"}) EXPECT_EQ(log.count(name), 1) << name;
 }
 
 TEST_F(TileEffectsTest, AOneShotSkeletonCallsBackOnceEndedOrGone) {

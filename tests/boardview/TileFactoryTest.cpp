@@ -146,11 +146,13 @@ TEST_F(TileFactoryTest, PlainViewsAndShellsComplete) {
         scene->addChild(t);
         const std::string name = std::to_string(kind);
         t->show(TileSprite::Animation().setCallback(log.note(name + "show")));
+        t->broken(TileSprite::Animation().setCallback(log.note(name + "broken")));
         t->destroy(TileSprite::Animation().setTimes(2).setCleanup(true).setCallback(log.note(name + "destroy")));
     }
     step(30);
     for (int32_t kind : {121, 10042, 291, 17, 1}) {
         EXPECT_EQ(log.count(std::to_string(kind) + "show"), 1) << kind;
+        EXPECT_EQ(log.count(std::to_string(kind) + "broken"), 1) << kind;
         EXPECT_EQ(log.count(std::to_string(kind) + "destroy"), 1) << kind;
     }
     EXPECT_EQ(scene->getChildrenCount(), 0u);

@@ -237,7 +237,10 @@ TEST_F(TileQueueTest, AViewThatLeavesCompletesWhatItHeld) {
         scene->addChild(holder.get());
         eng::RefPtr<ProbeTile> t(ProbeTile::create());
         holder->addChild(t.get());
-        t->show(TileSprite::Animation().setCallback(log.note(std::string(c.name) + "playing")));
+        // An explosion plays through the tile player.
+        t->broken(TileSprite::Animation().setCallback(log.note(std::string(c.name) + "playing")));
+        step(3);
+        ASSERT_TRUE(t->isPlaying());
         t->show(TileSprite::Animation().setCallback(log.note(std::string(c.name) + "queued")));
         t->show(TileSprite::Animation().setDelay(1.f).setCallback(log.note(std::string(c.name) + "delayed")));
         c.leave(t.get());

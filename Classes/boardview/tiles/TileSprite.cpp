@@ -288,39 +288,39 @@ void TileSprite::playDestroyAnimation() {
     if (getParent()) addAnyParticleEffect({name, "elements_dead_effect_2"}, getParent(), 19);
 }
 
-void TileSprite::falling() {
-    const auto name = _spine.names.find(State::Falling);
-    if (_spine.node && name != _spine.names.end() && _spine.node->findAnimation(name->second) &&
-        !_animations.empty()) {
-        addAnimation(State::Falling, Animation().setCallback([this] { fallingAnimation(); }));
+const std::string* TileSprite::spineAnimation(int32_t state) const {
+    const auto name = _spine.names.find(state);
+    if (!_spine.node || name == _spine.names.end() || !_spine.node->findAnimation(name->second)) return nullptr;
+    return &name->second;
+}
+
+void TileSprite::queueOrRun(int32_t state, const Callback& run) {
+    if (spineAnimation(state) && !_animations.empty()) {
+        addAnimation(state, Animation().setCallback(run));
         return;
     }
-    fallingAnimation();
+    run();
+}
+
+void TileSprite::falling() {
+    queueOrRun(State::Falling, [this] { fallingAnimation(); });
 }
 
 void TileSprite::fallingAnimation() {
-    const auto name = _spine.names.find(State::Falling);
-    if (_spine.node && name != _spine.names.end() && _spine.node->findAnimation(name->second)) {
-        _spine.node->setAnimation(0, name->second, true);
+    if (const std::string* name = spineAnimation(State::Falling)) {
+        _spine.node->setAnimation(0, *name, true);
         return;
     }
     standAnimation();
 }
 
 void TileSprite::rebound() {
-    const auto name = _spine.names.find(State::Rebound);
-    if (_spine.node && name != _spine.names.end() && _spine.node->findAnimation(name->second) &&
-        !_animations.empty()) {
-        addAnimation(State::Rebound, Animation().setCallback([this] { reboundAnimation(); }));
-        return;
-    }
-    reboundAnimation();
+    queueOrRun(State::Rebound, [this] { reboundAnimation(); });
 }
 
 void TileSprite::reboundAnimation() {
-    const auto name = _spine.names.find(State::Rebound);
-    if (_spine.node && name != _spine.names.end() && _spine.node->findAnimation(name->second)) {
-        _spine.node->setAnimation(0, name->second, false);
+    if (const std::string* name = spineAnimation(State::Rebound)) {
+        _spine.node->setAnimation(0, *name, false);
         qk::Spine* node = _spine.node;
         node->setCompleteListener([this, node](skel::TrackEntry*) {
             standAnimation();

@@ -21,6 +21,7 @@ class ClippingNode;
 } // namespace eng
 
 namespace qk {
+struct AnimationID;
 class Spine;
 class SkeletonAnimation;
 class ParticleGroup;
@@ -255,6 +256,10 @@ public:
         return addSpineEffect(false, file, animation, callback);
     }
 
+    // An animation player; play-once players leave 0.1 s after they have played.
+    qk::AniPlayer* addAniPlayerEffect(const qk::AnimationID& id, eng::Node* parent = nullptr, int z = 0,
+                                      const Callback& callback = nullptr);
+
     eng::ClippingNode* addClipper(eng::Node* parent, int z);
     eng::ClippingNode* addClipper(int z) { return addClipper(this, z); }
 
@@ -357,6 +362,11 @@ protected:
 private:
     friend struct TileFactory;
 
+    // The skeleton's animation named for the state; null when it has none.
+    const std::string* spineAnimation(int32_t state) const;
+    // Queues a request of the state that runs run when done, when the
+    // skeleton has the state's animation and requests are pending; else runs it.
+    void queueOrRun(int32_t state, const Callback& run);
     // A key of this view's own for one-shot schedules.
     std::string nextKey(const char* prefix);
     // Hands the front request to the tile player, which calls back when done.

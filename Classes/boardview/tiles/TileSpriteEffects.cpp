@@ -13,6 +13,7 @@
 #include "eng/Scene.h"
 #include "veskCore/component/SoundManager.h"
 #include "veskCore/component/Tools.h"
+#include "veskCore/component/animation/AniPlayer.h"
 #include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/particle/ExtendParticleDataManager.h"
 #include "veskCore/component/particle/ParticleGroup.h"
@@ -155,6 +156,25 @@ qk::Spine* TileSprite::addSpineEffect(bool loop, const std::string& file, const 
         };
     }
     return addSpineEffect(loop, file, animation, callback, byName, parent, z, delay);
+}
+
+qk::AniPlayer* TileSprite::addAniPlayerEffect(const qk::AnimationID& id, eng::Node* parent, int z,
+                                              const Callback& callback) {
+    qk::AniPlayer* player = qk::AniPlayer::create(id);
+    if (!player) {
+        if (callback) scheduleOnce(callback, kMissingEffectSeconds);
+        return nullptr;
+    }
+    addEffect(parent, player, z);
+    const bool once = id.playState == 1;
+    player->setPlayOverFunction([player, callback, once](void*) {
+        if (callback) callback();
+        if (once) {
+            player->runAction(eng::Sequence::create(eng::DelayTime::create(kMissingEffectSeconds),
+                                                    eng::RemoveSelf::create()));
+        }
+    });
+    return player;
 }
 
 eng::ClippingNode* TileSprite::addClipper(eng::Node* parent, int z) {
