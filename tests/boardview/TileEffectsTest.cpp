@@ -33,6 +33,7 @@ public:
         });
     }
     using TileSprite::addParticleEffect;
+    void name(int32_t state, const std::string& animation) { _spine.names[state] = animation; }
 
 protected:
     void initialize() override { _spine.files = _files; }
@@ -79,6 +80,19 @@ TEST_F(TileEffectsTest, AFailedBonusSkeletonFallsBackToTheStandFile) {
     addSkeletonFile("missing", {"stand"});
     eng::RefPtr<SkeletonTile> again(SkeletonTile::create(kind, {{State::Stand, "missing"}}, false));
     EXPECT_EQ(again->getSpine(), nullptr);
+}
+
+TEST_F(TileEffectsTest, HasSpineAsksTheFileAndTheNamedAnimation) {
+    addSkeletonFile("stand", {"stand", "fall"});
+    eng::RefPtr<SkeletonTile> t(
+        SkeletonTile::create(TileConst(450), {{State::Stand, "stand"}, {State::Falling, "stand"}, {State::Bomb, "gone"}}, false));
+    EXPECT_TRUE(t->hasSpine());
+    EXPECT_FALSE(t->hasSpine(State::Show));
+    EXPECT_FALSE(t->hasSpine(State::Bomb));
+    t->name(State::Falling, "fall");
+    EXPECT_TRUE(t->hasSpine(State::Falling));
+    t->name(State::Falling, "none");
+    EXPECT_FALSE(t->hasSpine(State::Falling));
 }
 
 TEST_F(TileEffectsTest, EffectsLandOnTheViewOrBesideIt) {

@@ -138,6 +138,22 @@ TEST_F(TileFactoryTest, PicturesFallBackFromColourOrLevelToTheKind) {
     }
 }
 
+TEST_F(TileFactoryTest, OutlinesAreMadeOncePerRectangle) {
+    add("bubbles.png", datapack::solidPng(64, 64, 1, 2, 3));
+    eng::Texture2D* page = eng::Director::instance()->getTextureCache()->addImage("bubbles.png");
+    ASSERT_NE(page, nullptr);
+    eng::RefPtr<eng::SpriteFrame> a(eng::SpriteFrame::create(page, eng::Rect(0, 0, 32, 32)));
+    eng::RefPtr<eng::SpriteFrame> nearly(eng::SpriteFrame::create(page, eng::Rect(0.2f, 0, 32, 31.8f)));
+    eng::RefPtr<eng::SpriteFrame> other(eng::SpriteFrame::create(page, eng::Rect(32, 0, 32, 32)));
+    EXPECT_FALSE(TileSprite::getBubblesPolygonInfo(a.get()).isEmpty());
+    EXPECT_EQ(&TileSprite::getBubblesPolygonInfo(a.get()), &TileSprite::getBubblesPolygonInfo(nearly.get()));
+    TileSprite::getBubblesPolygonInfo(other.get());
+    EXPECT_EQ(TileSprite::polygonCacheSize(), 2u);
+    EXPECT_TRUE(TileSprite::getBubblesPolygonInfo(nullptr).isEmpty());
+    TileSprite::resetForTests();
+    EXPECT_EQ(TileSprite::polygonCacheSize(), 0u);
+}
+
 // A plain view and a shell play their requests down.
 TEST_F(TileFactoryTest, PlainViewsAndShellsComplete) {
     CallLog log(frameNo);

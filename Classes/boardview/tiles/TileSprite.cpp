@@ -1,5 +1,7 @@
 #include "boardview/tiles/TileSprite.h"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "eng/Create.h"
 #include "eng/Log.h"
 #include "eng/Sprite.h"
+#include "eng/SpriteFrame.h"
 #include "eng/SpriteFrameCache.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/animation/Spine.h"
@@ -41,6 +44,37 @@ std::string frameName(int32_t type, int32_t variant) {
 
 const char* const TileSprite::DEFAULT_SLOT_NAME = "yuansu";
 std::map<TileConst, bool> TileSprite::usingSpine;
+
+namespace {
+
+using PolygonKey = std::array<int, 4>;
+
+std::map<PolygonKey, eng::PolygonInfo>& polygonCache() {
+    static std::map<PolygonKey, eng::PolygonInfo> cache;
+    return cache;
+}
+
+} // namespace
+
+void TileSprite::resetForTests() {
+    usingSpine.clear();
+    polygonCache().clear();
+}
+
+size_t TileSprite::polygonCacheSize() { return polygonCache().size(); }
+
+const eng::PolygonInfo& TileSprite::getBubblesPolygonInfo(const eng::SpriteFrame* frame) {
+    static const eng::PolygonInfo kNone;
+    if (!frame) return kNone;
+    const eng::Rect& r = frame->getRectInPixels();
+    const PolygonKey key = {int(std::lround(r.origin.x)), int(std::lround(r.origin.y)), int(std::lround(r.size.width)),
+                            int(std::lround(r.size.height))};
+    auto it = polygonCache().find(key);
+    if (it == polygonCache().end()) {
+        it = polygonCache().emplace(key, eng::AutoPolygon::generate("bubbles.png", r, 2.0f, 0.05f)).first;
+    }
+    return it->second;
+}
 
 TileSprite* TileSprite::create() {
     return eng::finishCreate(new TileSprite(), [](TileSprite* t) { return t->eng::Node::init(); });

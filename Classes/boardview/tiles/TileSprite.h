@@ -15,7 +15,9 @@
 #include "eng/Node.h"
 
 namespace eng {
+struct PolygonInfo;
 class Sprite;
+class SpriteFrame;
 class ActionInterval;
 class ClippingNode;
 } // namespace eng
@@ -91,7 +93,11 @@ public:
 
     // Kinds whose skeleton failed, never tried again; shared by all views.
     static std::map<TileConst, bool> usingSpine;
-    static void resetForTests() { usingSpine.clear(); }
+    static void resetForTests();
+
+    // The outline of the frame's rectangle in "bubbles.png", made once per rectangle.
+    static const eng::PolygonInfo& getBubblesPolygonInfo(const eng::SpriteFrame* frame);
+    static size_t polygonCacheSize();
 
     // The factory: the view class of the Property's type; null for types 0 and 337.
     static TileSprite* create(const Property& property);
