@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/RuntimeConfigManager.h"
+#include "game/uiform/Control/LocalControls.h"
 #include "eng/Node.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionCreater.h"
@@ -22,6 +23,7 @@ bool FormKitScope::load(std::ostream& err) {
     ok = ui->initUIControlDataWithFile("UI/uicontrol.bin") && ok;
     ok = qk::VelaActionDataManager::getInstance()->initWithFile("gameaction.bin") && ok;
     if (!ok) err << "inspect: the layout or action files of the asset folder do not load\n";
+    vesk::registerLocalControls();
     vesk::RuntimeConfigManager::getInstance()->registerUI();
     vesk::RuntimeConfigManager::getInstance()->registerCustomizeUI();
     qk::VelaActionCreater::getInstance()->init();

@@ -1,0 +1,22 @@
+#include "veskCore/component/ui/controls/CoreControls.h"
+
+#include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UIAniBox.h"
+#include "veskCore/component/ui/controls/UICheckBox.h"
+#include "veskCore/component/ui/controls/UILabel.h"
+
+namespace qk {
+
+void registerCoreControls() {
+    UIManager* manager = UIManager::getInstance();
+    manager->registerUIControlCreateFunc(0, controlCreator<UIAniBox>());
+    manager->registerUIControlCreateFunc(1, controlCreator<UIButton>());
+    manager->registerUIControlCreateFunc(2, controlCreator<UILabelTTF>());
+    manager->registerUIControlCreateFunc(3, controlCreator<UILabelFNT>());
+    manager->registerUIControlCreateFunc(4, controlCreator<UIProgressBar>());
+    manager->registerUIControlCreateFunc(5, controlCreator<UICheckBox>());
+    manager->registerUIControlCreateFunc(6, controlCreator<UICheckBoxGroup>());
+    manager->registerUIControlCreateFunc(7, controlCreator<UIMultiLayerCheckBoxGroup>());
+}
+
+} // namespace qk

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "veskCore/component/ui/UIManager.h"
+
+namespace qk {
+
+// A creator building T from its layout element.
+template <class T>
+UIControlCreateFunc controlCreator() {
+    return [](const std::string& form, const std::string& element, const UISourceControlData& data) -> UIBase* {
+        return T::create(form, element, data);
+    };
+}
+
+// Registers the creators of the core control types.
+void registerCoreControls();
+
+} // namespace qk
