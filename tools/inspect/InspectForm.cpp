@@ -21,6 +21,7 @@
 #include "eng/Scene.h"
 #include "veskCore/component/ui/UIBase.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UICheckBox.h"
 
 namespace inspect {
 
@@ -106,7 +107,16 @@ void watchEvents(qk::UIBase* control, std::ostream& out, const Session& session,
     control->setTouchEndCallback(report("touch-end"));
     control->setTouchDoubleCallback(report("touch-double"));
     control->setTouchCancelCallback(report("touch-cancel"));
-    control->setTouchAndHoldCallback(report("touch-hold"), control->getTouchAndHoldTime());
+    // A hold of a second unless the control has its own.
+    const float hold = control->getTouchAndHoldTime() > 0 ? control->getTouchAndHoldTime() : 1.0f;
+    control->setTouchAndHoldCallback(report("touch-hold"), hold);
+    if (auto* box = dynamic_cast<qk::UICheckable*>(control)) {
+        box->checkChangeDelegate += [&out, &session](qk::UIBase* c, bool byUser) {
+            const bool on = dynamic_cast<qk::UICheckable*>(c)->isChecked();
+            out << "frame " << session.framesRun() << " " << (on ? "checked " : "unchecked ") << c->getElementName()
+                << (byUser ? " by the user" : "") << "\n";
+        };
+    }
     for (const auto& element : control->getElements()) watchEvents(element.get(), out, session, depth + 1);
 }
 
@@ -132,6 +142,7 @@ void printTree(const eng::Node* node, int depth, std::ostream& out) {
         const qk::UILayoutData& layout = qk::UIManager::getInstance()->getLayoutData();
         const qk::UISourceControlData* data = layout.getControlData(control->getFormName(), control->getElementName());
         if (data) type = " type=" + std::to_string(data->type);
+        if (auto* box = dynamic_cast<const qk::UICheckable*>(control)) type += box->isChecked() ? " checked=1" : " checked=0";
     }
     out << std::string(static_cast<std::size_t>(depth) * 2, ' ')
         << (control && !control->getElementName().empty() ? control->getElementName() : "-") << " " << className(node)

@@ -187,7 +187,7 @@ void UIAniBox::reset() {
 }
 
 void UIAniBox::centreContent() {
-    const eng::Vec2 centre = -anchorOffset(getAnchorType(), getContentSize());
+    const eng::Vec2 centre = eng::Vec2() - anchorOffset(getAnchorType(), getContentSize());
     if (_player) _player->setPosition(centre);
     if (_colorBox) _colorBox->setPosition(centre);
 }

@@ -38,7 +38,11 @@ bool UIProgressBar::initWith(const std::string& form, const std::string& element
     const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
     const std::string picture = layout.getString(data, 3);
     if (!picture.empty()) _bar = eng::ui::LoadingBar::create(picture);
-    if (_bar) addChild(_bar.get());
+    if (_bar) {
+        _bar->setScale9Enabled(true);
+        _bar->setContentSize(getContentSize());
+        addChild(_bar.get());
+    }
     setPercent(static_cast<float>(layout.getInt(data, 4)), true);
     return true;
 }

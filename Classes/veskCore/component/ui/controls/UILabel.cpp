@@ -152,7 +152,7 @@ bool UILabelFNT::initWith(const std::string& form, const std::string& element, c
     const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
     _fontFile = layout.getString(data, 4);
     _fontSize = fontSizeOf(layout.getInt(data, 5), static_cast<int>(eng::Label::kDefaultBMFontSize));
-    eng::Label* label = eng::Label::createWithBMFont(_fontFile, "");
+    eng::Label* label = _fontFile.empty() ? nullptr : eng::Label::createWithBMFont(_fontFile, "");
     if (!label) label = eng::Label::createWithSystemFont("", eng::Label::kDefaultSystemFont, _fontSize);
     setInnerLabel(label);
     label->setBMFontSize(_fontSize);
