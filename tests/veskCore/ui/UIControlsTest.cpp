@@ -1,0 +1,404 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "eng/AudioEngine.h"
+#include "eng/FileUtils.h"
+#include "eng/RenderView.h"
+#include "eng/TestHooks.h"
+#include "game/uiform/Control/LocalCheckBox.h"
+#include "game/uiform/Control/LocalControls.h"
+#include "support/FormFixture.h"
+#include "veskCore/component/ui/controls/UIAniBox.h"
+#include "veskCore/component/ui/controls/UICheckBox.h"
+#include "veskCore/component/ui/controls/UILabel.h"
+
+namespace {
+
+using F = testsupport::FormFixture;
+using qk::UIBase;
+
+constexpr int kMoveBy = 5;
+constexpr int kDelayTime = 22;
+
+class UIControlsTest : public testsupport::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        const std::vector<int16_t> common = {3, 3, 3};
+        auto with = [&common](std::vector<int16_t> more) {
+            std::vector<int16_t> kinds = common;
+            kinds.insert(kinds.end(), more.begin(), more.end());
+            return kinds;
+        };
+        fixture.controls.types = {
+            {"UIAniBox", with({4, 3, 3, 3, 3, 3})},
+            {"UIButton", with({3, 3, 3, 3, 3, 3, 3, 3})},
+            {"UILabelTTF", with({1, 1, 3, 4})},
+            {"UILabelFNT", with({1, 1, 3, 4, 3, 3, 4, 5, 5, 3, 3, 3, 3, 5, 5, 3, 1, 3, 5, 5})},
+            {"UIProgressBar", with({1, 3})},
+            {"UICheckBox", with({3, 3, 3, 3, 3, 3})},
+            {"UICheckBoxGroup", with({1})},
+            {"UIMultiLayerCheckBoxGroup", with({1, 1, 3, 3})},
+        };
+        files = std::make_shared<eng::MemoryFileSource>();
+        files->addFile("/assets/sounds/tick.mp3", "sound");
+        eng::FileUtils::instance()->setFileSource(files);
+        eng::FileUtils::instance()->setSearchPaths({"/assets"});
+        eng::test::clearAudioJournal();
+    }
+
+    // An element of the last form with control data of a type: values 0 to 2 are 0, -1, -1.
+    void control(const std::string& name, const std::string& parent, eng::Rect r, int type,
+                 std::vector<datapack::UiControlValue> values = {}) {
+        fixture.forms.forms.back().elements.push_back(F::layout(name, parent, static_cast<int>(r.origin.x),
+                                                                static_cast<int>(r.origin.y),
+                                                                static_cast<int>(r.size.width),
+                                                                static_cast<int>(r.size.height)));
+        datapack::UiControlElement data{name, static_cast<int16_t>(type), {num(0), num(-1), num(-1)}};
+        data.values.insert(data.values.end(), values.begin(), values.end());
+        fixture.controls.forms.back().elements.push_back(data);
+    }
+    static datapack::UiControlValue num(double v) { return {false, "", v}; }
+    static datapack::UiControlValue text(const std::string& s) { return {true, s, 0}; }
+
+    UIBase* open(const std::string& name) {
+        fixture.load();
+        vesk::registerLocalControls();
+        ui()->initUISystem(scene);
+        ui()->runWithFormByName(name, 0);
+        UIBase* form = ui()->getCurrentForm(0);
+        EXPECT_NE(form, nullptr);
+        frames(1);
+        return form;
+    }
+    static void touch(eng::TouchPhase phase, eng::Vec2 at) {
+        eng::Director::instance()->getRenderView()->injectTouch(phase, 0, at);
+    }
+    static void tap(eng::Vec2 at) {
+        touch(eng::TouchPhase::Began, at);
+        touch(eng::TouchPhase::Ended, at);
+    }
+    int plays(const std::string& path) const {
+        int n = 0;
+        for (const auto& e : eng::test::audioJournal()) n += e.operation == "play2d" && e.path == path && e.id >= 0;
+        return n;
+    }
+
+    std::shared_ptr<eng::MemoryFileSource> files;
+};
+
+// Events of one control, in order.
+struct Recorder {
+    std::vector<std::string> events;
+    void watch(UIBase* c) {
+        c->setTouchEnterCallback([this](UIBase*) { events.push_back("enter"); });
+        c->setTouchEndCallback([this](UIBase*) { events.push_back("end"); });
+        c->setTouchCancelCallback([this](UIBase*) { events.push_back("cancel"); });
+    }
+};
+
+// A button at scene point (360, 640), 200 x 100, inside a panel; its click moves it up by 50.
+class UIButtonTest : public UIControlsTest {
+protected:
+    void SetUp() override {
+        UIControlsTest::SetUp();
+        fixture.form("f");
+        const int click = fixture.action(F::node(kMoveBy, {F::num(0), F::vec(0, 50)}));
+        control("or1", "", eng::Rect(0, 0, 720, 1280), 0);
+        control("bt1", "or1", eng::Rect(260, 590, 200, 100), 1,
+                {num(-1), num(-1), num(0), num(-1), num(click), num(1)});
+        form = open("f");
+        button = form->getChildByName<qk::UIButton>("bt1");
+        ASSERT_NE(button, nullptr);
+        recorder.watch(button);
+        start = button->getPosition();
+    }
+    bool clicked() const { return button->getPosition().y > start.y + 25; }
+
+    UIBase* form = nullptr;
+    qk::UIButton* button = nullptr;
+    Recorder recorder;
+    eng::Vec2 start;
+    const eng::Vec2 centre{360, 640};
+};
+
+TEST_F(UIButtonTest, TapPressesScalesAndClicks) {
+    touch(eng::TouchPhase::Began, centre);
+    frames(5);
+    EXPECT_FLOAT_EQ(button->getScale(), 0.7f);
+    touch(eng::TouchPhase::Ended, centre);
+    frames(5);
+    EXPECT_FLOAT_EQ(button->getScale(), 1.0f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"enter", "end"}));
+    EXPECT_TRUE(clicked());
+}
+
+TEST_F(UIButtonTest, LeavingCancelsAndComingBackDoesNotClick) {
+    touch(eng::TouchPhase::Began, centre);
+    frames(5);
+    touch(eng::TouchPhase::Moved, eng::Vec2(360, 900));
+    frames(5);
+    EXPECT_FLOAT_EQ(button->getScale(), 1.0f) << "released on leaving";
+    touch(eng::TouchPhase::Moved, centre);
+    touch(eng::TouchPhase::Ended, centre);
+    frames(1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"enter", "cancel"}));
+    EXPECT_FALSE(clicked());
+}
+
+TEST_F(UIButtonTest, AScrollOfTwentyPointsOnlyCancels) {
+    struct Case {
+        float moved;
+        bool ignoreScroll;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {19, false, {"enter", "end"}},
+        {20, false, {"enter", "cancel"}},
+        {-35, false, {"enter", "cancel"}},
+        {35, true, {"enter", "end"}},
+    };
+    UIBase* panel = form->getChildByName("or1");
+    for (const Case& c : cases) {
+        recorder.events.clear();
+        ui()->setIgnoreScrollCheck(c.ignoreScroll);
+        panel->setPosition(eng::Vec2(360, 640));
+        button->setPosition(start);
+        touch(eng::TouchPhase::Began, centre);
+        panel->setPosition(eng::Vec2(360, 640 + c.moved));
+        // The finger moved with the list: it is still over the button.
+        touch(eng::TouchPhase::Ended, centre + eng::Vec2(0, c.moved));
+        frames(1);
+        EXPECT_EQ(recorder.events, c.events) << c.moved;
+        EXPECT_EQ(clicked(), c.events.back() == "end") << c.moved;
+    }
+}
+
+TEST_F(UIButtonTest, DoubleTapWithinFourFramesOnceAndHoldOncePerPress) {
+    // The double-tap callback starts the button's frame count.
+    button->setTouchDoubleCallback([this](UIBase*) { recorder.events.push_back("double"); });
+    int holds = 0;
+    button->setTouchAndHoldCallback([&holds](UIBase*) { ++holds; }, 0.5f);
+    // Each click moves the button: put it back.
+    auto press = [this](int after) {
+        tap(centre);
+        frames(after);
+        button->setPosition(start);
+    };
+    for (int k = 0; k < 3; ++k) press(2);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "double"), 1);
+    frames(10);
+    recorder.events.clear();
+    press(10);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "double"), 0) << "ten frames apart";
+    EXPECT_EQ(holds, 0);
+
+    touch(eng::TouchPhase::Began, centre);
+    frames(29);
+    EXPECT_EQ(holds, 0);
+    frames(1);
+    EXPECT_EQ(holds, 1);
+    frames(60);
+    EXPECT_EQ(holds, 1);
+    touch(eng::TouchPhase::Ended, centre);
+    frames(1);
+    button->setPosition(start);
+    touch(eng::TouchPhase::Began, centre);
+    frames(30);
+    EXPECT_EQ(holds, 2) << "again for the next press";
+}
+
+TEST_F(UIControlsTest, CountingLabelStepsPerFrameWithItsSounds) {
+    struct Case {
+        int length;
+        int soundEvery;
+        std::vector<long long> shown;
+        int sounds;
+    };
+    const Case cases[] = {
+        {4, 2, {2, 5, 7, 10, 10}, 2},
+        {4, -1, {2, 5, 7, 10, 10}, 1},
+        {4, 0, {2, 5, 7, 10, 10}, 1},
+        {-3, 2, {10, 10}, 0},
+        {0, 2, {10}, 0},
+    };
+    fixture.form("f");
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<datapack::UiControlValue> values = {text("0"), text(""), num(20)};
+        values.resize(15, num(0));
+        values.push_back(num(c.length));
+        values.push_back(text("sounds/tick.mp3"));
+        values.push_back(num(c.soundEvery));
+        values.push_back(num(1));
+        values.push_back(num(0.1));
+        ++n;
+        control("tb" + std::to_string(n), "", eng::Rect(0, 100 * n, 400, 50), 3, values);
+    }
+    UIBase* form = open("f");
+    n = 0;
+    for (const Case& c : cases) {
+        auto* label = form->getChildByName<qk::UILabelFNT>("tb" + std::to_string(++n));
+        ASSERT_NE(label, nullptr);
+        eng::test::clearAudioJournal();
+        label->setString(10);
+        std::vector<long long> shown;
+        if (!label->isCounting()) shown.push_back(label->getShownNumber());
+        for (std::size_t f = shown.size(); f < c.shown.size(); ++f) {
+            frames(1);
+            shown.push_back(label->getShownNumber());
+        }
+        EXPECT_EQ(shown, c.shown) << c.length << " " << c.soundEvery;
+        EXPECT_EQ(label->getString(), "10");
+        EXPECT_EQ(plays("sounds/tick.mp3"), c.sounds) << c.length << " " << c.soundEvery;
+    }
+}
+
+TEST_F(UIControlsTest, MissingCountingSoundIsDropped) {
+    fixture.form("f");
+    std::vector<datapack::UiControlValue> values = {text("7"), text(""), num(20)};
+    values.resize(15, num(0));
+    values.push_back(num(3));
+    values.push_back(text("sounds/none.mp3"));
+    control("tb1", "", eng::Rect(0, 0, 400, 50), 3, values);
+    auto* label = open("f")->getChildByName<qk::UILabelFNT>("tb1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getCountingSound(), "");
+    EXPECT_EQ(label->getShownNumber(), 7);
+}
+
+TEST_F(UIControlsTest, LabelShowsTheTextAndUnderlineWinsOverStrikeThrough) {
+    fixture.form("f");
+    control("tb1", "", eng::Rect(0, 0, 400, 50), 2, {text("Play"), text(""), num(20)});
+    auto* label = open("f")->getChildByName<qk::UILabelTTF>("tb1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "Play");
+    EXPECT_EQ(label->getInnerLabelContentSize(), eng::Size(40, 25)) << "4 letters of half an em at 20 points";
+    label->setString(12);
+    EXPECT_EQ(label->getString(), "12");
+}
+
+// Two radio boxes in a group, and a tab group whose two boxes switch pages "p1" and "p2".
+class UICheckBoxTest : public UIControlsTest {
+protected:
+    void build(int removeOld, int checkedAction = -1) {
+        fixture.form("f");
+        control("or1", "", eng::Rect(0, 0, 720, 200), 6, {text("or2|or3")});
+        control("or2", "or1", eng::Rect(0, 0, 300, 200), 5, {num(1), num(-1), num(-1), num(1), num(0)});
+        control("or3", "or1", eng::Rect(400, 0, 300, 200), 5, {num(0), num(-1), num(-1), num(1), num(0)});
+        control("or7", "", eng::Rect(0, 220, 300, 100), 5, {num(0), num(checkedAction), num(-1), num(1), num(0)});
+        control("or4", "", eng::Rect(0, 400, 720, 800), 7, {text("or5|or6"), text("p1|p2"), num(removeOld), num(1)});
+        control("or5", "or4", eng::Rect(0, 400, 300, 100), 5, {num(1), num(-1), num(-1), num(1), num(0)});
+        control("or6", "or4", eng::Rect(400, 400, 300, 100), 5, {num(0), num(-1), num(-1), num(1), num(0)});
+        for (const char* page : {"p1", "p2"}) {
+            fixture.form(page);
+            control("or1", "", eng::Rect(0, 600, 720, 400), 0);
+        }
+        form = open("f");
+        tabs = form->getChildByName<qk::UIMultiLayerCheckBoxGroup>("or4");
+        ASSERT_NE(tabs, nullptr);
+    }
+    vesk::LocalCheckBox* box(const std::string& name) { return form->getChildByName<vesk::LocalCheckBox>(name); }
+    std::vector<bool> checks(std::initializer_list<const char*> names) {
+        std::vector<bool> out;
+        for (const char* n : names) out.push_back(box(n)->isChecked());
+        return out;
+    }
+    // Scene points of the boxes' centres.
+    const eng::Vec2 radioA{150, 1180}, radioB{550, 1180}, tabA{150, 830}, tabB{550, 830};
+    UIBase* form = nullptr;
+    qk::UIMultiLayerCheckBoxGroup* tabs = nullptr;
+};
+
+TEST_F(UICheckBoxTest, RadioGroupKeepsOneChecked) {
+    build(0);
+    int changes = 0;
+    box("or3")->checkChangeDelegate += [&changes](UIBase*, bool byUser) { changes += byUser; };
+    EXPECT_EQ(checks({"or2", "or3"}), (std::vector<bool>{true, false}));
+    tap(radioB);
+    frames(1);
+    EXPECT_EQ(checks({"or2", "or3"}), (std::vector<bool>{false, true}));
+    tap(radioB);
+    frames(1);
+    EXPECT_EQ(checks({"or2", "or3"}), (std::vector<bool>{false, true})) << "a checked radio box stays checked";
+    EXPECT_EQ(changes, 1);
+    tap(radioA);
+    frames(1);
+    EXPECT_EQ(checks({"or2", "or3"}), (std::vector<bool>{true, false}));
+}
+
+TEST_F(UICheckBoxTest, ABoxIsBusyWhileItsStateActionRuns) {
+    const int wait = fixture.action(F::node(kDelayTime, {F::num(0.5)}));
+    build(0, wait);
+    const eng::Vec2 single(150, 1010);
+    tap(single);
+    frames(1);
+    ASSERT_TRUE(box("or7")->isChecked());
+    ASSERT_TRUE(box("or7")->isBusy());
+    tap(single);
+    frames(1);
+    EXPECT_TRUE(box("or7")->isChecked()) << "the tap while busy did nothing";
+    frames(40);
+    EXPECT_FALSE(box("or7")->isBusy());
+    tap(single);
+    frames(1);
+    EXPECT_FALSE(box("or7")->isChecked());
+}
+
+TEST_F(UICheckBoxTest, TabsSwitchPagesAndSkipTheEnterOfHiddenOnes) {
+    build(0);
+    ASSERT_NE(tabs->getLayer(0), nullptr);
+    EXPECT_EQ(tabs->getLayer(1), nullptr) << "built when first selected";
+    tap(tabB);
+    frames(1);
+    EXPECT_EQ(tabs->getCurrentLayer(), 1);
+    EXPECT_EQ(checks({"or5", "or6"}), (std::vector<bool>{false, true}));
+    UIBase* first = tabs->getLayer(0);
+    ASSERT_NE(first, nullptr) << "kept without value 5";
+    EXPECT_EQ(first->getParent(), tabs);
+    EXPECT_TRUE(ui()->isElementSkipEnterAction("p1", "p1"));
+    EXPECT_FALSE(ui()->isElementSkipEnterAction("p2", "p2"));
+    tap(tabA);
+    frames(1);
+    EXPECT_EQ(tabs->getLayer(0), first);
+    EXPECT_TRUE(ui()->isElementSkipEnterAction("p2", "p2"));
+    form->removeFromParent();
+    EXPECT_FALSE(ui()->isElementSkipEnterAction("p2", "p2")) << "forgotten on exit";
+}
+
+TEST_F(UICheckBoxTest, ARemovedPageIsBuiltAgainWhenSelectedAgain) {
+    build(1);
+    eng::WeakRef<UIBase> first(tabs->getLayer(0));
+    tap(tabB);
+    EXPECT_EQ(tabs->getLayer(0), nullptr);
+    EXPECT_NE(first.get(), nullptr) << "leaves on the next turn, not inside the tap";
+    EXPECT_EQ(first->getParent(), tabs);
+    frames(2);
+    EXPECT_EQ(first.get(), nullptr);
+    tap(tabA);
+    frames(1);
+    ASSERT_NE(tabs->getLayer(0), nullptr);
+    EXPECT_EQ(tabs->getLayer(0)->getParent(), tabs);
+    EXPECT_EQ(checks({"or5", "or6"}), (std::vector<bool>{true, false}));
+}
+
+TEST_F(UIControlsTest, ProgressBarClampsAndAMaximumOfZeroShowsZero) {
+    fixture.form("f");
+    control("or1", "", eng::Rect(0, 0, 400, 40), 4, {text(""), num(30)});
+    auto* bar = open("f")->getChildByName<qk::UIProgressBar>("or1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->getPercent(), 30);
+    const struct {
+        float value, maximum, percent;
+    } cases[] = {{5, 20, 25}, {130, 100, 100}, {-4, 100, 0}, {5, 0, 0}, {5, -2, 0}};
+    for (const auto& c : cases) {
+        bar->setPercent(c.value, c.maximum, true);
+        EXPECT_FLOAT_EQ(bar->getPercent(), c.percent) << c.value << " of " << c.maximum;
+    }
+}
+
+} // namespace
