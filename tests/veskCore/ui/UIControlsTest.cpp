@@ -11,8 +11,12 @@
 #include "eng/TestHooks.h"
 #include "game/uiform/Control/LocalCheckBox.h"
 #include "game/uiform/Control/LocalControls.h"
+#include "game/uiform/Control/LocalProgressBar.h"
 #include "support/FormFixture.h"
+#include "support/PngBytes.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
+#include "veskCore/component/ui/controls/UIBoxes.h"
+#include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 
@@ -39,11 +43,22 @@ protected:
             {"UIButton", with({3, 3, 3, 3, 3, 3, 3, 3})},
             {"UILabelTTF", with({1, 1, 3, 4})},
             {"UILabelFNT", with({1, 1, 3, 4, 3, 3, 4, 5, 5, 3, 3, 3, 3, 5, 5, 3, 1, 3, 5, 5})},
-            {"UIProgressBar", with({1, 3})},
+            {"UIProgressBar", with({1, 3, 4, 3, 5, 5, 3, 1, 4, 3, 3, 3, 5, 5, 3})},
             {"UICheckBox", with({3, 3, 3, 3, 3, 3})},
             {"UICheckBoxGroup", with({1})},
             {"UIMultiLayerCheckBoxGroup", with({1, 1, 3, 3})},
+            {"UIListView", common},
+            {"UISkillButton", common},
+            {"UIJoyStick", with({3})},
         };
+        for (const char* name : {"UISlider", "UIRichTextSimple", "UIEditBox", "UIJoyStickWithFourButton",
+                                 "UIFlowLayoutPanel", "UIShrinkGroup", "UIParticleBox", "UIScale9SpriteBox",
+                                 "UIVideoPlayBox"}) {
+            fixture.controls.types.push_back({name, common});
+        }
+        fixture.controls.types.push_back({"UIClipBox", {5, 4, 3, 3, 1, 3}});
+        fixture.controls.types.push_back({"UIRelativeBox", {3, 3, 3}});
+        fixture.controls.types.push_back({"UIBGSprite", {3, 3, 1, 3, 3, 4}});
         files = std::make_shared<eng::MemoryFileSource>();
         files->addFile("/assets/sounds/tick.mp3", "sound");
         eng::FileUtils::instance()->setFileSource(files);
@@ -53,12 +68,13 @@ protected:
 
     // An element of the last form with control data of a type: values 0 to 2 are 0, -1, -1.
     void control(const std::string& name, const std::string& parent, eng::Rect r, int type,
-                 std::vector<datapack::UiControlValue> values = {}) {
+                 std::vector<datapack::UiControlValue> values = {}, bool commonValues = true) {
         fixture.forms.forms.back().elements.push_back(F::layout(name, parent, static_cast<int>(r.origin.x),
                                                                 static_cast<int>(r.origin.y),
                                                                 static_cast<int>(r.size.width),
                                                                 static_cast<int>(r.size.height)));
-        datapack::UiControlElement data{name, static_cast<int16_t>(type), {num(0), num(-1), num(-1)}};
+        datapack::UiControlElement data{name, static_cast<int16_t>(type), {}};
+        if (commonValues) data.values = {num(0), num(-1), num(-1)};
         data.values.insert(data.values.end(), values.begin(), values.end());
         fixture.controls.forms.back().elements.push_back(data);
     }
@@ -399,6 +415,117 @@ TEST_F(UIControlsTest, ProgressBarClampsAndAMaximumOfZeroShowsZero) {
         bar->setPercent(c.value, c.maximum, true);
         EXPECT_FLOAT_EQ(bar->getPercent(), c.percent) << c.value << " of " << c.maximum;
     }
+}
+
+TEST_F(UIControlsTest, TrailingBarCatchesUpOverItsLength) {
+    fixture.form("f");
+    control("or1", "", eng::Rect(0, 0, 400, 40), 4,
+            {text(""), num(60), num(0), num(0), num(0), num(0), num(1), text(""), num(0), num(30)});
+    auto* bar = open("f")->getChildByName<vesk::LocalProgressBar>("or1");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->getTrackBar(), nullptr);
+    EXPECT_FLOAT_EQ(bar->getTrackPercent(), 60);
+    bar->setPercent(30, false);
+    EXPECT_FLOAT_EQ(bar->getBaseBar()->getPercent(), 30);
+    frames(15);
+    EXPECT_FLOAT_EQ(bar->getTrackPercent(), 45);
+    bar->setPercent(30, false);
+    frames(14);
+    EXPECT_GT(bar->getTrackPercent(), 30) << "the same target does not restart the catch-up";
+    frames(1);
+    EXPECT_FLOAT_EQ(bar->getTrackPercent(), 30) << "on the 30th frame";
+    bar->setPercent(5, 20, true);
+    EXPECT_FLOAT_EQ(bar->getTrackPercent(), 25);
+    bar->setPercent(130, false);
+    EXPECT_FLOAT_EQ(bar->getBaseBar()->getPercent(), 100);
+    bar->setPercent(5, 0, false);
+    EXPECT_FLOAT_EQ(bar->getPercent(), 0);
+}
+
+TEST_F(UIControlsTest, JoystickStrengthAndDegreeFollowTheStick) {
+    fixture.form("f");
+    control("or1", "", eng::Rect(260, 540, 200, 200), 10, {num(-1)});
+    control("or2", "", eng::Rect(100, 100, 0, 0), 10, {num(-1)});
+    UIBase* form = open("f");
+    auto* stick = form->getChildByName<qk::UIJoyStick>("or1");
+    ASSERT_NE(stick, nullptr);
+    const eng::Vec2 centre(360, 640);
+
+    touch(eng::TouchPhase::Began, centre + eng::Vec2(101, 0));
+    EXPECT_FALSE(stick->isPressed()) << "outside the circle";
+    touch(eng::TouchPhase::Ended, centre + eng::Vec2(101, 0));
+
+    const struct {
+        eng::Vec2 finger;
+        int strength;
+        float degree;
+    } moves[] = {
+        {{0, 50}, 25, 0},       {{100, 0}, 100, 90},         {{0, -300}, 100, 180},
+        {{-70, 0}, 49, 269.95f}, {{-30, -40}, 25, 216.8f}, {{2000, 2000}, 100, 45.0f},
+    };
+    touch(eng::TouchPhase::Began, centre + moves[0].finger);
+    ASSERT_TRUE(stick->isPressed());
+    for (const auto& m : moves) {
+        touch(eng::TouchPhase::Moved, centre + m.finger);
+        EXPECT_EQ(stick->getStrength(), m.strength) << m.finger.x << "," << m.finger.y;
+        EXPECT_NEAR(stick->getDegree(), m.degree, 0.1f) << m.finger.x << "," << m.finger.y;
+    }
+    EXPECT_NEAR(stick->getDirection().x, 0.7071f, 1e-3f);
+    touch(eng::TouchPhase::Ended, centre);
+    EXPECT_EQ(stick->getStrength(), 0);
+    EXPECT_TRUE(stick->getStickPosition().isZero());
+
+    auto* none = form->getChildByName<qk::UIJoyStick>("or2");
+    ASSERT_NE(none, nullptr);
+    touch(eng::TouchPhase::Began, eng::Vec2(100, 1180));
+    EXPECT_TRUE(none->isPressed());
+    EXPECT_EQ(none->getStrength(), 0) << "a stick of no size";
+    touch(eng::TouchPhase::Ended, eng::Vec2(100, 1180));
+}
+
+TEST_F(UIControlsTest, BackgroundSpriteCentresItsRepeatedPicture) {
+    files->addFile("/assets/tile.png", testsupport::pngBytes(testsupport::Pixels::solid(40, 20, 255, 0, 0)));
+    fixture.form("f");
+    const struct {
+        int wrapS, wrapT;
+        eng::Texture2D::Wrap s, t;
+    } cases[] = {
+        {0, 2, eng::Texture2D::Wrap::Repeat, eng::Texture2D::Wrap::ClampToEdge},
+        {1, 3, eng::Texture2D::Wrap::MirroredRepeat, eng::Texture2D::Wrap::ClampToBorder},
+        {-1, 4, eng::Texture2D::Wrap::Repeat, eng::Texture2D::Wrap::Repeat},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qk::UIBGSprite::wrapOf(c.wrapS), c.s) << c.wrapS;
+        EXPECT_EQ(qk::UIBGSprite::wrapOf(c.wrapT), c.t) << c.wrapT;
+    }
+    control("or1", "", eng::Rect(0, 0, 200, 100), 22, {num(-1), num(0), text(" tile.png "), num(-1), num(2), num(0)},
+            false);
+    auto* background = open("f")->getChildByName<qk::UIBGSprite>("or1");
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->getSprite(), nullptr) << "the picture's blanks are trimmed";
+    EXPECT_EQ(background->getSprite()->getTextureRect(), eng::Rect(-80, -40, 200, 100));
+    const eng::Texture2D::TexParams& params = background->getSprite()->getTexture()->getTexParameters();
+    EXPECT_EQ(params.wrapS, eng::Texture2D::Wrap::Repeat) << "-1 is also the out action id";
+    EXPECT_EQ(params.wrapT, eng::Texture2D::Wrap::ClampToEdge);
+    EXPECT_EQ(background->getOutActionId().getValue(), -1);
+}
+
+TEST_F(UIControlsTest, ClipBoxChildrenKeepTheirRefreshListeners) {
+    fixture.form("f");
+    control("or1", "", eng::Rect(0, 0, 400, 400), 20, {num(1), num(0), num(-1), num(-1), text(""), num(0)}, false);
+    control("or2", "or1", eng::Rect(100, 100, 100, 100), 0);
+    UIBase* form = open("f");
+    auto* clip = form->getChildByName<qk::UIClipBox>("or1");
+    ASSERT_NE(clip, nullptr);
+    UIBase* child = form->getChildByName("or2");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getParent(), clip->getClippingNode());
+    EXPECT_EQ(child->convertToWorldSpace(eng::Vec2()), eng::Vec2(150, 1130)) << "at its layout place";
+    int refreshed = 0;
+    ui()->registerUIRefreshFunction(child, [&refreshed]() { ++refreshed; });
+    frames(3);
+    ui()->callUIRefreshFunctions(false);
+    EXPECT_EQ(refreshed, 1);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
+#include "veskCore/component/ui/controls/UIBoxes.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
+#include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 
 namespace qk {
@@ -17,6 +19,10 @@ void registerCoreControls() {
     manager->registerUIControlCreateFunc(5, controlCreator<UICheckBox>());
     manager->registerUIControlCreateFunc(6, controlCreator<UICheckBoxGroup>());
     manager->registerUIControlCreateFunc(7, controlCreator<UIMultiLayerCheckBoxGroup>());
+    manager->registerUIControlCreateFunc(10, controlCreator<UIJoyStick>());
+    manager->registerUIControlCreateFunc(20, controlCreator<UIClipBox>());
+    manager->registerUIControlCreateFunc(21, controlCreator<UIRelativeBox>());
+    manager->registerUIControlCreateFunc(22, controlCreator<UIBGSprite>());
 }
 
 } // namespace qk

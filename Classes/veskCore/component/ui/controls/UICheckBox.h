@@ -33,7 +33,7 @@ public:
     virtual void setPercent(float percent, bool immediate = false);
     // A maximum of 0 or less shows 0 percent.
     void setPercent(float value, float maximum, bool immediate);
-    float getPercent() const { return _percent; }
+    virtual float getPercent() const { return _percent; }
 
 protected:
     bool initWith(const std::string& form, const std::string& element, const UISourceControlData& data);

@@ -1,0 +1,112 @@
+#include "game/uiform/Control/LocalProgressBar.h"
+
+#include <algorithm>
+
+#include "veskCore/component/ui/UIManager.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kMaxCatchUpFrames = 36000;
+
+eng::Color4B unpackARGB(uint32_t argb) {
+    return eng::Color4B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
+                        static_cast<uint8_t>(argb >> 24));
+}
+
+} // namespace
+
+LoadingBarExtend* LoadingBarExtend::create(const std::string& picture, eng::ui::TextureResType type, float percent) {
+    return eng::finishCreate(new (std::nothrow) LoadingBarExtend(), [&](LoadingBarExtend* bar) {
+        if (!bar->init()) return false;
+        bar->loadTexture(picture, type);
+        bar->setPercent(percent);
+        return true;
+    });
+}
+
+void LoadingBarExtend::setDirection(int direction) {
+    _direction = direction >= 0 && direction <= 3 ? direction : 0;
+    const bool fromStart = _direction == 0 || _direction == 2;
+    eng::ui::LoadingBar::setDirection(fromStart ? Direction::Left : Direction::Right);
+    // Turned clockwise, the bar's left end is at the top.
+    setRotation(_direction >= 2 ? 90.0f : 0.0f);
+    setBarSize(_barSize);
+}
+
+void LoadingBarExtend::setBarSize(const eng::Size& size) {
+    _barSize = size;
+    if (size.width <= 0 || size.height <= 0) return;
+    setScale9Enabled(true);
+    setContentSize(_direction >= 2 ? eng::Size(size.height, size.width) : size);
+}
+
+bool LocalProgressBar::initWith(const std::string& form, const std::string& element,
+                                const qk::UISourceControlData& data) {
+    if (!qk::UIBase::initWith(form, element, data)) return false;
+    const qk::UILayoutData& layout = qk::UIManager::getInstance()->getLayoutData();
+    const int ani = layout.getBlockDataByType(form, element, qk::FormDataAniId);
+    if (ani >= 0) {
+        int mode = layout.getBlockDataByType(form, element, qk::FormDataAniPlayMode);
+        if (mode < 0) mode = 0;
+        _decoration = qk::AniPlayer::create(layout.getAniFileNameByUIAniID(ani),
+                                            layout.getBlockDataByType(form, element, qk::FormDataAniAction), 0, true,
+                                            qk::AniPlayStateLoop, mode);
+        if (_decoration) addChild(_decoration.get(), layout.getInt(data, 13) == 1 ? -2 : 1);
+    }
+    _frameNames = layout.getInt(data, 17) == 1;
+    const eng::Vec2 at(layout.getFloat(data, 7), layout.getFloat(data, 8));
+    _bar = makeBar(layout.getString(data, 3), layout.getUInt(data, 5), at, 0);
+    if (layout.getInt(data, 9) == 1) {
+        _track = makeBar(layout.getString(data, 10), layout.getUInt(data, 11), at, -1);
+        _length = std::clamp(layout.getInt(data, 12), 0, kMaxCatchUpFrames);
+        scheduleUpdate();
+    }
+    setDirection(layout.getInt(data, 6));
+    setPercent(static_cast<float>(layout.getInt(data, 4)), true);
+    return true;
+}
+
+LoadingBarExtend* LocalProgressBar::makeBar(const std::string& picture, uint32_t colour, const eng::Vec2& at, int z) {
+    LoadingBarExtend* bar = LoadingBarExtend::create(
+        picture, _frameNames ? eng::ui::TextureResType::SheetFrame : eng::ui::TextureResType::Local, 0);
+    if (!bar) return nullptr;
+    if (colour != 0) {
+        const eng::Color4B c = unpackARGB(colour);
+        bar->setColor(eng::Color3B(c.r, c.g, c.b));
+        bar->setOpacity(c.a);
+    }
+    bar->setBarSize(getContentSize());
+    bar->setPosition(at);
+    addChild(bar, z);
+    return bar;
+}
+
+void LocalProgressBar::setDirection(int direction) {
+    if (_bar) _bar->setDirection(direction);
+    if (_track) _track->setDirection(direction);
+}
+
+void LocalProgressBar::setPercent(float percent, bool immediate) {
+    percent = std::clamp(percent, 0.0f, 100.0f);
+    if (percent == _target) return;
+    _target = percent;
+    if (_bar) _bar->setPercent(percent);
+    if (!_track) return;
+    _remaining = _length;
+    if (immediate || _length == 0) {
+        _remaining = 0;
+        _track->setPercent(percent);
+    }
+    _trackStart = _track->getPercent();
+}
+
+void LocalProgressBar::update(float dt) {
+    if (_callback) _callback(dt);
+    if (_remaining <= 0 || !_track) return;
+    --_remaining;
+    _track->setPercent(_target + (_trackStart - _target) * static_cast<float>(_remaining) / static_cast<float>(_length));
+}
+
+} // namespace vesk

@@ -1,0 +1,159 @@
+#include "veskCore/component/ui/controls/UIBoxes.h"
+
+#include <algorithm>
+
+#include "eng/Director.h"
+#include "eng/Layer.h"
+#include "eng/Texture2D.h"
+#include "veskCore/component/ui/UIManager.h"
+
+namespace qk {
+
+namespace {
+
+eng::Color4B unpackARGB(uint32_t argb) {
+    return eng::Color4B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
+                        static_cast<uint8_t>(argb >> 24));
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The point of a rectangle that a position type names, moved inward by half a size.
+eng::Vec2 pointOf(int type, const eng::Rect& r, const eng::Size& half) {
+    float x = r.midX();
+    float y = r.midY();
+    switch (type) {
+    case UIBase::AnchorTopLeft: x = r.minX() + half.width, y = r.maxY() - half.height; break;
+    case UIBase::AnchorBottomLeft: x = r.minX() + half.width, y = r.minY() + half.height; break;
+    case UIBase::AnchorTopRight: x = r.maxX() - half.width, y = r.maxY() - half.height; break;
+    case UIBase::AnchorBottomRight: x = r.maxX() - half.width, y = r.minY() + half.height; break;
+    case UIBase::AnchorTopCenter: y = r.maxY() - half.height; break;
+    case UIBase::AnchorBottomCenter: y = r.minY() + half.height; break;
+    case UIBase::AnchorLeftCenter: x = r.minX() + half.width; break;
+    case UIBase::AnchorRightCenter: x = r.maxX() - half.width; break;
+    default: break;
+    }
+    return eng::Vec2(x, y);
+}
+
+} // namespace
+
+bool UIBoxBase::initBox(const std::string& form, const std::string& element, const UISourceControlData& data,
+                        int enterValue, int outValue) {
+    if (!initWith(form, element, data)) return false;
+    const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
+    setAnchorType(AnchorCenter);
+    setContentSize(getLayoutRect().size);
+    setEnterActionId(layout.getInt(data, static_cast<std::size_t>(enterValue), -1));
+    setOutActionId(layout.getInt(data, static_cast<std::size_t>(outValue), -1));
+    return true;
+}
+
+// --- UIClipBox -----------------------------------------------------------------
+
+UIClipBox::UIClipBox(const std::string& form, const std::string& element, const UISourceControlData& data) {
+    if (!initBox(form, element, data, 2, 3)) return;
+    const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
+    _clip = eng::ClippingNode::create();
+    if (!_clip) return;
+    _clip->setAlphaThreshold(layout.getFloat(data, 0, 1.0f));
+    _clip->setInverted(layout.getInt(data, 5) == 1);
+    const std::string stencil = layout.getString(data, 4);
+    if (eng::Sprite* picture = stencil.empty() ? nullptr : eng::Sprite::create(stencil)) _clip->setStencil(picture);
+    if (const uint32_t colour = layout.getUInt(data, 1)) {
+        const eng::Size& size = getContentSize();
+        eng::LayerColor* layer = eng::LayerColor::create(unpackARGB(colour), size.width, size.height);
+        if (layer) {
+            layer->setPosition(eng::Vec2(-size.width / 2, -size.height / 2));
+            _clip->addChild(layer, -1);
+        }
+    }
+    addChild(_clip.get());
+}
+
+void UIClipBox::addElement(UIBase* control) {
+    if (!_clip) {
+        UIBoxBase::addElement(control);
+        return;
+    }
+    if (!control || control->getParent()) return;
+    addToChildrenList(control);
+    const eng::Vec2 world = control->getPosition();
+    _clip->addChild(control, control->getLayoutZOrder());
+    const eng::Vec2 local = _clip->convertToNodeSpace(world);
+    control->setPosition(local);
+    control->setBasePosition(local);
+}
+
+// --- UIRelativeBox -------------------------------------------------------------
+
+UIRelativeBox::UIRelativeBox(const std::string& form, const std::string& element, const UISourceControlData& data) {
+    if (!initBox(form, element, data, 0, 1)) return;
+    _type = UIManager::getInstance()->getLayoutData().getInt(data, 2);
+}
+
+void UIRelativeBox::reLocate() {
+    eng::Node* parent = getParent();
+    if (!parent) return;
+    const eng::Size half(getContentSize().width / 2, getContentSize().height / 2);
+    eng::Director* director = eng::Director::instance();
+    const eng::Rect screen(director->getVisibleOrigin(), director->getVisibleSize());
+    auto* control = dynamic_cast<UIBase*>(parent);
+    const eng::Rect parentRect = control ? control->getLayoutRect() : eng::Rect();
+    eng::Vec2 world;
+    if (parentRect.size.width > 0 && parentRect.size.height > 0) {
+        const eng::Vec2 origin = parent->convertToWorldSpace(eng::Vec2(-parentRect.size.width / 2, -parentRect.size.height / 2));
+        world = pointOf(_type, eng::Rect(origin, parentRect.size), half);
+        world.x = std::clamp(world.x, screen.minX() + half.width, std::max(screen.minX(), screen.maxX() - half.width));
+        world.y = std::clamp(world.y, screen.minY() + half.height, std::max(screen.minY(), screen.maxY() - half.height));
+    } else {
+        world = pointOf(_type, screen, half);
+    }
+    const eng::Vec2 local = parent->convertToNodeSpace(world);
+    setPosition(local);
+    setBasePosition(local);
+    const float designHeight = director->getWinSize().height;
+    setLayoutRect(eng::Rect(world.x - half.width, designHeight - world.y - half.height, getContentSize().width,
+                            getContentSize().height));
+}
+
+void UIRelativeBox::runEnterActionBy(const UIActionDecorator& decorator) {
+    reLocate();
+    UIBoxBase::runEnterActionBy(decorator);
+}
+
+// --- UIBGSprite ----------------------------------------------------------------
+
+eng::Texture2D::Wrap UIBGSprite::wrapOf(int value) {
+    static const eng::Texture2D::Wrap table[] = {eng::Texture2D::Wrap::Repeat, eng::Texture2D::Wrap::MirroredRepeat,
+                                                 eng::Texture2D::Wrap::ClampToEdge,
+                                                 eng::Texture2D::Wrap::ClampToBorder};
+    return value >= 0 && value <= 3 ? table[value] : eng::Texture2D::Wrap::Repeat;
+}
+
+UIBGSprite::UIBGSprite(const std::string& form, const std::string& element, const UISourceControlData& data) {
+    if (!initBox(form, element, data, 0, 3)) return;
+    const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
+    const std::string picture = trimmed(layout.getString(data, 2));
+    _sprite = picture.empty() ? nullptr : eng::Sprite::create(picture);
+    if (!_sprite || !_sprite->getTexture()) return;
+    eng::Texture2D* texture = _sprite->getTexture();
+    eng::Texture2D::TexParams params;
+    params.minFilter = params.magFilter = eng::Texture2D::Filter::Linear;
+    params.wrapS = wrapOf(layout.getInt(data, 3));
+    params.wrapT = wrapOf(layout.getInt(data, 4));
+    texture->setTexParameters(params);
+    const eng::Color4B border = unpackARGB(layout.getUInt(data, 5));
+    texture->setBorderColor(eng::Color4F(border.r / 255.0f, border.g / 255.0f, border.b / 255.0f, border.a / 255.0f));
+    const eng::Size& size = getContentSize();
+    const eng::Size texel = texture->getContentSize();
+    _sprite->setTextureRect(eng::Rect(-(size.width - texel.width) / 2, -(size.height - texel.height) / 2, size.width,
+                                      size.height));
+    addChild(_sprite.get());
+}
+
+} // namespace qk
