@@ -12,19 +12,9 @@
 #include "veskCore/component/MultiLanguageManager.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
+#include "veskCore/component/ui/controls/UIControlTools.h"
 
 namespace vesk {
-
-namespace {
-
-bool visibleUpward(const eng::Node* node) {
-    for (; node; node = node->getParent()) {
-        if (!node->isVisible()) return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool LocalCheckBox::initWith(const std::string& form, const std::string& element,
                              const qk::UISourceControlData& data) {
@@ -149,7 +139,7 @@ void LocalCheckBox::setPosition(const eng::Vec2& position) {
 }
 
 bool LocalCheckBox::touchBegan(eng::Touch* touch) {
-    if (!visibleUpward(this) || touch->getId() != 0) return false;
+    if (!qk::isShownUpward(this) || touch->getId() != 0) return false;
     if (getActionByTag(kEnterActionTag) || getActionByTag(kOutActionTag)) return false;
     if (!getEnableUserTouch() || _busy || !_selectable) return false;
     if (!getTouchRectInWorldTransform().containsPoint(touch->getLocation())) return false;

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UIControlTools.h"
 
 namespace vesk {
 
 namespace {
 
 constexpr int kMaxCatchUpFrames = 36000;
-
-eng::Color4B unpackARGB(uint32_t argb) {
-    return eng::Color4B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
-                        static_cast<uint8_t>(argb >> 24));
-}
 
 } // namespace
 
@@ -73,7 +69,7 @@ LoadingBarExtend* LocalProgressBar::makeBar(const std::string& picture, uint32_t
         picture, _frameNames ? eng::ui::TextureResType::SheetFrame : eng::ui::TextureResType::Local, 0);
     if (!bar) return nullptr;
     if (colour != 0) {
-        const eng::Color4B c = unpackARGB(colour);
+        const eng::Color4B c = qk::colorFromARGB(colour);
         bar->setColor(eng::Color3B(c.r, c.g, c.b));
         bar->setOpacity(c.a);
     }

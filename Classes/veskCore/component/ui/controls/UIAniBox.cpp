@@ -18,17 +18,13 @@
 #include "veskCore/component/animation/AniPlayer.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
+#include "veskCore/component/ui/controls/UIControlTools.h"
 
 namespace qk {
 
 namespace {
 
 constexpr float kScreenCover = 10000.0f;
-
-eng::Color4B unpackARGB(uint32_t argb) {
-    return eng::Color4B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
-                        static_cast<uint8_t>(argb >> 24));
-}
 
 // The point of a rectangle of the given size that an anchor type names, from its centre.
 eng::Vec2 anchorOffset(int type, const eng::Size& s) {
@@ -43,13 +39,6 @@ eng::Vec2 anchorOffset(int type, const eng::Size& s) {
     case UIBase::AnchorRightCenter: return eng::Vec2(s.width / 2, 0);
     default: return eng::Vec2();
     }
-}
-
-bool visibleUpward(const eng::Node* node) {
-    for (; node; node = node->getParent()) {
-        if (!node->isVisible()) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -100,7 +89,7 @@ bool UIAniBox::initWith(const std::string& form, const std::string& element, con
     const uint32_t colour = layout.getUInt(data, 3);
     if (colour != 0) {
         if (eng::Sprite* box = createWhiteSprite()) {
-            const eng::Color4B c = unpackARGB(colour);
+            const eng::Color4B c = colorFromARGB(colour);
             box->setColor(eng::Color3B(c.r, c.g, c.b));
             box->setOpacity(c.a);
             const bool fullScreen = data.values.size() < 8 || layout.getInt(data, 7) == 1;
@@ -195,16 +184,10 @@ void UIAniBox::centreContent() {
 void UIAniBox::setAnchorType(int type) {
     UIBase::setAnchorType(type);
     setContentSize(getLayoutRect().size);
-    eng::Rect parentRect;
-    if (auto* parent = dynamic_cast<UIBase*>(getParent())) parentRect = parent->getLayoutRect();
-    eng::Vec2 position = getBasePosition();
-    if (parentRect.size.width > 0 && parentRect.size.height > 0) {
-        const eng::Rect& r = getLayoutRect();
-        position = eng::Vec2(r.origin.x - parentRect.origin.x + r.size.width / 2 - parentRect.size.width / 2,
-                             parentRect.size.height / 2 - (r.origin.y - parentRect.origin.y) - r.size.height / 2);
-    }
+    // From the rectangle's centre, so that setting a type again does not move the box twice.
+    placeAtLayoutRect(getLayoutRect());
     if (type != AnchorCenter) {
-        setPosition(position + anchorOffset(type, getContentSize()));
+        setPosition(getPosition() + anchorOffset(type, getContentSize()));
         setBasePosition(getPosition());
     }
     centreContent();
@@ -230,7 +213,7 @@ void UIAniBox::onFormReadyLogic() {
 }
 
 bool UIAniBox::onBoxTouchBegan(eng::Touch* touch) {
-    if (!visibleUpward(this) || !getEnableUserTouch()) return false;
+    if (!isShownUpward(this) || !getEnableUserTouch()) return false;
     if (_boxTouchMode == AniTouchInside) {
         if (getDisplayedOpacity() == 0) return false;
         if (!getTouchRect().containsPoint(convertToNodeSpace(touch->getLocation()))) return false;
@@ -358,7 +341,7 @@ void UIButton::releaseFeedback() {
 }
 
 bool UIButton::touchBegan(eng::Touch* touch) {
-    if (!visibleUpward(this) || !getEnableUserTouch()) return false;
+    if (!isShownUpward(this) || !getEnableUserTouch()) return false;
     if (!_multiTouch && touch->getId() != 0) return false;
     if (getActionByTag(kEnterActionTag) || getActionByTag(kOutActionTag)) return false;
     if (!getTouchRectInWorldTransform().containsPoint(touch->getLocation())) return false;

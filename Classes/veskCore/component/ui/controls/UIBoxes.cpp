@@ -6,15 +6,11 @@
 #include "eng/Layer.h"
 #include "eng/Texture2D.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UIControlTools.h"
 
 namespace qk {
 
 namespace {
-
-eng::Color4B unpackARGB(uint32_t argb) {
-    return eng::Color4B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
-                        static_cast<uint8_t>(argb >> 24));
-}
 
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -66,7 +62,7 @@ UIClipBox::UIClipBox(const std::string& form, const std::string& element, const 
     if (eng::Sprite* picture = stencil.empty() ? nullptr : eng::Sprite::create(stencil)) _clip->setStencil(picture);
     if (const uint32_t colour = layout.getUInt(data, 1)) {
         const eng::Size& size = getContentSize();
-        eng::LayerColor* layer = eng::LayerColor::create(unpackARGB(colour), size.width, size.height);
+        eng::LayerColor* layer = eng::LayerColor::create(colorFromARGB(colour), size.width, size.height);
         if (layer) {
             layer->setPosition(eng::Vec2(-size.width / 2, -size.height / 2));
             _clip->addChild(layer, -1);
@@ -147,7 +143,7 @@ UIBGSprite::UIBGSprite(const std::string& form, const std::string& element, cons
     params.wrapS = wrapOf(layout.getInt(data, 3));
     params.wrapT = wrapOf(layout.getInt(data, 4));
     texture->setTexParameters(params);
-    const eng::Color4B border = unpackARGB(layout.getUInt(data, 5));
+    const eng::Color4B border = colorFromARGB(layout.getUInt(data, 5));
     texture->setBorderColor(eng::Color4F(border.r / 255.0f, border.g / 255.0f, border.b / 255.0f, border.a / 255.0f));
     const eng::Size& size = getContentSize();
     const eng::Size texel = texture->getContentSize();

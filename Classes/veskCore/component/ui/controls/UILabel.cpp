@@ -1,23 +1,20 @@
 #include "veskCore/component/ui/controls/UILabel.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "eng/FileUtils.h"
 #include "eng/Label.h"
 #include "veskCore/component/MultiLanguageManager.h"
 #include "veskCore/component/SoundManager.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UIControlTools.h"
 
 namespace qk {
 
 bool UILabelTTF::globalUseSystemFont = false;
 
 namespace {
-
-eng::Color4B unpackARGB(uint32_t argb) {
-    return eng::Color4B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
-                        static_cast<uint8_t>(argb >> 24));
-}
 
 float fontSizeOf(int size, int fallback) {
     if (size <= 0) size = fallback;
@@ -28,7 +25,7 @@ std::string translate(const std::string& text) {
     return MultiLanguageManager::getInstance()->getString(text);
 }
 
-// Underline wins over strike-through; the shadow offset and blur come as three values.
+// Underline wins over strike-through.
 struct Decorations {
     bool underline = false;
     bool strike = false;
@@ -95,18 +92,18 @@ bool UILabelTTF::initWith(const std::string& form, const std::string& element, c
     setInnerLabel(label);
     label->setAlignment(eng::TextHAlignment::Center, eng::TextVAlignment::Center);
     if (const uint32_t colour = layout.getUInt(data, 6)) {
-        const eng::Color4B c = unpackARGB(colour);
+        const eng::Color4B c = colorFromARGB(colour);
         label->setTextColor(c);
         label->setOpacity(c.a);
     }
     applyFont();
-    if (layout.getInt(data, 9) == 1) label->enableGlow(unpackARGB(layout.getUInt(data, 10)));
+    if (layout.getInt(data, 9) == 1) label->enableGlow(colorFromARGB(layout.getUInt(data, 10)));
     if (layout.getInt(data, 11) == 1) {
         _outlineSize = layout.getInt(data, 13);
-        label->enableOutline(unpackARGB(layout.getUInt(data, 12)), _outlineSize);
+        label->enableOutline(colorFromARGB(layout.getUInt(data, 12)), _outlineSize);
     }
     if (layout.getInt(data, 14) == 1) {
-        label->enableShadow(unpackARGB(layout.getUInt(data, 15)),
+        label->enableShadow(colorFromARGB(layout.getUInt(data, 15)),
                             eng::Size(layout.getFloat(data, 16), layout.getFloat(data, 17)), layout.getInt(data, 18));
     }
     if (layout.getInt(data, 21) == 1) label->setDimensions(size.width, 0);
@@ -158,13 +155,13 @@ bool UILabelFNT::initWith(const std::string& form, const std::string& element, c
     label->setBMFontSize(_fontSize);
     label->setAlignment(eng::TextHAlignment::Center, eng::TextVAlignment::Center);
     if (const uint32_t colour = layout.getUInt(data, 6)) {
-        const eng::Color4B c = unpackARGB(colour);
+        const eng::Color4B c = colorFromARGB(colour);
         label->setColor(eng::Color3B(c.r, c.g, c.b));
         label->setOpacity(c.a);
     }
     if (layout.getInt(data, 7) == 1) label->enableItalics();
     if (layout.getInt(data, 8) == 1) {
-        label->enableShadow(unpackARGB(layout.getUInt(data, 9)),
+        label->enableShadow(colorFromARGB(layout.getUInt(data, 9)),
                             eng::Size(layout.getFloat(data, 10), layout.getFloat(data, 11)), layout.getInt(data, 12));
     }
     const Decorations d = decorations(layout.getInt(data, 13) == 1, layout.getInt(data, 14) == 1);
