@@ -16,6 +16,7 @@
 #include "support/PngBytes.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
 #include "veskCore/component/ui/controls/UIBoxes.h"
+#include "veskCore/component/ui/controls/UIDynamicCheckBoxGroup.h"
 #include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
 #include "veskCore/component/ui/controls/UILabel.h"
@@ -59,6 +60,8 @@ protected:
         fixture.controls.types.push_back({"UIClipBox", {5, 4, 3, 3, 1, 3}});
         fixture.controls.types.push_back({"UIRelativeBox", {3, 3, 3}});
         fixture.controls.types.push_back({"UIBGSprite", {3, 3, 1, 3, 3, 4}});
+        fixture.controls.types.push_back({"UIDynamicCheckBoxGroup", {3, 3, 3, 1, 1, 3, 3, 1, 5, 5, 5, 5, 5, 3, 1,
+                                                                     1, 5, 5, 3, 5, 3, 1, 3, 3, 3, 3, 3, 1, 1}});
         files = std::make_shared<eng::MemoryFileSource>();
         files->addFile("/assets/sounds/tick.mp3", "sound");
         eng::FileUtils::instance()->setFileSource(files);
@@ -526,6 +529,70 @@ TEST_F(UIControlsTest, ClipBoxChildrenKeepTheirRefreshListeners) {
     frames(3);
     ui()->callUIRefreshFunctions(false);
     EXPECT_EQ(refreshed, 1);
+}
+
+TEST(UIDynamicCheckBoxGroupGeometry, TabsAsATable) {
+    const struct {
+        int count, current;
+        std::vector<float> centres, widths;
+    } cases[] = {
+        {4, 1, {100, 400, 700, 900}, {200, 400, 200, 200}},
+        {4, 0, {200, 500, 700, 900}, {400, 200, 200, 200}},
+        {4, 3, {100, 300, 500, 800}, {200, 200, 200, 400}},
+        {1, 0, {500}, {1000}},
+        {0, 0, {}, {}},
+        {-2, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<eng::Rect> rects = qk::UIDynamicCheckBoxGroup::tabRects(c.count, c.current, 1000, 80, 40);
+        std::vector<float> centres, widths;
+        for (const eng::Rect& r : rects) {
+            centres.push_back(r.midX());
+            widths.push_back(r.size.width);
+            EXPECT_EQ(r.origin.y, -40);
+        }
+        EXPECT_EQ(centres, c.centres) << c.count << " tabs, " << c.current << " current";
+        EXPECT_EQ(widths, c.widths) << c.count << " tabs, " << c.current << " current";
+    }
+}
+
+TEST_F(UIControlsTest, TabBarSelectsOnTapAndSkipsLockedTabs) {
+    fixture.form("f");
+    std::vector<datapack::UiControlValue> values = {num(-1), num(-1), num(4), text(""), text(""), num(9), num(40)};
+    values.resize(28, num(0));
+    values[7] = text("");
+    for (int i : {14, 15, 21, 27}) values[static_cast<std::size_t>(i)] = text("");
+    values[24] = num(1);
+    values[26] = num(-1);
+    values.push_back(text("2"));
+    control("or1", "", eng::Rect(0, 1000, 1000, 80), 23, values, false);
+    auto* bar = open("f")->getChildByName<qk::UIDynamicCheckBoxGroup>("or1");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->getTabCount(), 4);
+    EXPECT_EQ(bar->getCurLayerIndex(), 0) << "a start tab out of range is 0";
+    EXPECT_TRUE(bar->isControlUnOpen(2));
+    std::vector<int> selected;
+    bar->setSelectCallback([&selected](int tab) { selected.push_back(tab); });
+    const int before = bar->relayoutCountForTests();
+    const float y = 1280 - 1040;
+
+    tap(eng::Vec2(200, y));
+    frames(1);
+    EXPECT_EQ(bar->relayoutCountForTests(), before) << "the current tab";
+    tap(eng::Vec2(650, y));
+    frames(1);
+    EXPECT_EQ(bar->getCurLayerIndex(), 0);
+    EXPECT_EQ(selected, (std::vector<int>{2})) << "a locked tab only calls back";
+    selected.clear();
+
+    tap(eng::Vec2(900, y));
+    bar->setCurrentLayerByIndex(1, false);
+    frames(1);
+    EXPECT_EQ(bar->getCurLayerIndex(), 1);
+    EXPECT_EQ(bar->relayoutCountForTests(), before + 1) << "two changes in a frame lay out once";
+    EXPECT_EQ(selected, (std::vector<int>{1}));
+    EXPECT_FLOAT_EQ(bar->getTab(1)->rect.size.width, 400);
+    EXPECT_FLOAT_EQ(bar->getTab(3)->getPositionX(), 900);
 }
 
 } // namespace

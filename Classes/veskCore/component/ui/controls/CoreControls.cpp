@@ -4,6 +4,7 @@
 #include "veskCore/component/ui/controls/UIAniBox.h"
 #include "veskCore/component/ui/controls/UIBoxes.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
+#include "veskCore/component/ui/controls/UIDynamicCheckBoxGroup.h"
 #include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 
@@ -23,6 +24,7 @@ void registerCoreControls() {
     manager->registerUIControlCreateFunc(20, controlCreator<UIClipBox>());
     manager->registerUIControlCreateFunc(21, controlCreator<UIRelativeBox>());
     manager->registerUIControlCreateFunc(22, controlCreator<UIBGSprite>());
+    manager->registerUIControlCreateFunc(23, controlCreator<UIDynamicCheckBoxGroup>());
 }
 
 } // namespace qk
