@@ -1,5 +1,6 @@
 #include "veskCore/component/ui/controls/CoreControls.h"
 
+#include "veskCore/component/ui/ListAndTextControls.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
 #include "veskCore/component/ui/controls/UIBoxes.h"
@@ -25,6 +26,7 @@ void registerCoreControls() {
     manager->registerUIControlCreateFunc(21, controlCreator<UIRelativeBox>());
     manager->registerUIControlCreateFunc(22, controlCreator<UIBGSprite>());
     manager->registerUIControlCreateFunc(23, controlCreator<UIDynamicCheckBoxGroup>());
+    registerListAndTextControls();
 }
 
 } // namespace qk

@@ -14,7 +14,7 @@ UIControlCreateFunc controlCreator() {
     };
 }
 
-// Registers the creators of the core control types.
+// Registers the creators of the core control types, the lists and the rich text among them.
 void registerCoreControls();
 
 } // namespace qk
