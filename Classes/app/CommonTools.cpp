@@ -5,6 +5,11 @@
 #include "eng/Node.h"
 #include "eng/Random.h"
 #include "eng/Scheduler.h"
+#include "game/uiform/UIFormConflict.h"
+#include "game/uiform/UIFormNetLoading.h"
+#include "profile/FBLogic.h"
+#include "profile/UserManager.h"
+#include "profile/VelaSDK.h"
 
 void CommonTools::shakeNode(eng::Node* node, float duration, float interval, float delay) {
     if (!node) return;
@@ -32,4 +37,52 @@ void CommonTools::shakeNode(eng::Node* node, float duration, float interval, flo
             node->setPosition(origin + eng::Vec2(x, y));
         },
         interval, eng::kRepeatForever, delay, kShakeKey);
+}
+
+namespace {
+constexpr const char* kPullTag = "pullUserData";
+}
+
+void CommonTools::showNetLoading(const std::string& tag) {
+    if (auto* form = popUp<vesk::UIFormNetLoading>(vesk::UIFormNetLoading::kFormName)) form->initWithTag(tag);
+}
+
+bool CommonTools::hasNetLoading() {
+    return qk::UIManager::getInstance()->isPopUpFormExit(vesk::UIFormNetLoading::kFormName);
+}
+
+void CommonTools::removeNetLoading() { removePopUp(vesk::UIFormNetLoading::kFormName); }
+
+void CommonTools::login(UserCallback success, UserCallback afterConflict) {
+    showNetLoading(kPullTag);
+    VelaSDK::login([success, afterConflict](bool ok) {
+        if (!ok) return removeNetLoading();
+        const std::string user = VelaSDK::me();
+        FBLogic::downloadFBIcon(user);
+        FBLogic::pullUserData(user, kPullTag, [user, success, afterConflict](bool pulled, const std::string& data) {
+            if (!pulled || !hasNetLoading()) {
+                VelaSDK::logout();
+                return removeNetLoading();
+            }
+            UserManager* manager = UserManager::getInstance();
+            CloudDataKit kit;
+            vesk::UIFormConflict* form = nullptr;
+            if (FBLogic::parseUserDefaultInfo(data, kit) && kit.topLevel > manager->getTopLevelId()) {
+                form = popUp<vesk::UIFormConflict>(vesk::UIFormConflict::kFormName);
+            }
+            if (form) {
+                FBLogic::setConflictOpen(true);
+                form->initCloudData(kit);
+                form->initButton([user, afterConflict] {
+                    if (afterConflict) afterConflict(user);
+                    UserManager::getInstance()->setLoginInFBFirstTime(false);
+                });
+            } else {
+                FBLogic::setConflictOpen(false);
+                if (manager->getUserExtendRef()->isLoginInFBFirstTime()) manager->setLoginInFBFirstTime(false);
+            }
+            if (success) success(user);
+            removeNetLoading();
+        });
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "veskCore/component/ui/UIManager.h"
@@ -23,4 +24,14 @@ public:
         return qk::UIManager::getInstance()->popUpFormByNameTo<T>(name, true);
     }
     static void removePopUp(const std::string& name) { qk::UIManager::getInstance()->removePopUpFormByName(name); }
+
+    // The network wait form "loading", cancelled by tag.
+    static void showNetLoading(const std::string& tag);
+    static bool hasNetLoading();
+    static void removeNetLoading();
+
+    // Social login, the cloud copy pulled and, when it is ahead, the
+    // conflict form; both callables get the user JSON.
+    using UserCallback = std::function<void(const std::string& user)>;
+    static void login(UserCallback success, UserCallback afterConflict);
 };

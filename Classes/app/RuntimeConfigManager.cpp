@@ -1,6 +1,10 @@
 #include "app/RuntimeConfigManager.h"
 
+#include "game/uiform/UIFormConflict.h"
+#include "game/uiform/UIFormExtraPayment.h"
+#include "game/uiform/UIFormFbLogin.h"
 #include "game/uiform/UIFormGame.h"
+#include "game/uiform/UIFormNetLoading.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace vesk {
@@ -8,6 +12,10 @@ namespace vesk {
 void RuntimeConfigManager::registerUI() {
     qk::UIManager* manager = qk::UIManager::getInstance();
     manager->registUIFormCreate<UIFormGame>("battleui");
+    manager->registUIFormCreate<UIFormExtraPayment>(UIFormExtraPayment::kFormName);
+    manager->registUIFormCreate<UIFormFbLogin>(UIFormFbLogin::kFormName);
+    manager->registUIFormCreate<UIFormConflict>(UIFormConflict::kFormName);
+    manager->registUIFormCreate<UIFormNetLoading>(UIFormNetLoading::kFormName);
 }
 
 void RuntimeConfigManager::registerCustomizeUI() {}

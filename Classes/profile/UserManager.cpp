@@ -190,6 +190,11 @@ void UserManager::removeUserProp(int32_t id) {
     save(SaveProps);
 }
 
+void UserManager::clearUserProps() {
+    _props.clear();
+    save(SaveProps);
+}
+
 void UserManager::addUserPropNumber(int32_t id, int32_t delta, bool broadcast) {
     const int64_t count = int64_t(getUserPropNumber(id)) + delta;
     if (count < 1)

@@ -68,6 +68,8 @@ public:
     int32_t getUserPropNumber(int32_t itemId) const override;
     void setUserPropNumber(int32_t id, int32_t count);
     void removeUserProp(int32_t id);
+    // Empties the booster list and stores it at once.
+    void clearUserProps();
     void addUserPropNumber(int32_t id, int32_t delta, bool broadcast);
     const std::vector<PropRef>& getUserProps() const { return _props; }
     const std::vector<TimePropRef>& getUserTimeProps() const { return _timeProps; }

@@ -13,6 +13,10 @@ namespace routes {
 
 constexpr const char* kLevelList = "/api/Gamefile/getLevelFileAll";
 constexpr const char* kStatistics = "/api/Dot/LevelCountUseLevelInfo";
+constexpr const char* kActConfig = "/api/campaign/getCampaignFunctionInfo";
+constexpr const char* kCampaigns = "/api/campaign/getCampaignInfo";
+constexpr const char* kPushUserData = "/api/rank/setUserData";
+constexpr const char* kPullUserData = "/api/rank/getUserData";
 
 inline LoopbackServer::Reply reply(int status, std::string body, std::chrono::milliseconds delay = {}) {
     LoopbackServer::Reply r;
@@ -74,6 +78,12 @@ inline std::string formValue(const std::string& body, const std::string& name) {
         at = end + 1;
     }
     return "<absent>";
+}
+
+// {"status":1,"msg":"ok","data":[{"tag":..,"ttl":..,"season":..}]}
+inline std::string actConfigBody(const std::string& tag, int ttl, int season, int status = 1) {
+    return "{\"status\":" + std::to_string(status) + ",\"msg\":\"ok\",\"data\":[{\"tag\":\"" + tag +
+           "\",\"ttl\":" + std::to_string(ttl) + ",\"season\":" + std::to_string(season) + "}]}";
 }
 
 } // namespace routes

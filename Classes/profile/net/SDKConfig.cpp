@@ -7,6 +7,8 @@ std::string SDKConfig::uuid;
 std::string SDKConfig::serverUrl;
 std::string SDKConfig::statisticsServer;
 std::string SDKConfig::contentHost;
+std::string SDKConfig::geoIpServer;
+std::vector<std::string> SDKConfig::imageHosts;
 std::string SDKConfig::api;
 std::string SDKConfig::land;
 std::string SDKConfig::language;
@@ -40,6 +42,8 @@ void SDKConfig::resetForTests() {
     serverUrl.clear();
     statisticsServer.clear();
     contentHost.clear();
+    geoIpServer.clear();
+    imageHosts.clear();
     api.clear();
     land.clear();
     language.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The identity values that go with every request, and the server addresses.
 // The addresses are settings (the host sets them before the library starts);
@@ -16,6 +17,10 @@ public:
     // Where level files may also come from besides the game server (scheme
     // and host); empty: only the game server.
     static std::string contentHost;
+    // The geo-IP service's JSON address; empty: no country lookup.
+    static std::string geoIpServer;
+    // The only hosts (names, no scheme) network pictures are fetched from, over https; empty: none.
+    static std::vector<std::string> imageHosts;
     static std::string api;
     static std::string land;
     static std::string language;

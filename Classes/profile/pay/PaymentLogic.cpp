@@ -5,6 +5,7 @@
 #include "eng/Log.h"
 #include "eng/UserStore.h"
 #include "game/uiform/EventSystemManager.h"
+#include "profile/ExtraSystem.h"
 #include "profile/ProfileRefresh.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
@@ -83,6 +84,7 @@ void PaymentLogic::onPayResult(int32_t result, int32_t payId) {
     }
 
     if (item.dailyLimited()) user->getUserExtendRef()->setTodayBuy(payId, true);
+    if (ExtraSystem::hasInstance()) ExtraSystem::getInstance()->recordBought(payId);
     VideoManager* ads = VideoManager::getInstance();
     if (item.removesAds() && !ads->isADFree()) ads->freeAD();
 }
