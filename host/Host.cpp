@@ -232,6 +232,8 @@ int Host::run() {
 
     // The addresses are settings the game keeps from the start.
     SDKConfig::setServers(_settings.gameServer, _settings.statisticsServer, _settings.contentHost);
+    SDKConfig::geoIpServer = _settings.geoIpServer;
+    SDKConfig::imageHosts = _settings.imageHosts;
     eng_app_init(nullptr);
     if (!eng::Platform::surfaceCreated()) {
         _out << "[host] the game refused to launch\n";

@@ -111,6 +111,26 @@ bool readRemoteConfig(const Value& v, std::map<std::string, std::string>& out, s
     return true;
 }
 
+bool readHostList(const Value& v, const char* key, std::vector<std::string>& out, std::string& error) {
+    if (!v.IsArray() || v.Size() > kMaxImageHosts) {
+        error = std::string("\"") + key + "\" must be an array of at most " + std::to_string(kMaxImageHosts) +
+                " host names";
+        return false;
+    }
+    std::vector<std::string> hosts;
+    for (const Value& item : v.GetArray()) {
+        std::string host;
+        if (!readText(item, key, 253, host, error)) return false;
+        if (host.empty() || !onlyChars(host, ".-")) {
+            error = std::string("\"") + key + "\" entries must be host names such as img.example.com";
+            return false;
+        }
+        hosts.push_back(host);
+    }
+    out = std::move(hosts);
+    return true;
+}
+
 } // namespace
 
 const char* hostSettingsHelp() {
@@ -127,6 +147,8 @@ const char* hostSettingsHelp() {
            "  \"gameServer\": \"https://host\"            game server base address\n"
            "  \"statisticsServer\": \"https://host/path\" statistics endpoint, used as given\n"
            "  \"contentHost\": \"https://host\"           also serves level files (optional)\n"
+           "  \"geoIpServer\": \"https://host/json\"      country lookup address (optional)\n"
+           "  \"imageHosts\": [\"img.example.com\"]       hosts network pictures may come from\n"
            "Plain http is refused except to a loopback host (127.0.0.1, localhost).\n"
            "Without a server address the network services stay quiet. The device id\n"
            "(configuration 11) is kept in the writable folder.\n";
@@ -184,6 +206,8 @@ bool parseHostSettings(const std::string& text, HostSettings& out, std::string& 
         else if (key == "gameServer") ok = readAddress(v, "gameServer", s.gameServer, error);
         else if (key == "statisticsServer") ok = readAddress(v, "statisticsServer", s.statisticsServer, error);
         else if (key == "contentHost") ok = readAddress(v, "contentHost", s.contentHost, error);
+        else if (key == "geoIpServer") ok = readAddress(v, "geoIpServer", s.geoIpServer, error);
+        else if (key == "imageHosts") ok = readHostList(v, "imageHosts", s.imageHosts, error);
         else if (warnings.size() < 32) warnings.push_back("unknown member \"" + key.substr(0, 64) + "\" ignored");
         if (!ok) return false;
     }

@@ -22,12 +22,15 @@ struct HostSettings {
     std::string gameServer;       // scheme and host, no trailing slash
     std::string statisticsServer; // the full address of the statistics endpoint
     std::string contentHost;      // where level files may also come from; empty: the game server only
+    std::string geoIpServer;      // the country lookup's JSON address; empty: no lookup
+    std::vector<std::string> imageHosts; // host names network pictures may come from; empty: none
 };
 
 constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
 constexpr std::size_t kMaxSettingTextBytes = 1024;
 constexpr std::size_t kMaxRemoteConfigEntries = 1024;
 constexpr std::size_t kMaxRemoteConfigValueBytes = 256 * 1024;
+constexpr std::size_t kMaxImageHosts = 32;
 
 // On failure returns false and sets error; out is then left as it was.
 // Unknown members are not errors (later settings may be read by newer

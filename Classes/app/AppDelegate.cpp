@@ -8,7 +8,10 @@
 #include "eng/RenderView.h"
 #include "eng/Scene.h"
 #include "board/model/LevelManager.h"
+#include "profile/ActConfig.h"
 #include "profile/DcUtil.h"
+#include "profile/ExtraSystem.h"
+#include "profile/ServerFunction.h"
 #include "profile/UserManager.h"
 #include "profile/ads/ADsLogic.h"
 #include "profile/ads/VideoManager.h"
@@ -42,9 +45,12 @@ void startServices() {
     LevelManager::getInstance()->initialize();
     UserManager::getInstance()->load();
     PaymentLogic::init();
+    ExtraSystem::getInstance()->loadAllExtaData();
     ADsLogic::init();
     VideoManager::getInstance()->load();
     DownloadLogic::init();
+    if (!SDKConfig::serverUrl.empty()) ActConfig::getInstance()->resquestActConfig("streak");
+    qk::ServerFunction::getInstance()->getCountryCode();
     DcUtil::trackUserInfo();
 }
 } // namespace

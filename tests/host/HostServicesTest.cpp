@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,8 +83,10 @@ TEST_F(HostServices, ARunAgainstALocalServerFetchesTheLevelsAndTalksToTheBridge)
     EXPECT_TRUE(log.contains("[bridge] trackEvent(\"event_graph\"")) << "the start's user summary";
     const auto requests = server.requests();
     ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests[0].path, routes::kLevelList);
-    EXPECT_EQ(requests[0].body, "&appid=com.host.puzzle&version=3.1");
+    const auto list = std::find_if(requests.begin(), requests.end(),
+                                   [](const auto& r) { return r.path == routes::kLevelList; });
+    ASSERT_NE(list, requests.end());
+    EXPECT_EQ(list->body, "&appid=com.host.puzzle&version=3.1");
     ASSERT_NE(LevelManager::getInstance()->get(12), nullptr);
     EXPECT_EQ(LevelManager::getInstance()->get(12)->version, "12.7");
 

@@ -17,6 +17,7 @@ TEST(HostSettings, ReadsEveryMember) {
         "activityClass": "org/demo/game/MainActivity",
         "remoteConfig": {"plain": "{\"a\":1}", "object": {"b": [1, 2]}, "empty": ""},
         "gameServer": "https://game.example.test/", "statisticsServer": "http://stats.example.test/api/Dot/x",
+        "geoIpServer": "https://geo.example.test/json", "imageHosts": ["img.example.test", "cdn-2.example.test"],
         "laterSetting": 5
     })";
     HostSettings s;
@@ -35,6 +36,8 @@ TEST(HostSettings, ReadsEveryMember) {
     EXPECT_EQ(s.remoteConfig.at("empty"), "");
     EXPECT_EQ(s.gameServer, "https://game.example.test") << "the trailing slash goes";
     EXPECT_EQ(s.statisticsServer, "http://stats.example.test/api/Dot/x");
+    EXPECT_EQ(s.geoIpServer, "https://geo.example.test/json");
+    EXPECT_EQ(s.imageHosts, (std::vector<std::string>{"img.example.test", "cdn-2.example.test"}));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("laterSetting"), std::string::npos);
 
@@ -59,6 +62,9 @@ TEST(HostSettings, RejectsMalformedFilesWithTheReason) {
         {R"({"remoteConfig": {"n": 3}})", "must be a string, object or array"},
         {R"({"gameServer": "ftp://x"})", "http://"},
         {R"({"gameServer": "https://a b"})", "spaces"},
+        {R"({"imageHosts": "img.example.test"})", "\"imageHosts\" must be an array"},
+        {R"({"imageHosts": ["https://img.example.test"]})", "host names"},
+        {R"({"imageHosts": ["a/../b"]})", "host names"},
         {"{\"api\": \"" + std::string(host::kMaxSettingTextBytes + 1, 'x') + "\"}", "longer than"},
         {"{\"remoteConfig\": {\"deep\": " + std::string(100, '[') + std::string(100, ']') + "}}", "nested too deeply"},
         {std::string(100000, '['), "not valid JSON"},

@@ -5,7 +5,12 @@
 #include "eng/FileUtils.h"
 #include "eng/TextureCache.h"
 #include "eng/UserStore.h"
+#include "app/CommonTools.h"
+#include "app/RuntimeConfigManager.h"
+#include "game/uiform/UIFormExtraPayment.h"
+#include "jni/ScriptedJavaSide.h"
 #include "profile/ExtraSystem.h"
+#include "support/FormFixture.h"
 #include "profile/pay/PaymentLogic.h"
 #include "veskCore/component/Tools.h"
 #include "support/GameServerRoutes.h"
@@ -95,6 +100,33 @@ TEST_F(LoopbackExtraSystemTest, CampaignsArriveWithTheirImagesAndABoughtOneStays
     std::size_t imageRequests = 0;
     for (const auto& r : server.requests()) imageRequests += r.path == "/img/good.png";
     EXPECT_EQ(imageRequests, 0u);
+}
+
+TEST_F(LoopbackExtraSystemTest, TheSaleFormShowsTheOfferedImageAndBuysItsPayId) {
+    testsupport::FormFixture forms;
+    forms.form("seasonal");
+    forms.element("or4", "", 100, 100, 300, 300);
+    forms.element("bt1", "", 100, 500, 200, 80);
+    forms.load();
+    vesk::RuntimeConfigManager::getInstance()->registerUI();
+    qk::UIManager::getInstance()->initUISystem(scene);
+    loadTables({{9, {B::good(0, 100)}}, {12, {B::good(0, 200)}}});
+    offer(campaign("12", "Spring", "/img/good.png") + "," + campaign("9", "Summer", "/img/good.png"));
+    loadAndSettle();
+
+    auto* form = CommonTools::popUp<vesk::UIFormExtraPayment>("seasonal");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->getPayId(), 9);
+    eng::Node* holder = form->getChildByName("or4");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->getChildByName("payImg"), nullptr);
+    qk::UIBase* buy = form->getChildByName("bt1");
+    ASSERT_TRUE(buy->touchEndCallback());
+    buy->touchEndCallback()(buy);
+    EXPECT_TRUE(side->callsOf("pay").empty()) << "posted to the next turn";
+    frame();
+    ASSERT_EQ(side->callsOf("pay").size(), 1u);
+    vesk::RuntimeConfigManager::destroyInstance();
 }
 
 TEST_F(LoopbackExtraSystemTest, ACampaignWithoutAShopItemIsNeverOffered) {
