@@ -7,6 +7,7 @@
 #include "eng/Http.h"
 #include "eng/Log.h"
 #include "eng/UserStore.h"
+#include "profile/StoredList.h"
 #include "profile/net/Network.h"
 #include "veskCore/component/JsonUtils.h"
 #include "veskCore/component/Tools.h"
@@ -14,19 +15,6 @@
 namespace {
 
 constexpr const char* kSaveSuffix = "_LastSave";
-
-// A plain non-negative decimal that fits the type.
-bool readNumber(const std::string& text, int64_t max, int64_t& out) {
-    if (text.empty() || text.size() > 18) return false;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > max) return false;
-    out = value;
-    return true;
-}
 
 int32_t clampAtZero(int32_t v) { return std::max<int32_t>(0, v); }
 
@@ -111,16 +99,16 @@ void ActConfig::loadLastSaveActConfigs(const std::string& tags) {
         if (text.empty()) continue;
         const std::vector<std::string> parts = qk::Tools::split(text, "-");
         if (parts.size() < 3) continue;
-        int64_t remaining = 0, season = 0, third = 0;
-        if (!readNumber(parts[0], INT32_MAX, remaining) || !readNumber(parts[1], INT32_MAX, season) ||
-            !readNumber(parts[2], INT64_MAX / 2, third)) {
+        int32_t remaining = 0, season = 0, third = 0;
+        if (!StoredList::parseWholeInt(parts[0], remaining) || !StoredList::parseWholeInt(parts[1], season) ||
+            !StoredList::parseWholeInt(parts[2], third) || remaining < 0 || season < 0 || third < 0) {
             eng::logAt(eng::LogLevel::Warning, "qk", "loadLastSaveActConfigs: the saved copy of %s is not valid",
                        tag.c_str());
             continue;
         }
         const int64_t elapsed = qk::Tools::currentTime() - third;
-        if (elapsed >= 1) remaining = std::max<int64_t>(0, remaining - elapsed);
-        _saved[tag] = Config{static_cast<int32_t>(remaining), static_cast<int32_t>(season), third};
+        const int64_t left = elapsed >= 1 ? std::max<int64_t>(0, remaining - elapsed) : remaining;
+        _saved[tag] = Config{static_cast<int32_t>(left), season, third};
         _fallbackInUse[tag] = true;
     }
 }

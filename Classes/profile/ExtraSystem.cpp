@@ -4,6 +4,7 @@
 #include "app/runData/RunDataManager.h"
 #include "eng/Log.h"
 #include "eng/UserStore.h"
+#include "profile/StoredList.h"
 #include "profile/net/Http.h"
 #include "profile/net/NetAddress.h"
 #include "profile/net/Picture.h"
@@ -12,19 +13,6 @@
 #include "veskCore/component/Tools.h"
 
 namespace {
-
-// A plain decimal of at most nine digits, optionally negative.
-bool readInt(const std::string& text, int& out) {
-    std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
-    if (text.size() == i || text.size() - i > 9) return false;
-    int value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    out = text[0] == '-' ? -value : value;
-    return true;
-}
 
 bool readTextMember(const rapidjson::Value& object, const char* key, std::string& out) {
     auto it = object.FindMember(key);
@@ -102,7 +90,7 @@ void ExtraSystem::prasePayInfo(const std::string& reply) {
             !readTextMember(element, "atitle", title)) {
             continue;
         }
-        if (!readInt(cgid, info.payId) || info.payId <= 0 || !acceptableTitle(title)) {
+        if (!StoredList::parseWholeInt(cgid, info.payId) || info.payId <= 0 || !acceptableTitle(title)) {
             eng::logAt(eng::LogLevel::Warning, "qk", "ExtraSystem: a campaign with a bad id or title is refused");
             continue;
         }
@@ -116,9 +104,9 @@ void ExtraSystem::prasePayInfo(const std::string& reply) {
         for (const rapidjson::Value& good : goods->value.GetArray()) {
             if (info.goods.size() >= kMaxGoods) break;
             std::string id, num;
-            int itemId = 0, count = 0;
+            int32_t itemId = 0, count = 0;
             if (!good.IsObject() || !readTextMember(good, "goods_id", id) || !readTextMember(good, "goods_num", num) ||
-                !readInt(id, itemId) || !readInt(num, count)) {
+                !StoredList::parseWholeInt(id, itemId) || !StoredList::parseWholeInt(num, count)) {
                 continue;
             }
             info.goods.emplace_back(itemId, count);
@@ -159,8 +147,9 @@ int ExtraSystem::stringToDateDays(const std::string& text) {
     if (parts.empty()) return 0;
     const std::vector<std::string> ymd = qk::Tools::split(parts[0], "/");
     if (ymd.size() < 3) return 0;
-    int y = 0, m = 0, d = 0;
-    if (!readInt(ymd[0], y) || !readInt(ymd[1], m) || !readInt(ymd[2], d)) return 0;
+    int32_t y = 0, m = 0, d = 0;
+    using StoredList::parseWholeInt;
+    if (!parseWholeInt(ymd[0], y) || !parseWholeInt(ymd[1], m) || !parseWholeInt(ymd[2], d)) return 0;
     if (y < 1970 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
     return qk::Tools::getDays(y - 1900, m - 1, d);
 }
