@@ -7,6 +7,7 @@
 
 #include "eng/AudioEngine.h"
 #include "eng/FileUtils.h"
+#include "eng/PropertyList.h"
 #include "eng/RenderView.h"
 #include "eng/TestHooks.h"
 #include "game/uiform/Control/LocalCheckBox.h"
@@ -17,9 +18,12 @@
 #include "veskCore/component/ui/controls/UIAniBox.h"
 #include "veskCore/component/ui/controls/UIBoxes.h"
 #include "veskCore/component/ui/controls/UIDynamicCheckBoxGroup.h"
+#include "veskCore/component/ui/controls/UIInputs.h"
 #include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
 #include "veskCore/component/ui/controls/UILabel.h"
+#include "veskCore/component/ui/controls/UIParticleBox.h"
+#include "veskCore/component/ui/controls/UIVideoPlayBox.h"
 
 namespace {
 
@@ -57,6 +61,11 @@ protected:
                                  "UIVideoPlayBox"}) {
             fixture.controls.types.push_back({name, common});
         }
+        fixture.controls.types[11].kinds = {3, 3, 3, 1, 4, 1, 1, 3, 3};
+        fixture.controls.types[13].kinds = {3, 3, 3, 1, 1, 1, 4, 4, 3, 3, 3, 3, 3, 3};
+        fixture.controls.types[19].kinds = {3, 1, 3, 3, 3, 3};
+        fixture.controls.types[17].kinds = {3, 3, 5, 1, 3, 3};
+        fixture.controls.types[18].kinds = {3, 3, 1, 5, 5, 5, 5, 4, 3, 3};
         fixture.controls.types.push_back({"UIClipBox", {5, 4, 3, 3, 1, 3}});
         fixture.controls.types.push_back({"UIRelativeBox", {3, 3, 3}});
         fixture.controls.types.push_back({"UIBGSprite", {3, 3, 1, 3, 3, 4}});
@@ -593,6 +602,184 @@ TEST_F(UIControlsTest, TabBarSelectsOnTapAndSkipsLockedTabs) {
     EXPECT_EQ(selected, (std::vector<int>{1}));
     EXPECT_FLOAT_EQ(bar->getTab(1)->rect.size.width, 400);
     EXPECT_FLOAT_EQ(bar->getTab(3)->getPositionX(), 900);
+}
+
+TEST_F(UIControlsTest, NineSliceBoxTakesTapsByItsTouchMode) {
+    files->addFile("/assets/frame.png", testsupport::pngBytes(testsupport::Pixels::solid(30, 30, 0, 0, 255)));
+    fixture.form("f");
+    const int outTap = fixture.action(F::node(kMoveBy, {F::num(0), F::vec(0, 50)}));
+    auto box = [&](const char* name, eng::Rect r, int mode) {
+        control(name, "", r, 18,
+                {num(-1), num(-1), text("frame.png"), num(4), num(5), num(6), num(7), num(mode == 2 ? 0x80000000u : 0),
+                 num(mode), num(outTap)},
+                false);
+    };
+    box("or1", eng::Rect(260, 590, 200, 100), 1);
+    box("or2", eng::Rect(0, 0, 100, 100), 2);
+    UIBase* form = open("f");
+    auto* inside = form->getChildByName<qk::UIScale9SpriteBox>("or1");
+    auto* anywhere = form->getChildByName<qk::UIScale9SpriteBox>("or2");
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(anywhere, nullptr);
+    ASSERT_NE(inside->getSprite(), nullptr);
+    EXPECT_EQ(inside->getSprite()->getPreferredSize(), eng::Size(200, 100));
+    EXPECT_FLOAT_EQ(inside->getSprite()->getInsetLeft(), 4);
+    EXPECT_FLOAT_EQ(inside->getSprite()->getInsetBottom(), 7);
+    EXPECT_EQ(inside->getChildrenCount(), 1u) << "no colour layer";
+    EXPECT_EQ(anywhere->getChildrenCount(), 2u) << "a colour layer behind the picture";
+
+    Recorder recorder;
+    recorder.watch(inside);
+    recorder.watch(anywhere);
+    const eng::Vec2 centre(360, 640), corner(50, 1230);
+    const struct {
+        UIBase* shown;
+        eng::Vec2 down, up;
+        std::vector<std::string> events;
+        bool action;
+    } cases[] = {
+        {inside, centre, centre, {"enter", "end"}, false},
+        {inside, centre + eng::Vec2(101, 0), centre, {}, false},
+        {inside, centre, centre + eng::Vec2(0, 51), {"enter"}, false},
+        {anywhere, centre, centre, {"enter", "end"}, false},
+        {anywhere, corner, corner, {"enter", "end"}, true},
+    };
+    for (const auto& c : cases) {
+        inside->setVisible(c.shown == inside);
+        anywhere->setVisible(c.shown == anywhere);
+        const eng::Vec2 before = c.shown->getPosition();
+        recorder.events.clear();
+        touch(eng::TouchPhase::Began, c.down);
+        touch(eng::TouchPhase::Ended, c.up);
+        frames(3);
+        EXPECT_EQ(recorder.events, c.events) << c.shown->getName() << " " << c.down.x << "," << c.down.y;
+        EXPECT_EQ(c.shown->getPosition().y > before.y + 25, c.action) << c.shown->getName();
+        c.shown->stopAllActions();
+        c.shown->setPosition(before);
+    }
+}
+
+TEST_F(UIControlsTest, SliderTakesItsRangeAndStopsWithUserTouchOff) {
+    fixture.form("f");
+    control("or1", "", eng::Rect(260, 590, 200, 100), 11,
+            {text("bar.png"), num(0), text(""), text(""), num(150), num(120)});
+    auto* slider = open("f")->getChildByName<qk::UISlider>("or1");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->getSlider(), nullptr);
+    EXPECT_EQ(slider->getSlider()->getMaxPercent(), 120);
+    EXPECT_EQ(slider->getSlider()->getPercent(), 120) << "clamped to the maximum";
+    tap(eng::Vec2(310, 640));
+    EXPECT_EQ(slider->getSlider()->getPercent(), 30);
+    slider->setEnableUserTouch(false);
+    tap(eng::Vec2(410, 640));
+    EXPECT_EQ(slider->getSlider()->getPercent(), 30);
+}
+
+TEST_F(UIControlsTest, EditBoxNeedsItsBackgroundAndChecksItsEnumerations) {
+    files->addFile("/assets/field.png", testsupport::pngBytes(testsupport::Pixels::solid(30, 30, 0, 0, 255)));
+    fixture.form("f");
+    auto field = [&](const char* name, const char* picture, int maxLength, int mode) {
+        control(name, "", eng::Rect(0, 0, 300, 60), 13,
+                {text(picture), text("hello world"), text("name"), num(0xffff0000u), num(0xff00ff00u), num(30),
+                 num(20), num(maxLength), num(mode), num(mode), num(mode)});
+    };
+    field("or1", "", 0, 1);
+    field("or2", "field.png", 5, 2);
+    field("or3", "field.png", 0, 99);
+    UIBase* form = open("f");
+    auto* none = form->getChildByName<qk::UIEditBox>("or1");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getEditBox(), nullptr);
+    none->setText("safe");
+
+    auto* cut = form->getChildByName<qk::UIEditBox>("or2");
+    ASSERT_NE(cut, nullptr);
+    ASSERT_NE(cut->getEditBox(), nullptr);
+    eng::ui::EditBox* box = cut->getEditBox();
+    EXPECT_EQ(box->getText(), "hello");
+    EXPECT_EQ(box->getPlaceHolder(), "name");
+    EXPECT_EQ(box->getFontColor(), eng::Color4B(255, 0, 0, 255));
+    EXPECT_EQ(box->getPlaceholderFontSize(), 20);
+    EXPECT_EQ(box->getInputMode(), eng::ui::EditBox::InputMode::Numeric);
+    EXPECT_EQ(box->getReturnType(), eng::ui::EditBox::KeyboardReturnType::Send);
+
+    auto* odd = form->getChildByName<qk::UIEditBox>("or3");
+    ASSERT_NE(odd, nullptr);
+    ASSERT_NE(odd->getEditBox(), nullptr);
+    EXPECT_EQ(odd->getEditBox()->getText(), "hello world") << "no maximum";
+    EXPECT_EQ(odd->getEditBox()->getInputMode(), eng::ui::EditBox::InputMode::Any);
+    EXPECT_EQ(odd->getEditBox()->getInputFlag(), eng::ui::EditBox::InputFlag::Password);
+    EXPECT_EQ(odd->getEditBox()->getReturnType(), eng::ui::EditBox::KeyboardReturnType::Default);
+}
+
+TEST_F(UIControlsTest, VideoBoxRunsItsFirstCompletionActionOnceAndLoopsOrStops) {
+    files->addFile("/assets/intro.mp4", "video");
+    fixture.form("f");
+    const int firstDone = fixture.action(F::node(kMoveBy, {F::num(0), F::vec(0, 50)}));
+    auto video = [&](const char* name, int loop) {
+        control(name, "", eng::Rect(0, 0, 320, 180), 19,
+                {num(0), text("intro.mp4"), num(loop), num(-1), num(-1), num(firstDone)}, false);
+    };
+    video("or1", 1);
+    video("or2", 0);
+    UIBase* form = open("f");
+    EXPECT_EQ(qk::UIVideoPlayBoxCache::size(), 2u);
+    auto* looping = form->getChildByName<qk::UIVideoPlayBox>("or1");
+    auto* once = form->getChildByName<qk::UIVideoPlayBox>("or2");
+    ASSERT_NE(looping, nullptr);
+    ASSERT_NE(once, nullptr);
+    ASSERT_NE(looping->getPlayer(), nullptr);
+    EXPECT_EQ(looping->getPlayer()->getContentSize(), eng::Size(320, 180));
+    int done = 0;
+    looping->playVideo(qk::UIVideoPlayBox::SourceFile, "intro.mp4", [&done](qk::UIVideoPlayBox*) { ++done; });
+    const float start = looping->getPositionY();
+    for (auto* box : {looping, once}) box->getPlayer()->setNominalDurationForTests(0.1);
+
+    qk::UIVideoPlayBoxCache::pauseAllVideoBoxPlayingStatus();
+    frames(12);
+    EXPECT_EQ(done, 0) << "paused";
+    qk::UIVideoPlayBoxCache::resumeAllVideoBoxStatus();
+    frames(30);
+    EXPECT_EQ(done, 5) << "every 0.1 s of play";
+    EXPECT_TRUE(looping->getPlayer()->isPlaying());
+    EXPECT_FALSE(once->getPlayer()->isPlaying());
+    EXPECT_FLOAT_EQ(looping->getPositionY(), start + 50) << "the first completion only";
+
+    form->removeFromParent();
+    frames(1);
+    ui()->initUISystem(scene);
+    EXPECT_EQ(qk::UIVideoPlayBoxCache::size(), 0u);
+}
+
+TEST_F(UIControlsTest, ParticleFileWaitsForItsDelayAndTakesItsSettings) {
+    files->addFile("/assets/fx.plist", eng::PropertyList::write(eng::Value(eng::ValueMap{})));
+    fixture.form("f");
+    control("or1", "", eng::Rect(0, 0, 10, 10), 17, {num(-1), num(-1), num(0.5), text("fx.plist"), num(1), num(7)},
+            false);
+    control("or2", "", eng::Rect(0, 0, 10, 10), 17, {num(-1), num(-1), num(0), text("fx.plist"), num(0), num(1)},
+            false);
+    control("or3", "", eng::Rect(0, 0, 10, 10), 17, {num(-1), num(-1), num(0), text("none.plist"), num(0), num(0)},
+            false);
+    UIBase* form = open("f");
+    auto* late = form->getChildByName<qk::UIParticleBox>("or1");
+    auto* now = form->getChildByName<qk::UIParticleBox>("or2");
+    auto* missing = form->getChildByName<qk::UIParticleBox>("or3");
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getSystem(), nullptr);
+    EXPECT_EQ(missing->getGroup(), nullptr);
+    ASSERT_NE(late->getSystem(), nullptr);
+    ASSERT_NE(now->getSystem(), nullptr);
+    EXPECT_TRUE(late->getSystem()->isAutoRemoveOnFinish());
+    EXPECT_EQ(late->getSystem()->getPositionType(), eng::ParticleSystem::PositionType::Free) << "7 is out of range";
+    EXPECT_EQ(now->getSystem()->getPositionType(), eng::ParticleSystem::PositionType::Relative);
+    EXPECT_FALSE(now->getSystem()->isEmissionsPaused());
+    EXPECT_TRUE(late->getSystem()->isEmissionsPaused());
+    frames(25);
+    EXPECT_TRUE(late->getSystem()->isEmissionsPaused());
+    frames(10);
+    EXPECT_FALSE(late->getSystem()->isEmissionsPaused());
 }
 
 } // namespace

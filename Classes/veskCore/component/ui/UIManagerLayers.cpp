@@ -12,6 +12,7 @@
 #include "veskCore/component/shader/SpriteBlur.h"
 #include "veskCore/component/ui/UIBase.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UIVideoPlayBox.h"
 
 namespace qk {
 
@@ -60,6 +61,7 @@ void UIManager::clear() {
 
 void UIManager::initUISystem(eng::Node* root) {
     clear();
+    UIVideoPlayBoxCache::clear();
     if (_blurTexture) {
         _blurTexture->removeFromParent();
         _blurTexture = nullptr;

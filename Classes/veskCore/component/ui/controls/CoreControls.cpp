@@ -6,8 +6,11 @@
 #include "veskCore/component/ui/controls/UIBoxes.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
 #include "veskCore/component/ui/controls/UIDynamicCheckBoxGroup.h"
+#include "veskCore/component/ui/controls/UIInputs.h"
 #include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UILabel.h"
+#include "veskCore/component/ui/controls/UIParticleBox.h"
+#include "veskCore/component/ui/controls/UIVideoPlayBox.h"
 
 namespace qk {
 
@@ -22,6 +25,11 @@ void registerCoreControls() {
     manager->registerUIControlCreateFunc(6, controlCreator<UICheckBoxGroup>());
     manager->registerUIControlCreateFunc(7, controlCreator<UIMultiLayerCheckBoxGroup>());
     manager->registerUIControlCreateFunc(10, controlCreator<UIJoyStick>());
+    manager->registerUIControlCreateFunc(11, controlCreator<UISlider>());
+    manager->registerUIControlCreateFunc(13, controlCreator<UIEditBox>());
+    manager->registerUIControlCreateFunc(17, controlCreator<UIParticleBox>());
+    manager->registerUIControlCreateFunc(18, controlCreator<UIScale9SpriteBox>());
+    manager->registerUIControlCreateFunc(19, controlCreator<UIVideoPlayBox>());
     manager->registerUIControlCreateFunc(20, controlCreator<UIClipBox>());
     manager->registerUIControlCreateFunc(21, controlCreator<UIRelativeBox>());
     manager->registerUIControlCreateFunc(22, controlCreator<UIBGSprite>());

@@ -1,11 +1,16 @@
 #include "veskCore/component/ui/controls/UIBoxes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "eng/Director.h"
+#include "eng/EventDispatcher.h"
+#include "eng/EventListener.h"
 #include "eng/Layer.h"
 #include "eng/Texture2D.h"
+#include "eng/Touch.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/action/VelaActionDataManager.h"
 #include "veskCore/component/ui/controls/UIControlTools.h"
 
 namespace qk {
@@ -150,6 +155,61 @@ UIBGSprite::UIBGSprite(const std::string& form, const std::string& element, cons
     _sprite->setTextureRect(eng::Rect(-(size.width - texel.width) / 2, -(size.height - texel.height) / 2, size.width,
                                       size.height));
     addChild(_sprite.get());
+}
+
+// --- UIScale9SpriteBox ---------------------------------------------------------
+
+UIScale9SpriteBox::UIScale9SpriteBox(const std::string& form, const std::string& element,
+                                     const UISourceControlData& data) {
+    if (!initBox(form, element, data, 0, 1)) return;
+    const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
+    const std::string picture = trimmed(layout.getString(data, 2));
+    _sprite = picture.empty() ? nullptr : eng::ui::Scale9Sprite::create(picture);
+    if (_sprite) {
+        _sprite->setInsetLeft(layout.getFloat(data, 3));
+        _sprite->setInsetRight(layout.getFloat(data, 4));
+        _sprite->setInsetTop(layout.getFloat(data, 5));
+        _sprite->setInsetBottom(layout.getFloat(data, 6));
+        _sprite->setPreferredSize(getContentSize());
+        addChild(_sprite.get());
+    }
+    if (const uint32_t colour = layout.getUInt(data, 7)) {
+        if (eng::LayerColor* layer = eng::LayerColor::create(colorFromARGB(colour), 1, 1)) {
+            layer->setIgnoreAnchorPointForPosition(false);
+            layer->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+            layer->setScale(10000);
+            addChild(layer, -1);
+        }
+    }
+    _touchMode = layout.getInt(data, 8);
+    _outTapAction = layout.getInt(data, 9, -1);
+    if (_touchMode != TouchInside && _touchMode != TouchAnywhere) return;
+    auto* listener = eng::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](eng::Touch* touch, eng::Event*) {
+        if (!isShownUpward(this)) return false;
+        if (_touchMode == TouchInside && !contains(touch->getLocation())) return false;
+        eng::RefPtr<UIBase> keep(this);
+        if (touchEnterCallback()) touchEnterCallback()(this);
+        return true;
+    };
+    listener->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
+        const bool inside = contains(touch->getLocation());
+        if (_touchMode == TouchInside && !inside) return;
+        eng::RefPtr<UIBase> keep(this);
+        if (touchEndCallback()) touchEndCallback()(this);
+        if (_touchMode == TouchAnywhere && inside && _outTapAction >= 0) {
+            VelaActionDataManager::getInstance()->runActionByNode(this, _outTapAction);
+        }
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    setTouchListener(listener);
+}
+
+bool UIScale9SpriteBox::contains(const eng::Vec2& world) const {
+    const eng::Vec2 at = convertToNodeSpace(world);
+    const eng::Size& size = getContentSize();
+    return std::abs(at.x) <= size.width / 2 && std::abs(at.y) <= size.height / 2;
 }
 
 } // namespace qk

@@ -5,6 +5,7 @@
 #include "eng/ClippingNode.h"
 #include "eng/Sprite.h"
 #include "eng/Texture2D.h"
+#include "eng/ui/Scale9Sprite.h"
 #include "veskCore/component/ui/UIBase.h"
 
 namespace qk {
@@ -50,6 +51,22 @@ public:
 
 private:
     eng::RefPtr<eng::Sprite> _sprite;
+};
+
+// Control type 18: a nine-slice picture over an optional screen-wide colour layer.
+class UIScale9SpriteBox : public CreateT<UIScale9SpriteBox, UIBoxBase> {
+public:
+    enum TouchMode { TouchNone = 0, TouchInside = 1, TouchAnywhere = 2 };
+
+    UIScale9SpriteBox(const std::string& form, const std::string& element, const UISourceControlData& data);
+    eng::ui::Scale9Sprite* getSprite() const { return _sprite.get(); }
+
+private:
+    bool contains(const eng::Vec2& world) const;
+
+    eng::RefPtr<eng::ui::Scale9Sprite> _sprite;
+    int _touchMode = TouchNone;
+    int _outTapAction = -1;
 };
 
 } // namespace qk
