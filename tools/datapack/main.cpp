@@ -18,6 +18,7 @@
 #include "datapack/ParticleExWriter.h"
 #include "datapack/PlaceholderWriter.h"
 #include "datapack/SceneDataWriter.h"
+#include "datapack/SourceParts.h"
 #include "datapack/UiLayoutWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
@@ -47,7 +48,12 @@ const char* const kHelp =
     "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts), \"actor\",\n"
     "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images),\n"
     "\"uiform\" and \"uicontrol\" (the form layouts), \"gameaction\" (the data-driven actions)\n"
-    "or \"particleex\" (ParticleEx/particle.bin, the particle groups).\n";
+    "or \"particleex\" (ParticleEx/particle.bin, the particle groups).\n"
+    "\n"
+    "A folder <name>.pack.d beside <name>.pack.json holds parts of that source: each\n"
+    "part's arrays are appended to the source's arrays of the same name, in file-name\n"
+    "order; a gamedata table of a part replaces the source's table of the same number\n"
+    "only when that one is a bare placeholder (no columns, no rows).\n";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -135,6 +141,10 @@ private:
                 it.disable_recursion_pending();
                 continue;
             }
+            if (it->is_directory(ec2) && datapack::isSourcePartsFolder(it->path().string())) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (it->is_regular_file(ec2)) files.push_back(it->path());
         }
         if (ec) {
@@ -174,7 +184,8 @@ private:
             error = "a source document needs a name before \".pack.json\"";
             return false;
         }
-        const std::string json(bytes.begin(), bytes.end());
+        std::string json(bytes.begin(), bytes.end());
+        if (!datapack::mergeSourceParts(file.string(), json, error)) return false;
         rapidjson::Document doc;
         doc.Parse(json.data(), json.size());
         std::string format;
