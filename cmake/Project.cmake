@@ -39,6 +39,11 @@ endfunction()
 
 # game_test(name DIR dir [DEPS ...] [ARGS ...]): one GoogleTest program of every source in dir,
 # run by ctest with ARGS.
+# In a header rather than on the command line, so the compiler cache can share
+# every other object between checkouts.
+file(WRITE ${PROJECT_BINARY_DIR}/generated/tests/SourceDir.h.in
+  "#pragma once\n#define GAME_SOURCE_DIR \"@PROJECT_SOURCE_DIR@\"\n")
+configure_file(${PROJECT_BINARY_DIR}/generated/tests/SourceDir.h.in ${PROJECT_BINARY_DIR}/generated/tests/SourceDir.h @ONLY)
 function(game_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;ARGS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
@@ -46,8 +51,8 @@ function(game_test name)
     return()
   endif()
   add_executable(${name} ${_src})
-  # Shared fixtures are included as "support/...".
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Shared fixtures are included as "support/..."; "SourceDir.h" names the checkout.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated/tests)
   target_link_libraries(${name} PRIVATE project_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${GAME_TEST_ENV}")

@@ -1,5 +1,6 @@
 #include "app/CommonTools.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "eng/Node.h"
@@ -7,9 +8,52 @@
 #include "eng/Scheduler.h"
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormNetLoading.h"
+#include "game/uiform/UIFormShowAward.h"
 #include "profile/FBLogic.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
+
+vesk::UIFormShowAward* CommonTools::showAward(const vesk::Goods& goods, const std::string& tag, int skin) {
+    return showAward(GoodsList{goods}, skin, tag, nullptr);
+}
+
+vesk::UIFormShowAward* CommonTools::showAward(const GoodsList& goods, const std::string& tag, int skin) {
+    return showAward(goods, skin, tag, nullptr);
+}
+
+vesk::UIFormShowAward* CommonTools::showAward(const std::vector<GoodsList>& lists, const std::string& tag, int skin) {
+    return showAward(mergeGoods(lists), skin, tag, nullptr);
+}
+
+vesk::UIFormShowAward* CommonTools::showAward(const std::vector<GoodsList>& lists, int skin, const std::string& tag,
+                                              std::function<void()> onClose) {
+    return showAward(mergeGoods(lists), skin, tag, std::move(onClose));
+}
+
+vesk::UIFormShowAward* CommonTools::showAward(const GoodsList& goods, int skin, const std::string& tag,
+                                              std::function<void()> onClose) {
+    auto* form = popUp<vesk::UIFormShowAward>(vesk::UIFormShowAward::kFormName);
+    if (!form) {
+        if (onClose) onClose();
+        return nullptr;
+    }
+    if (onClose) form->nodeExitDelegate.add([onClose](qk::UIBase*) { onClose(); });
+    form->initUIWithData(vesk::ShowAwardData{tag, goods, skin});
+    return form;
+}
+
+CommonTools::GoodsList CommonTools::mergeGoods(const std::vector<GoodsList>& lists) {
+    GoodsList merged;
+    for (const GoodsList& list : lists) {
+        for (const vesk::Goods& goods : list) {
+            auto same = std::find_if(merged.begin(), merged.end(),
+                                     [&](const vesk::Goods& g) { return g.itemId == goods.itemId; });
+            if (same == merged.end()) merged.push_back(goods);
+            else same->count += goods.count;
+        }
+    }
+    return merged;
+}
 
 void CommonTools::shakeNode(eng::Node* node, float duration, float interval, float delay) {
     if (!node) return;

@@ -2,11 +2,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "app/runData/Goods.h"
 
 #include "veskCore/component/ui/UIManager.h"
 
 namespace eng {
 class Node;
+}
+namespace vesk {
+class UIFormShowAward;
 }
 
 // Static helpers of the scenes, forms and game systems.
@@ -24,6 +30,19 @@ public:
         return qk::UIManager::getInstance()->popUpFormByNameTo<T>(name, true);
     }
     static void removePopUp(const std::string& name) { qk::UIManager::getInstance()->removePopUpFormByName(name); }
+
+    // The award form "tips_2" over the goods; the callback runs when that form
+    // leaves, or at once when it cannot be opened (then null comes back). Lists
+    // of lists are merged first: equal item ids summed into the first, in order.
+    using GoodsList = std::vector<vesk::Goods>;
+    static vesk::UIFormShowAward* showAward(const vesk::Goods& goods, const std::string& tag, int skin);
+    static vesk::UIFormShowAward* showAward(const GoodsList& goods, const std::string& tag, int skin);
+    static vesk::UIFormShowAward* showAward(const GoodsList& goods, int skin, const std::string& tag,
+                                            std::function<void()> onClose);
+    static vesk::UIFormShowAward* showAward(const std::vector<GoodsList>& lists, const std::string& tag, int skin);
+    static vesk::UIFormShowAward* showAward(const std::vector<GoodsList>& lists, int skin, const std::string& tag,
+                                            std::function<void()> onClose);
+    static GoodsList mergeGoods(const std::vector<GoodsList>& lists);
 
     // The network wait form "loading", cancelled by tag.
     static void showNetLoading(const std::string& tag);

@@ -5,6 +5,7 @@
 #include "game/uiform/UIFormFbLogin.h"
 #include "game/uiform/UIFormGame.h"
 #include "game/uiform/UIFormNetLoading.h"
+#include "game/uiform/UIFormShowAward.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace vesk {
@@ -16,6 +17,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormFbLogin>(UIFormFbLogin::kFormName);
     manager->registUIFormCreate<UIFormConflict>(UIFormConflict::kFormName);
     manager->registUIFormCreate<UIFormNetLoading>(UIFormNetLoading::kFormName);
+    manager->registUIFormCreate<UIFormShowAward>(UIFormShowAward::kFormName);
 }
 
 void RuntimeConfigManager::registerCustomizeUI() {}

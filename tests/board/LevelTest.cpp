@@ -16,6 +16,7 @@
 #include "eng/FileUtils.h"
 #include "eng/Log.h"
 #include "support/LevelBuilder.h"
+#include "SourceDir.h"
 
 namespace {
 
@@ -587,7 +588,7 @@ TEST_F(LevelTest, SourceDocumentCompilesToALevelFile) {
 // The demo level file ships as is: every level must load cleanly.
 TEST_F(LevelTest, DemoLevelsLoadWithoutErrors) {
     const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "../../assets/demo/data/levels.json";
+        std::filesystem::path(GAME_SOURCE_DIR "/tests/board") / "../../assets/demo/data/levels.json";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -19,6 +19,7 @@
 #include "eng/Scene.h"
 #include "eng/Sprite.h"
 #include "eng/SpriteFrameCache.h"
+#include "SourceDir.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(PlaceholderWriter, StylesDifferWhereTheEyeLooks) {
 
 // The demo data's sheet, drawn as a small board through the engine and its rasterizer.
 TEST(PlaceholderWriter, ADemoBoardIsReadable) {
-    const fs::path source = fs::path(__FILE__).parent_path() / ".." / ".." / "assets" / "demo" / "plist" /
+    const fs::path source = fs::path(GAME_SOURCE_DIR "/tests/datapack") / ".." / ".." / "assets" / "demo" / "plist" /
                             "imgs.plist.pack.json";
     std::ifstream in(source);
     ASSERT_TRUE(in) << source;

@@ -18,6 +18,7 @@
 #include "veskCore/component/editorData/EditorDataManager.h"
 #include "veskCore/component/editorData/ParticleDataManager.h"
 #include "veskCore/component/editorData/SceneCommonDataManager.h"
+#include "SourceDir.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(SceneDataWriterTest, DumpRefusesWhatTheGameWouldNotLoad) {
 }
 
 std::string demoFile(const std::string& name) {
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    const std::filesystem::path here = std::filesystem::path(GAME_SOURCE_DIR "/tests/datapack");
     std::ifstream in((here / "../../assets/demo" / name).lexically_normal(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -154,7 +155,7 @@ std::string demoFile(const std::string& name) {
 }
 
 bool demoFileExists(const std::string& name) {
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    const std::filesystem::path here = std::filesystem::path(GAME_SOURCE_DIR "/tests/datapack");
     return std::filesystem::is_regular_file((here / "../../assets/demo" / name).lexically_normal());
 }
 

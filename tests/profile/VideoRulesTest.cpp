@@ -7,11 +7,12 @@
 #include "eng/FileUtils.h"
 #include "game/uiform/UIFormGame.h"
 #include "profile/ads/ADsLogic.h"
+#include "SourceDir.h"
 
 namespace profiletest {
 namespace {
 
-const std::string kDemo = (std::filesystem::path(__FILE__).parent_path() / "../../assets/demo").string();
+const std::string kDemo = (std::filesystem::path(GAME_SOURCE_DIR "/tests/profile") / "../../assets/demo").string();
 
 class VideoRulesTest : public ServicesTest {
 protected:

@@ -13,6 +13,7 @@
 #include "eng/Engine.h"
 #include "soak/SoakLevels.h"
 #include "soak/SoakPlay.h"
+#include "SourceDir.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int kShortMoves = 4;
 constexpr uint32_t kWholeSeed = 103;
 
 std::string goldenPath() {
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    const std::filesystem::path here = std::filesystem::path(GAME_SOURCE_DIR "/tests/soak");
     return (here / "golden/board_hashes.txt").lexically_normal().string();
 }
 

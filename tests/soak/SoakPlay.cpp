@@ -43,6 +43,7 @@
 #include "support/LevelBuilder.h"
 #include "support/ProfileServices.h"
 #include "support/ScriptedBoardView.h"
+#include "SourceDir.h"
 
 namespace soak {
 
@@ -920,7 +921,7 @@ std::string boardDump(const GameBoardLogic* logic) {
 }
 
 std::string demoLevelsPath() {
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    const std::filesystem::path here = std::filesystem::path(GAME_SOURCE_DIR "/tests/soak");
     const std::filesystem::path file = here / "../../assets/demo/data/levels.json";
     return file.lexically_normal().string();
 }
