@@ -4,6 +4,7 @@
 #include <string>
 
 #include "veskCore/component/ui/UIBase.h"
+#include "veskCore/component/ui/controls/UILabel.h"
 
 namespace vesk {
 
@@ -12,6 +13,13 @@ inline qk::UIBase* onTap(qk::UIBase* form, const std::string& name, std::functio
     qk::UIBase* child = form->getChildByName(name);
     if (child) child->setTouchEndCallback(std::move(tap));
     return child;
+}
+
+// Shows text on the form's label of that layout name; false when there is none.
+inline bool setLabelText(qk::UIBase* form, const std::string& name, const std::string& text) {
+    auto* label = dynamic_cast<qk::UILabelBase*>(form->getChildByName(name));
+    if (label) label->setString(text);
+    return label != nullptr;
 }
 
 } // namespace vesk

@@ -19,6 +19,7 @@ UIFormConflict::UIFormConflict(const qk::CustomControlCreateFuncParameters& para
     _texts["tb8"] = std::to_string(user->getUserRef()->getTotalStarCount());
     _texts["tb9"] = std::to_string(user->getGolds());
     _texts["tb16"] = std::to_string(user->getUserRef()->getTotalGoldLandmarkCount());
+    showTexts();
 
     onTap(this, "bt3", [this](qk::UIBase* button) {
         button->setTouchEnable(false);
@@ -55,6 +56,11 @@ void UIFormConflict::initCloudData(const CloudDataKit& kit) {
     _texts["tb14"] = kit.legacyValue < kPlainLegacyBelow ? std::to_string(kit.legacyValue)
                                                          : qk::Tools::covertToDouleFromInt(kit.legacyValue);
     _texts["tb17"] = std::to_string(landmarks);
+    showTexts();
+}
+
+void UIFormConflict::showTexts() {
+    for (const auto& [name, text] : _texts) setLabelText(this, name, text);
 }
 
 void UIFormConflict::initButton(std::function<void()> onClose) { _onClose = std::move(onClose); }

@@ -22,11 +22,12 @@ public:
     // Runs once, when any button closes the form.
     void initButton(std::function<void()> onClose);
 
-    // What each label shows, by layout name (the labels take it once the text controls exist).
+    // What each label shows, by layout name.
     const std::map<std::string, std::string>& getTexts() const { return _texts; }
 
 private:
     void close();
+    void showTexts();
 
     CloudDataKit _cloud;
     std::function<void()> _onClose;

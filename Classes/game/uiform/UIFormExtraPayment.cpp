@@ -5,6 +5,7 @@
 #include "eng/TextureCache.h"
 #include "game/uiform/FormTap.h"
 #include "profile/ExtraSystem.h"
+#include "profile/GameData.h"
 #include "profile/VelaSDK.h"
 #include "profile/net/Picture.h"
 #include "veskCore/component/Tools.h"
@@ -38,6 +39,7 @@ UIFormExtraPayment::UIFormExtraPayment(const qk::CustomControlCreateFuncParamete
     holder->addChild(image, 0, kImageName);
     _payId = offer->payId;
     const int payId = _payId;
+    if (const LocalPayInfo* price = GameData::getInstance()->getLocalPayInfo(payId)) setLabelText(this, "tb1", price->price);
     onTap(this, "bt1", [payId](qk::UIBase*) { qk::Tools::pushFunctionToVelaThread([payId] { VelaSDK::pay(payId); }); });
 }
 

@@ -7,12 +7,14 @@
 #include "eng/UserStore.h"
 #include "app/CommonTools.h"
 #include "app/RuntimeConfigManager.h"
+#include "game/uiform/Control/LocalControls.h"
 #include "game/uiform/UIFormExtraPayment.h"
 #include "jni/ScriptedJavaSide.h"
 #include "profile/ExtraSystem.h"
 #include "support/FormFixture.h"
 #include "profile/pay/PaymentLogic.h"
 #include "veskCore/component/Tools.h"
+#include "veskCore/component/ui/controls/UILabel.h"
 #include "support/GameServerRoutes.h"
 #include "support/PngBytes.h"
 
@@ -107,7 +109,12 @@ TEST_F(LoopbackExtraSystemTest, TheSaleFormShowsTheOfferedImageAndBuysItsPayId) 
     forms.form("seasonal");
     forms.element("or4", "", 100, 100, 300, 300);
     forms.element("bt1", "", 100, 500, 200, 80);
+    forms.controls.types = {{"UIAniBox", {3, 3, 3}}, {"UIButton", {3, 3, 3}}, {"UILabelTTF", {3, 3, 3, 1, 1, 3}}};
+    forms.element("tb1", "", 100, 600, 200, 80);
+    forms.controls.forms.back().elements.back().type = 2;
     forms.load();
+    vesk::registerLocalControls();
+    GameData::getInstance()->localPrices[9].price = "1,99 EUR";
     vesk::RuntimeConfigManager::getInstance()->registerUI();
     qk::UIManager::getInstance()->initUISystem(scene);
     loadTables({{9, {B::good(0, 100)}}, {12, {B::good(0, 200)}}});
@@ -120,6 +127,9 @@ TEST_F(LoopbackExtraSystemTest, TheSaleFormShowsTheOfferedImageAndBuysItsPayId) 
     eng::Node* holder = form->getChildByName("or4");
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(holder->getChildByName("payImg"), nullptr);
+    auto* price = form->getChildByName<qk::UILabelTTF>("tb1");
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->getString(), "1,99 EUR") << "the local price of pay id 9";
     qk::UIBase* buy = form->getChildByName("bt1");
     ASSERT_TRUE(buy->touchEndCallback());
     buy->touchEndCallback()(buy);

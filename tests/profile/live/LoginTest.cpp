@@ -6,12 +6,14 @@
 #include "eng/FileUtils.h"
 #include "eng/UserStore.h"
 #include "game/uiform/UIFormConflict.h"
+#include "game/uiform/Control/LocalControls.h"
 #include "game/uiform/UIFormNetLoading.h"
 #include "jni/Native.h"
 #include "profile/FBLogic.h"
 #include "support/FormFixture.h"
 #include "support/GameServerRoutes.h"
 #include "support/PngBytes.h"
+#include "veskCore/component/ui/controls/UILabel.h"
 
 namespace profiletest {
 namespace {
@@ -32,8 +34,19 @@ protected:
         forms.form("loading");
         forms.element("bt2", "", 0, 0, 100, 100);
         forms.form("fb_confl");
-        for (const char* name : {"bt1", "bt2", "bt3", "tb7", "tb11", "tb14", "tb17"}) forms.element(name, "", 0, 0, 50, 50);
+        for (const char* name : {"bt1", "bt2", "bt3"}) forms.element(name, "", 0, 0, 50, 50);
+        // Type 2 (a text label) needs the types before it; the others stay plain boxes.
+        forms.controls.types = {{"UIAniBox", {3, 3, 3}}, {"UIButton", {3, 3, 3}}, {"UILabelTTF", {3, 3, 3, 1, 1, 3}}};
+        for (const char* name : {"tb7", "tb11", "tb14", "tb17"}) {
+            forms.element(name, "", 0, 0, 50, 50);
+            auto& label = forms.controls.forms.back().elements.back();
+            label.type = 2;
+            label.values.push_back({true, "", 0});
+            label.values.push_back({true, "", 0});
+            label.values.push_back({false, "", 20});
+        }
         forms.load();
+        vesk::registerLocalControls();
         vesk::RuntimeConfigManager::getInstance()->registerUI();
         qk::UIManager::getInstance()->initUISystem(scene);
         GameData::getInstance()->maxLevel = 100;
@@ -130,6 +143,9 @@ TEST_F(LoopbackLoginTest, PullRepliesDecideBetweenTheConflictFormAndAPlainLogin)
         if (conflict()) {
             EXPECT_EQ(conflict()->getTexts().at("tb7"), "30");
             EXPECT_EQ(conflict()->getTexts().at("tb11"), "31");
+            auto* shown = conflict()->getChildByName<qk::UILabelTTF>("tb11");
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->getString(), "31");
             tap(conflict(), "bt3");
             EXPECT_EQ(manager->getTopLevelId(), 31);
             EXPECT_EQ(GameData::getInstance()->curLevel, 31);
