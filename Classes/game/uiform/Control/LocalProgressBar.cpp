@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "eng/Sprite.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/controls/UIControlTools.h"
 
@@ -53,9 +54,19 @@ bool LocalProgressBar::initWith(const std::string& form, const std::string& elem
     }
     _frameNames = layout.getInt(data, 17) == 1;
     const eng::Vec2 at(layout.getFloat(data, 7), layout.getFloat(data, 8));
-    _bar = makeBar(layout.getString(data, 3), layout.getUInt(data, 5), at, 0);
+    const std::string picture = layout.getString(data, 3);
+    const bool timers = layout.getInt(data, 14) == 1 && !picture.empty();
+    if (timers) {
+        _barTimer = makeTimer(picture, layout.getUInt(data, 5), at, 0);
+    } else {
+        _bar = makeBar(picture, layout.getUInt(data, 5), at, 0);
+    }
     if (layout.getInt(data, 9) == 1) {
-        _track = makeBar(layout.getString(data, 10), layout.getUInt(data, 11), at, -1);
+        if (timers) {
+            _trackTimer = makeTimer(layout.getString(data, 10), layout.getUInt(data, 11), at, -1);
+        } else {
+            _track = makeBar(layout.getString(data, 10), layout.getUInt(data, 11), at, -1);
+        }
         _length = std::clamp(layout.getInt(data, 12), 0, kMaxCatchUpFrames);
         scheduleUpdate();
     }
@@ -79,9 +90,40 @@ LoadingBarExtend* LocalProgressBar::makeBar(const std::string& picture, uint32_t
     return bar;
 }
 
+eng::ProgressTimer* LocalProgressBar::makeTimer(const std::string& picture, uint32_t colour, const eng::Vec2& at,
+                                                int z) {
+    eng::Sprite* sprite = _frameNames ? eng::Sprite::createWithSpriteFrameName(picture) : eng::Sprite::create(picture);
+    eng::ProgressTimer* timer = eng::ProgressTimer::create(sprite);
+    if (!timer) return nullptr;
+    timer->setType(eng::ProgressTimer::Type::Bar);
+    timer->setMidpoint(eng::Vec2(0, 0.5f));
+    timer->setBarChangeRate(eng::Vec2(1, 0));
+    if (colour != 0) {
+        const eng::Color4B c = qk::colorFromARGB(colour);
+        timer->setColor(eng::Color3B(c.r, c.g, c.b));
+        timer->setOpacity(c.a);
+    }
+    timer->setPosition(at);
+    addChild(timer, z);
+    return timer;
+}
+
 void LocalProgressBar::setDirection(int direction) {
     if (_bar) _bar->setDirection(direction);
     if (_track) _track->setDirection(direction);
+    for (eng::ProgressTimer* timer : {_barTimer.get(), _trackTimer.get()}) {
+        if (timer) timer->setReverseDirection(direction != 0);
+    }
+}
+
+float LocalProgressBar::getTrackPercent() const {
+    if (_track) return _track->getPercent();
+    return _trackTimer ? _trackTimer->getPercentage() : _target;
+}
+
+void LocalProgressBar::setTrackPercent(float percent) {
+    if (_track) _track->setPercent(percent);
+    if (_trackTimer) _trackTimer->setPercentage(percent);
 }
 
 void LocalProgressBar::setPercent(float percent, bool immediate) {
@@ -89,20 +131,21 @@ void LocalProgressBar::setPercent(float percent, bool immediate) {
     if (percent == _target) return;
     _target = percent;
     if (_bar) _bar->setPercent(percent);
-    if (!_track) return;
+    if (_barTimer) _barTimer->setPercentage(percent);
+    if (!hasTrack()) return;
     _remaining = _length;
     if (immediate || _length == 0) {
         _remaining = 0;
-        _track->setPercent(percent);
+        setTrackPercent(percent);
     }
-    _trackStart = _track->getPercent();
+    _trackStart = getTrackPercent();
 }
 
 void LocalProgressBar::update(float dt) {
     if (_callback) _callback(dt);
-    if (_remaining <= 0 || !_track) return;
+    if (_remaining <= 0 || !hasTrack()) return;
     --_remaining;
-    _track->setPercent(_target + (_trackStart - _target) * static_cast<float>(_remaining) / static_cast<float>(_length));
+    setTrackPercent(_target + (_trackStart - _target) * static_cast<float>(_remaining) / static_cast<float>(_length));
 }
 
 } // namespace vesk

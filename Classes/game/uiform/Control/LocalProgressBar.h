@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "eng/ProgressTimer.h"
 #include "eng/ui/LoadingBar.h"
 #include "veskCore/component/animation/AniPlayer.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
@@ -40,17 +41,25 @@ public:
 
     LoadingBarExtend* getBaseBar() const { return _bar.get(); }
     LoadingBarExtend* getTrackBar() const { return _track.get(); }
+    // Set instead of the loading bars when the control draws with progress timers.
+    eng::ProgressTimer* getBaseTimer() const { return _barTimer.get(); }
+    eng::ProgressTimer* getTrackTimer() const { return _trackTimer.get(); }
     float getPercent() const override { return _target; }
-    float getTrackPercent() const { return _track ? _track->getPercent() : _target; }
+    float getTrackPercent() const;
 
 protected:
     bool initWith(const std::string& form, const std::string& element, const qk::UISourceControlData& data);
 
 private:
     LoadingBarExtend* makeBar(const std::string& picture, uint32_t colour, const eng::Vec2& at, int z);
+    eng::ProgressTimer* makeTimer(const std::string& picture, uint32_t colour, const eng::Vec2& at, int z);
+    bool hasTrack() const { return _track || _trackTimer; }
+    void setTrackPercent(float percent);
 
     eng::RefPtr<LoadingBarExtend> _bar;
     eng::RefPtr<LoadingBarExtend> _track;
+    eng::RefPtr<eng::ProgressTimer> _barTimer;
+    eng::RefPtr<eng::ProgressTimer> _trackTimer;
     eng::RefPtr<qk::AniPlayer> _decoration;
     bool _frameNames = false;
     float _target = -1;

@@ -4,6 +4,7 @@
 #include "veskCore/component/ui/controls/CoreControls.h"
 #include "veskCore/component/ui/lists/UIFlowLayoutPanel.h"
 #include "veskCore/component/ui/lists/UIListView.h"
+#include "veskCore/component/ui/lists/UIShrinkGroup.h"
 #include "veskCore/component/ui/richtext/UIRichTextSimple.h"
 
 namespace qk {
@@ -12,6 +13,7 @@ void registerListAndTextControls() {
     UIManager* ui = UIManager::getInstance();
     ui->registerUIControlCreateFunc(UIListView::kControlType, controlCreator<UIListView>());
     ui->registerUIControlCreateFunc(UIFlowLayoutPanel::kControlType, controlCreator<UIFlowLayoutPanel>());
+    ui->registerUIControlCreateFunc(UIShrinkGroup::kControlType, controlCreator<UIShrinkGroup>());
     ui->registerUIControlCreateFunc(UIRichTextSimple::kControlType, controlCreator<UIRichTextSimple>());
 }
 

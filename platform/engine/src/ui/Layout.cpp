@@ -1,5 +1,7 @@
 #include "eng/ui/Layout.h"
 
+#include <cmath>
+
 #include "eng/Create.h"
 #include "eng/Renderer.h"
 
@@ -8,6 +10,23 @@ namespace ui {
 
 Layout* Layout::create() {
     return finishCreate(new (std::nothrow) Layout(), [](Layout* l) { return l->init(); });
+}
+
+void Layout::doLayout() {
+    if (_layoutType == Type::Absolute) return;
+    float along = 0;
+    for (Node* child : _children) {
+        const Size size(child->getContentSize().width * std::fabs(child->getScaleX()),
+                        child->getContentSize().height * std::fabs(child->getScaleY()));
+        const Vec2 anchor = child->isIgnoreAnchorPointForPosition() ? Vec2() : child->getAnchorPoint();
+        if (_layoutType == Type::Vertical) {
+            along += size.height;
+            child->setPosition(Vec2(anchor.x * size.width, _contentSize.height - along + anchor.y * size.height));
+        } else {
+            child->setPosition(Vec2(along + anchor.x * size.width, _contentSize.height - size.height + anchor.y * size.height));
+            along += size.width;
+        }
+    }
 }
 
 void Layout::visit(Renderer& renderer, const Mat4& parentTransform, uint32_t parentFlags) {

@@ -10,6 +10,7 @@
 #include "veskCore/component/ui/controls/UIJoyStick.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 #include "veskCore/component/ui/controls/UIParticleBox.h"
+#include "veskCore/component/ui/controls/UISkillButton.h"
 #include "veskCore/component/ui/controls/UIVideoPlayBox.h"
 
 namespace qk {
@@ -24,9 +25,11 @@ void registerCoreControls() {
     manager->registerUIControlCreateFunc(5, controlCreator<UICheckBox>());
     manager->registerUIControlCreateFunc(6, controlCreator<UICheckBoxGroup>());
     manager->registerUIControlCreateFunc(7, controlCreator<UIMultiLayerCheckBoxGroup>());
+    manager->registerUIControlCreateFunc(9, controlCreator<UISkillButton>());
     manager->registerUIControlCreateFunc(10, controlCreator<UIJoyStick>());
     manager->registerUIControlCreateFunc(11, controlCreator<UISlider>());
     manager->registerUIControlCreateFunc(13, controlCreator<UIEditBox>());
+    manager->registerUIControlCreateFunc(14, controlCreator<UIJoyStickWithFourButton>());
     manager->registerUIControlCreateFunc(17, controlCreator<UIParticleBox>());
     manager->registerUIControlCreateFunc(18, controlCreator<UIScale9SpriteBox>());
     manager->registerUIControlCreateFunc(19, controlCreator<UIVideoPlayBox>());

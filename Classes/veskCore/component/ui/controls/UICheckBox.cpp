@@ -205,10 +205,7 @@ void UIMultiLayerCheckBoxGroup::showLayer(int index) {
             old->runOutAction();
         }
     }
-    for (std::size_t i = 0; i < _pages.size(); ++i) {
-        if (i != next && _pages[i]) manager->registerSkipEnterActionElement(_pageNames[i], _pageNames[i]);
-    }
-    manager->unRegisterSkipEnterActionElement(_pageNames[next], _pageNames[next]);
+    registerHiddenPages(next);
     if (!_pages[next]) {
         if (UIBase* page = manager->createFormByName(_pageNames[next], false)) {
             _pages[next] = page;
@@ -226,6 +223,24 @@ void UIMultiLayerCheckBoxGroup::showLayer(int index) {
     }
     if (UICheckable* newBox = getBox(next)) newBox->setCheckedWithoutChangeCallFunc(true);
     _current = index;
+}
+
+void UIMultiLayerCheckBoxGroup::registerHiddenPages(std::size_t current) {
+    UIManager* manager = UIManager::getInstance();
+    for (std::size_t i = 0; i < _pages.size(); ++i) {
+        if (i != current && _pages[i]) manager->registerSkipEnterActionElement(_pageNames[i], _pageNames[i]);
+    }
+    if (current < _pageNames.size()) manager->unRegisterSkipEnterActionElement(_pageNames[current], _pageNames[current]);
+}
+
+void UIMultiLayerCheckBoxGroup::runEnterAction() {
+    if (_current >= 0) registerHiddenPages(static_cast<std::size_t>(_current));
+    UICheckBoxGroup::runEnterAction();
+}
+
+void UIMultiLayerCheckBoxGroup::runOutAction() {
+    if (_current >= 0) registerHiddenPages(static_cast<std::size_t>(_current));
+    UICheckBoxGroup::runOutAction();
 }
 
 void UIMultiLayerCheckBoxGroup::onExit() {

@@ -102,6 +102,10 @@ public:
     UIBase* getLayer(int index) const;
     const std::vector<std::string>& getLayerNames() const { return _pageNames; }
 
+    // Only the current page enters or leaves with the group; the others are registered as skipped first
+    // (their registration is dropped on exit).
+    void runEnterAction() override;
+    void runOutAction() override;
     void onExit() override;
     void onChildCreateComplete() override;
 
@@ -111,6 +115,7 @@ protected:
 
 private:
     void showLayer(int index);
+    void registerHiddenPages(std::size_t current);
 
     std::vector<std::string> _pageNames;
     std::vector<eng::RefPtr<UIBase>> _pages;

@@ -24,14 +24,19 @@ AniPlayer* playerOf(const std::string& form, const std::string& element, int idV
 } // namespace
 
 bool UIJoyStick::initWith(const std::string& form, const std::string& element, const UISourceControlData& data) {
-    if (!UIBase::initWith(form, element, data)) return false;
-    setAnchorType(AnchorCenter);
-    setContentSize(getLayoutRect().size);
-    _radius = std::max(0.0f, getLayoutRect().size.width / 2);
+    if (!initStick(form, element, data)) return false;
     _base = playerOf(form, element, FormDataAniId, FormDataAniAction, FormDataAniPlayMode);
     _knob = playerOf(form, element, FormDataAni2Id, FormDataAni2Action, FormDataAni2PlayMode);
     if (_base) addChild(_base.get(), 0);
     if (_knob) addChild(_knob.get(), 1);
+    return true;
+}
+
+bool UIJoyStick::initStick(const std::string& form, const std::string& element, const UISourceControlData& data) {
+    if (!UIBase::initWith(form, element, data)) return false;
+    setAnchorType(AnchorCenter);
+    setContentSize(getLayoutRect().size);
+    _radius = std::max(0.0f, getLayoutRect().size.width / 2);
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](eng::Touch* t, eng::Event*) { return touchBegan(t); };
@@ -100,6 +105,53 @@ void UIJoyStick::update(float) {
         if (player) player->setPosition(player->getPosition() + (_stick - player->getPosition()) * 0.5f);
     }
     if (_pressed && touchingCallback()) touchingCallback()(this);
+}
+
+bool UIJoyStickWithFourButton::initWith(const std::string& form, const std::string& element,
+                                        const UISourceControlData& data) {
+    if (!initStick(form, element, data)) return false;
+    const UILayoutData& layout = UIManager::getInstance()->getLayoutData();
+    for (int k = 0; k < 4; ++k) {
+        _pads[k].centre = layout.getFloat(data, 4 + 2 * k);
+        _pads[k].halfWidth = layout.getFloat(data, 5 + 2 * k);
+        _pads[k].threshold = layout.getFloat(data, 12 + k);
+    }
+    const int id = layout.getBlockDataByType(form, element, FormDataAniId);
+    _firstAction = layout.getBlockDataByType(form, element, FormDataAniAction);
+    if (id >= 0 && _firstAction >= 0) {
+        const std::string file = layout.getAniFileNameByUIAniID(id);
+        const int sequence = std::max(0, layout.getBlockDataByType(form, element, FormDataAniPlayMode));
+        for (int k = 0; k < 4; ++k) {
+            _pads[k].player = AniPlayer::create(file, _firstAction + 2 * k, sequence, true, AniPlayStateLoop);
+            if (_pads[k].player) addChild(_pads[k].player.get(), 0);
+        }
+    }
+    return true;
+}
+
+bool UIJoyStickWithFourButton::padWants(int pad) const {
+    if (!isPressed() || pad < 0 || pad > 3) return false;
+    const Pad& p = _pads[pad];
+    if (static_cast<float>(getStrength()) < p.threshold) return false;
+    const float degree = getDegree();
+    const float reach = p.centre + p.halfWidth;
+    if (pad == 0) return degree > 360.0f - reach || degree < reach;
+    return degree > p.centre - p.halfWidth && degree < reach;
+}
+
+void UIJoyStickWithFourButton::update(float dt) {
+    UIJoyStick::update(dt);
+    _padClock += dt;
+    if (_padClock < kPadInterval) return;
+    _padClock = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool lit = padWants(k);
+        if (lit == _pads[k].lit) continue;
+        _pads[k].lit = lit;
+        if (_pads[k].player && _pads[k].player->getPlayer()) {
+            _pads[k].player->getPlayer()->setActionID(_firstAction + 2 * k + (lit ? 1 : 0));
+        }
+    }
 }
 
 } // namespace qk

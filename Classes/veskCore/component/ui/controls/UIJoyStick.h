@@ -35,6 +35,8 @@ public:
 
 protected:
     bool initWith(const std::string& form, const std::string& element, const UISourceControlData& data);
+    // Geometry, touch listener and per-frame update, without the animations.
+    bool initStick(const std::string& form, const std::string& element, const UISourceControlData& data);
 
 private:
     bool touchBegan(eng::Touch* touch);
@@ -50,6 +52,38 @@ private:
     long _frame = 0;
     long _lastTap = -1000;
     bool _doubleLatch = false;
+};
+
+// Control type 14: the stick of type 10 lighting one of four direction pads.
+class UIJoyStickWithFourButton : public CreateT<UIJoyStickWithFourButton, UIJoyStick> {
+public:
+    static constexpr float kPadInterval = 0.05f;
+
+    UIJoyStickWithFourButton() = default;
+    UIJoyStickWithFourButton(const std::string& form, const std::string& element, const UISourceControlData& data) {
+        initWith(form, element, data);
+    }
+
+    // As last shown: refreshed every kPadInterval seconds.
+    bool isPadLit(int pad) const { return pad >= 0 && pad < 4 && _pads[pad].lit; }
+    void update(float dt) override;
+
+protected:
+    bool initWith(const std::string& form, const std::string& element, const UISourceControlData& data);
+
+private:
+    struct Pad {
+        float centre = 0;
+        float halfWidth = 0;
+        float threshold = 0;
+        bool lit = false;
+        eng::RefPtr<AniPlayer> player;
+    };
+    bool padWants(int pad) const;
+
+    Pad _pads[4];
+    int _firstAction = 0;
+    float _padClock = 0;
 };
 
 } // namespace qk
