@@ -23,7 +23,12 @@
 #include "veskCore/component/ui/controls/UICheckBox.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 #include "veskCore/component/ui/controls/UIParticleBox.h"
+#include "veskCore/component/ui/controls/UISkillButton.h"
 #include "veskCore/component/ui/controls/UIVideoPlayBox.h"
+#include "veskCore/component/ui/lists/UIScrollView.h"
+#include "veskCore/component/ui/lists/UIShrinkGroup.h"
+#include "veskCore/component/editorData/EditorDataManager.h"
+#include "datapack/SceneDataWriter.h"
 
 namespace {
 
@@ -61,6 +66,9 @@ protected:
                                  "UIVideoPlayBox"}) {
             fixture.controls.types.push_back({name, common});
         }
+        fixture.controls.types[9].kinds = {3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 3, 4, 3};
+        fixture.controls.types[14].kinds = {3, 3, 3, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+        fixture.controls.types[16].kinds = {3, 3, 1, 1, 3, 5, 1};
         fixture.controls.types[11].kinds = {3, 3, 3, 1, 4, 1, 1, 3, 3};
         fixture.controls.types[13].kinds = {3, 3, 3, 1, 1, 1, 4, 4, 3, 3, 3, 3, 3, 3};
         fixture.controls.types[19].kinds = {3, 1, 3, 3, 3, 3};
@@ -396,6 +404,26 @@ TEST_F(UICheckBoxTest, TabsSwitchPagesAndSkipTheEnterOfHiddenOnes) {
     EXPECT_TRUE(ui()->isElementSkipEnterAction("p2", "p2"));
     form->removeFromParent();
     EXPECT_FALSE(ui()->isElementSkipEnterAction("p2", "p2")) << "forgotten on exit";
+}
+
+TEST_F(UICheckBoxTest, AFormEnteredAgainEntersOnlyTheCurrentPage) {
+    build(0);
+    tap(tabB);
+    frames(1);
+    UIBase* first = tabs->getLayer(0);
+    UIBase* second = tabs->getLayer(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    int firstEnters = 0, secondEnters = 0;
+    first->enterActionDelegate += [&firstEnters](UIBase*) { ++firstEnters; };
+    second->enterActionDelegate += [&secondEnters](UIBase*) { ++secondEnters; };
+    eng::RefPtr<UIBase> keep(form);
+    eng::Node* parent = form->getParent();
+    form->removeFromParent();
+    parent->addChild(form);
+    form->runEnterAction();
+    EXPECT_EQ(firstEnters, 0) << "the page left before the exit stays out";
+    EXPECT_EQ(secondEnters, 1);
 }
 
 TEST_F(UICheckBoxTest, ARemovedPageIsBuiltAgainWhenSelectedAgain) {
@@ -780,6 +808,237 @@ TEST_F(UIControlsTest, ParticleFileWaitsForItsDelayAndTakesItsSettings) {
     EXPECT_TRUE(late->getSystem()->isEmissionsPaused());
     frames(10);
     EXPECT_FALSE(late->getSystem()->isEmissionsPaused());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UIControlsTest, TimerBarsCatchUpAndRunReversedOffDirectionZero) {
+    files->addFile("/assets/bar.png", testsupport::pngBytes(testsupport::Pixels::solid(40, 10, 0, 255, 0)));
+    fixture.form("f");
+    // Value 14 asks for timers; the second bar has no main picture and keeps its loading bars.
+    for (const char* name : {"or1", "or2"}) {
+        control(name, "", eng::Rect(0, 0, 400, 40), 4,
+                {text(name == std::string("or1") ? "bar.png" : ""), num(60), num(0), num(1), num(0), num(0), num(1),
+                 text("bar.png"), num(0), num(30), num(0), num(1)});
+    }
+    UIBase* form = open("f");
+    auto* timers = form->getChildByName<vesk::LocalProgressBar>("or1");
+    auto* bars = form->getChildByName<vesk::LocalProgressBar>("or2");
+    ASSERT_NE(timers, nullptr);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(timers->getBaseTimer(), nullptr);
+    ASSERT_NE(timers->getTrackTimer(), nullptr);
+    EXPECT_EQ(timers->getBaseBar(), nullptr);
+    EXPECT_EQ(bars->getBaseTimer(), nullptr);
+    EXPECT_NE(bars->getBaseBar(), nullptr);
+    EXPECT_TRUE(timers->getBaseTimer()->isReverseDirection()) << "direction 1";
+    EXPECT_FLOAT_EQ(timers->getTrackPercent(), 60);
+
+    timers->setPercent(30, false);
+    EXPECT_FLOAT_EQ(timers->getBaseTimer()->getPercentage(), 30);
+    frames(15);
+    EXPECT_FLOAT_EQ(timers->getTrackTimer()->getPercentage(), 45);
+    frames(15);
+    EXPECT_FLOAT_EQ(timers->getTrackPercent(), 30);
+    timers->setPercent(130, true);
+    EXPECT_FLOAT_EQ(timers->getBaseTimer()->getPercentage(), 100);
+    EXPECT_FLOAT_EQ(timers->getTrackPercent(), 100);
+    timers->setDirection(0);
+    EXPECT_FALSE(timers->getTrackTimer()->isReverseDirection());
+}
+
+TEST_F(UIControlsTest, FourPadJoystickLightsThePadOfTheStickDirection) {
+    fixture.form("f");
+    // Pads at 0, 90, 180 and 270 degrees, 45 either side; the left pad needs strength 60.
+    control("or1", "", eng::Rect(260, 540, 200, 200), 14,
+            {num(-1), num(0), num(45), num(90), num(45), num(180), num(45), num(270), num(45), num(20), num(20),
+             num(20), num(60)});
+    auto* pads = open("f")->getChildByName<qk::UIJoyStickWithFourButton>("or1");
+    ASSERT_NE(pads, nullptr);
+    const eng::Vec2 centre(360, 640);
+    auto lit = [pads]() {
+        std::vector<bool> out;
+        for (int k = 0; k < 4; ++k) out.push_back(pads->isPadLit(k));
+        return out;
+    };
+    const struct {
+        eng::Vec2 finger;
+        std::vector<bool> lit;
+    } cases[] = {
+        {{0, 50}, {true, false, false, false}},   {{100, 0}, {false, true, false, false}},
+        {{30, -40}, {false, false, true, false}}, {{-70, 0}, {false, false, false, false}},
+        {{-300, 0}, {false, false, false, true}}, {{0, 5}, {false, false, false, false}},
+    };
+    touch(eng::TouchPhase::Began, centre + cases[0].finger);
+    ASSERT_TRUE(pads->isPressed());
+    for (const auto& c : cases) {
+        touch(eng::TouchPhase::Moved, centre + c.finger);
+        frames(4);
+        EXPECT_EQ(lit(), c.lit) << c.finger.x << "," << c.finger.y << " strength " << pads->getStrength();
+    }
+    touch(eng::TouchPhase::Moved, centre + eng::Vec2(100, 0));
+    frames(4);
+    touch(eng::TouchPhase::Ended, centre + eng::Vec2(100, 0));
+    frames(4);
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false, false})) << "released";
+}
+
+TEST_F(UIControlsTest, SkillButtonShowsItsCountAndForwardsTaps) {
+    fixture.form("f");
+    control("bt1", "", eng::Rect(260, 590, 200, 100), 9,
+            {num(-1), num(-1), num(0), num(-1), num(-1), num(1), text(""), num(0), num(0xff00ff00), num(7)});
+    auto* skill = open("f")->getChildByName<qk::UISkillButton>("bt1");
+    ASSERT_NE(skill, nullptr);
+    ASSERT_NE(skill->getButton(), nullptr);
+    EXPECT_TRUE(skill->getButton()->getPosition().isZero()) << "centred in its control";
+    int count = 0, seenNumber = 0;
+    skill->setShowDataFunction([&](qk::UISkillButton*, qk::UISkillButton::UISkillShowData& data, int number) {
+        seenNumber = number;
+        data.count = count;
+    });
+    const struct {
+        int count;
+        bool shown;
+        const char* text;
+    } counts[] = {{3, true, "3"}, {0, false, "0"}, {-2, false, "-2"}, {12, true, "12"}};
+    for (const auto& c : counts) {
+        count = c.count;
+        frames(1);
+        EXPECT_EQ(skill->getCountLabel()->isVisible(), c.shown) << c.count;
+        EXPECT_EQ(skill->getCountLabel()->getString(), c.text);
+    }
+    EXPECT_EQ(seenNumber, 7);
+
+    Recorder recorder;
+    recorder.watch(skill);
+    tap(eng::Vec2(360, 640));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"enter", "end"}));
+    skill->setVisible(false);
+    tap(eng::Vec2(360, 640));
+    EXPECT_EQ(recorder.events.size(), 2u) << "a hidden skill button takes no tap";
+}
+
+// A check box folds and unfolds three buttons into the anchor "or9"; quest variable 0 unlocks them.
+class UIShrinkGroupTest : public UIControlsTest {
+protected:
+    void SetUp() override {
+        UIControlsTest::SetUp();
+        datapack::QuestVarFile vars;
+        vars.scopes = {0, 0};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(datapack::writeQuestVars(vars, bytes, error)) << error;
+        qk::InputStream stream(bytes.data(), bytes.size());
+        ASSERT_TRUE(qk::EditorDataManager::getInstance()->initSystemVariatesAndQuestVarWithStream(stream));
+        fixture.form("f");
+        control("or1", "", eng::Rect(0, 0, 720, 1280), 0);
+        control("or2", "or1", eng::Rect(0, 0, 200, 100), 5, {num(0), num(-1), num(-1), num(1), num(0)});
+        control("or3", "or1", eng::Rect(0, 200, 720, 400), 16,
+                {num(0), num(-1), text("or2"), text("bt1,0,2|bt2,3,1|bt7,0,0|bt3,x,1|bt3"), num(0), num(0.5),
+                 text("or9")},
+                false);
+        control("bt1", "or3", eng::Rect(100, 300, 100, 100), 0);
+        control("bt2", "or3", eng::Rect(500, 300, 100, 100), 0);
+        control("bt3", "or3", eng::Rect(300, 500, 100, 100), 0);
+        control("or9", "or3", eng::Rect(300, 200, 100, 100), 0);
+        form = open("f");
+        group = form->getChildByName<qk::UIBase>("or1")->getChildByName<qk::UIShrinkGroup>("or3");
+        ASSERT_NE(group, nullptr);
+        frames(1);
+        ASSERT_TRUE(group->isSetUp());
+    }
+    void TearDown() override {
+        UIControlsTest::TearDown();
+        qk::EditorDataManager::destroyInstance();
+    }
+    qk::UIBase* button(const char* name) { return group->getChildByName<qk::UIBase>(name); }
+    std::vector<bool> shown() {
+        std::vector<bool> out;
+        for (const char* n : {"bt1", "bt2", "bt3"}) out.push_back(button(n)->isVisible());
+        return out;
+    }
+    const eng::Vec2 checkBox{100, 1230};
+    UIBase* form = nullptr;
+    qk::UIShrinkGroup* group = nullptr;
+};
+
+TEST_F(UIShrinkGroupTest, UnfoldsOnlyUnlockedButtonsAndShowsNewlyUnlockedOnes) {
+    ASSERT_EQ(group->getButtons().size(), 2u) << "unknown names and malformed triples are dropped";
+    EXPECT_EQ(group->getButtons()[0].control.get(), button("bt2")) << "sorted by order";
+    const eng::Vec2 home1 = group->getButtons()[1].position;
+    const eng::Vec2 home2 = group->getButtons()[0].position;
+    EXPECT_EQ(group->getFoldPoint(), button("or9")->getPosition());
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true})) << "folded at start; bt3 is not in the group";
+
+    tap(checkBox);
+    frames(1);
+    ASSERT_TRUE(group->isUnfolded());
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, true})) << "bt2 needs value 3";
+    EXPECT_NE(button("bt1")->getPosition(), home1) << "on its way out of the anchor";
+    EXPECT_FALSE(form->getChildByName<qk::UIBase>("or1")->getChildByName<qk::UIBase>("or2")->getEnableUserTouch());
+    frames(40);
+    EXPECT_EQ(button("bt1")->getPosition(), home1);
+    EXPECT_TRUE(form->getChildByName<qk::UIBase>("or1")->getChildByName<qk::UIBase>("or2")->getEnableUserTouch());
+
+    qk::EditorDataManager::getInstance()->setSystemVariateValue(0, 3);
+    frames(1);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
+    EXPECT_NE(button("bt2")->getPosition(), home2) << "comes out of the anchor";
+    frames(40);
+    EXPECT_EQ(button("bt2")->getPosition(), home2);
+
+    tap(checkBox);
+    frames(40);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(button("bt1")->getPosition(), group->getFoldPoint());
+
+    group->removeSpecifyChildByName("bt2");
+    frames(1);
+    ASSERT_EQ(group->getButtons().size(), 1u);
+    tap(checkBox);
+    frames(40);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, true})) << "a removed button stays where it is";
+}
+
+TEST_F(UIControlsTest, ScrollViewStacksItsItemsAlongItsDirection) {
+    using Direction = qk::UIScrollView::Direction;
+    auto item = [](float w, float h, eng::Vec2 anchor) {
+        eng::Node* n = eng::Node::create();
+        n->setContentSize(eng::Size(w, h));
+        n->setAnchorPoint(anchor);
+        return n;
+    };
+    const struct {
+        Direction direction;
+        eng::Size inner;
+        std::vector<eng::Vec2> positions;
+    } cases[] = {
+        {Direction::Vertical, {300, 350}, {{0, 250}, {0, 50}, {25, 25}}},
+        {Direction::Horizontal, {350, 200}, {{0, 100}, {100, 0}, {325, 175}}},
+    };
+    for (const auto& c : cases) {
+        eng::RefPtr<qk::UIScrollView> view(qk::UIScrollView::create(eng::Size(300, 200), c.direction));
+        ASSERT_NE(view.get(), nullptr);
+        view->addItem(item(100, 100, {0, 0}));
+        view->addItem(item(200, 200, {0, 0}));
+        view->addItem(item(50, 50, {0.5f, 0.5f}));
+        view->doLayout();
+        EXPECT_EQ(view->getInnerContainerSize(), c.inner);
+        const auto& children = view->getScrollView()->getInnerContainer()->getChildren();
+        ASSERT_EQ(children.size(), c.positions.size());
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            EXPECT_EQ(children[i]->getPosition(), c.positions[i]) << static_cast<int>(c.direction) << " item " << i;
+        }
+        const eng::Vec2 start = c.direction == Direction::Vertical ? eng::Vec2(0, -150) : eng::Vec2(0, 0);
+        EXPECT_EQ(view->getInnerContainerPosition(), start) << "shows the start";
+    }
+    eng::RefPtr<qk::UIScrollView> small(qk::UIScrollView::create(eng::Size(300, 200), Direction::Vertical));
+    small->addItem(item(100, 40, {0, 0}));
+    small->doLayout();
+    EXPECT_EQ(small->getInnerContainerSize(), eng::Size(300, 200)) << "never below the view";
+    EXPECT_EQ(small->getScrollView()->getInnerContainer()->getChildren()[0]->getPosition(), eng::Vec2(0, 160));
 }
 
 } // namespace
