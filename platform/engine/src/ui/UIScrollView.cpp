@@ -314,6 +314,9 @@ void ScrollView::handleMoveLogic(Touch* touch) {
     if (_bounceEnabled) {
         lo = lo - Vec2(_contentSize.width * kBounceFraction, _contentSize.height * kBounceFraction);
         hi = Vec2(_contentSize.width * kBounceFraction, _contentSize.height * kBounceFraction);
+    } else if (_maxOutOfBoundary > 0) {
+        lo = lo - Vec2(_maxOutOfBoundary, _maxOutOfBoundary);
+        hi = Vec2(_maxOutOfBoundary, _maxOutOfBoundary);
     }
     Vec2 next = getInnerContainerPosition() + delta;
     // Only the axes that move are bounded; the other keeps whatever a setter left.
@@ -338,6 +341,10 @@ void ScrollView::handleReleaseLogic(Touch* touch) {
         if (pos.y > 0) dispatchScrollEvent(EventType::BounceBottom);
         if (pos.x > 0) dispatchScrollEvent(EventType::BounceLeft);
         if (pos.x < lo.x) dispatchScrollEvent(EventType::BounceRight);
+        startAutoScroll(inside, kBounceBackDuration, true);
+        return;
+    }
+    if (_maxOutOfBoundary > 0 && !(inside == pos)) {
         startAutoScroll(inside, kBounceBackDuration, true);
         return;
     }

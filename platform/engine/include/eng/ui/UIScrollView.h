@@ -92,6 +92,10 @@ public:
     bool isScrollBarEnabled() const { return _scrollBarEnabled; }
     void setScrollBarPositionFromCorner(const Vec2& position) { _scrollBarPositionFromCorner = position; }
     const Vec2& getScrollBarPositionFromCorner() const { return _scrollBarPositionFromCorner; }
+    // With bounce off, how far a drag may pull the content past either end (0: not at all); the
+    // release brings it back inside.
+    void setMaxOutOfBoundaryLength(float length) { _maxOutOfBoundary = length > 0 ? length : 0; }
+    float getMaxOutOfBoundaryLength() const { return _maxOutOfBoundary; }
     void setAutoScrollTimeFunction(TimeFunction fn) { _timeFunction = std::move(fn); }
     // Replaces the previous callback.
     void addEventListener(EventCallback callback) { _eventCallback = std::move(callback); }
@@ -143,6 +147,7 @@ protected:
     Node* _touchNode = nullptr; // carries the listener, in front of the inner container
     Direction _direction = Direction::Vertical;
     bool _bounceEnabled = false;
+    float _maxOutOfBoundary = 0;
     bool _inertiaEnabled = true;
     bool _scrollBarEnabled = true;
     Vec2 _scrollBarPositionFromCorner = Vec2(20, 20);
