@@ -25,6 +25,7 @@
 #include "veskCore/component/ui/controls/UIParticleBox.h"
 #include "veskCore/component/ui/controls/UISkillButton.h"
 #include "veskCore/component/ui/controls/UIVideoPlayBox.h"
+#include "veskCore/component/ui/lists/CustomListView.h"
 #include "veskCore/component/ui/lists/UIScrollView.h"
 #include "veskCore/component/ui/lists/UIShrinkGroup.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
@@ -1039,6 +1040,177 @@ TEST_F(UIControlsTest, ScrollViewStacksItsItemsAlongItsDirection) {
     small->doLayout();
     EXPECT_EQ(small->getInnerContainerSize(), eng::Size(300, 200)) << "never below the view";
     EXPECT_EQ(small->getScrollView()->getInnerContainer()->getChildren()[0]->getPosition(), eng::Vec2(0, 160));
+}
+
+} // namespace
+
+namespace {
+
+// Three tabs over 1000 points with pages p1 to p3, labels on the selected tab only and an indicator.
+class UITabBarPagesTest : public UIControlsTest {
+protected:
+    void SetUp() override {
+        UIControlsTest::SetUp();
+        files->addFile("/assets/ind.png", testsupport::pngBytes(testsupport::Pixels::solid(40, 8, 255, 255, 255)));
+        auto& kinds = fixture.controls.types[23].kinds;
+        kinds.insert(kinds.end(), {5, 5, 1, 3});
+        fixture.form("f");
+        std::vector<datapack::UiControlValue> values(33, num(0));
+        values[0] = values[1] = values[26] = values[13] = values[20] = values[32] = num(-1);
+        values[2] = num(3);
+        values[3] = values[4] = values[27] = text("");
+        values[6] = num(40);
+        values[7] = text("0|1|2|3|4|5|6|7|8");
+        values[11] = num(10);
+        values[14] = text("A|B|C");
+        values[15] = text("lab|lb1");
+        values[17] = num(-20);
+        values[18] = num(2);
+        values[21] = text("p1|p2|p3");
+        values[24] = num(1);
+        values[28] = text("empty");
+        values[30] = num(-5);
+        values[31] = text("ind.png");
+        control("or1", "", eng::Rect(0, 1000, 1000, 80), 23, values, false);
+        fixture.form("lab");
+        control("lb1", "", eng::Rect(0, 0, 100, 30), 2, {text("x"), text(""), num(20), num(0)});
+        for (const char* page : {"p1", "p2", "p3"}) {
+            fixture.form(page);
+            control("or1", "", eng::Rect(0, 0, 720, 400), 0);
+        }
+        bar = open("f")->getChildByName<qk::UIDynamicCheckBoxGroup>("or1");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->getPageList(), nullptr);
+        frames(20);
+    }
+    std::vector<int> items() const {
+        std::vector<int> out;
+        for (int t = 0; t < bar->getTabCount(); ++t) out.push_back(bar->getListItemOfTab(t));
+        return out;
+    }
+    int centredItem() const {
+        return static_cast<int>(bar->getPageList()->getIndex(bar->getPageList()->getCenterItemInCurrentView()));
+    }
+    std::vector<bool> labels() const {
+        std::vector<bool> out;
+        for (int t = 0; t < bar->getTabCount(); ++t) out.push_back(bar->getTab(t)->label->isVisible());
+        return out;
+    }
+    const float y = 1280 - 1040;
+    qk::UIDynamicCheckBoxGroup* bar = nullptr;
+};
+
+TEST_F(UITabBarPagesTest, TapsAndSwipesKeepTabAndPageTogether) {
+    EXPECT_EQ(items(), (std::vector<int>{0, 1, 2}));
+    ASSERT_NE(bar->getPage(1), nullptr);
+    EXPECT_EQ(bar->getPage(1)->getTag(), qk::UIDynamicCheckBoxGroup::kPageTag);
+    EXPECT_EQ(centredItem(), 0);
+    ASSERT_NE(bar->getTab(0)->label, nullptr);
+    EXPECT_EQ(bar->getTab(1)->label->getString(), "B");
+    EXPECT_EQ(labels(), (std::vector<bool>{true, false, false}));
+
+    tap(eng::Vec2(850, y));
+    frames(20);
+    EXPECT_EQ(bar->getCurLayerIndex(), 2);
+    EXPECT_EQ(centredItem(), 2) << "the list scrolled to the tapped tab's page";
+    EXPECT_EQ(labels(), (std::vector<bool>{false, false, true}));
+
+    // Drag the pages right by more than half a page, then hold still before letting go.
+    touch(eng::TouchPhase::Began, eng::Vec2(50, 100));
+    for (int x = 150; x <= 650; x += 100) {
+        touch(eng::TouchPhase::Moved, eng::Vec2(static_cast<float>(x), 100));
+        frames(2);
+    }
+    frames(10);
+    touch(eng::TouchPhase::Ended, eng::Vec2(650, 100));
+    frames(30);
+    EXPECT_EQ(centredItem(), 1);
+    EXPECT_EQ(bar->getCurLayerIndex(), 1) << "the swipe selected the page's tab";
+    EXPECT_EQ(qk::CustomListView::getScrollingListView(), nullptr) << "released when the touch ended";
+}
+
+TEST_F(UIControlsTest, OnlyOneCustomListViewScrollsAtATime) {
+    auto list = [this]() {
+        qk::CustomListView* v = qk::CustomListView::create();
+        v->setDirection(eng::ui::ScrollView::Direction::Horizontal);
+        v->setContentSize(eng::Size(400, 200));
+        for (int i = 0; i < 3; ++i) {
+            eng::ui::Layout* item = eng::ui::Layout::create();
+            item->setContentSize(eng::Size(400, 200));
+            v->pushBackCustomItem(item);
+        }
+        scene->addChild(v);
+        return v;
+    };
+    qk::CustomListView* a = list();
+    qk::CustomListView* b = list();
+    for (eng::TouchPhase end : {eng::TouchPhase::Ended, eng::TouchPhase::Cancelled}) {
+        a->jumpToLeft();
+        b->jumpToLeft();
+        touch(eng::TouchPhase::Began, eng::Vec2(300, 100));
+        touch(eng::TouchPhase::Moved, eng::Vec2(200, 100));
+        touch(eng::TouchPhase::Moved, eng::Vec2(100, 100));
+        qk::CustomListView* moving = qk::CustomListView::getScrollingListView();
+        ASSERT_TRUE(moving == a || moving == b);
+        qk::CustomListView* still = moving == a ? b : a;
+        EXPECT_LT(moving->getInnerContainerPosition().x, 0);
+        EXPECT_EQ(still->getInnerContainerPosition().x, 0) << "the other list ignores the moves";
+        touch(end, eng::Vec2(100, 100));
+        EXPECT_EQ(qk::CustomListView::getScrollingListView(), nullptr);
+    }
+    touch(eng::TouchPhase::Began, eng::Vec2(300, 100));
+    touch(eng::TouchPhase::Moved, eng::Vec2(100, 100));
+    ASSERT_NE(qk::CustomListView::getScrollingListView(), nullptr);
+    qk::CustomListView::getScrollingListView()->removeFromParent();
+    EXPECT_EQ(qk::CustomListView::getScrollingListView(), nullptr) << "released on exit";
+    touch(eng::TouchPhase::Ended, eng::Vec2(100, 100));
+}
+
+TEST_F(UITabBarPagesTest, ALockedTabLeavesTheListAndComesBackInItsPlace) {
+    bar->setControlUnOpen(1);
+    EXPECT_EQ(items(), (std::vector<int>{0, -1, 1}));
+    EXPECT_EQ(bar->getTabOfListItem(1), 2) << "a swipe from page 0 goes to tab 2";
+    bar->setControlUnOpen(0);
+    EXPECT_EQ(items(), (std::vector<int>{-1, -1, 0}));
+    bar->removeControlUnOpen(1);
+    EXPECT_EQ(items(), (std::vector<int>{-1, 0, 1}));
+    bar->removeControlUnOpen(0);
+    EXPECT_EQ(items(), (std::vector<int>{0, 1, 2}));
+    bar->removeControlUnOpen(0);
+    EXPECT_EQ(bar->getPageList()->getItemCount(), 3u) << "an open tab is not added twice";
+}
+
+TEST_F(UITabBarPagesTest, AnimationsBadgesAndIndicatorFollowTheSelection) {
+    // Actions by tab and state: normal 3i, selected 3i+1, locked 3i+2.
+    auto actions = [this]() {
+        std::vector<int> out;
+        for (int t = 0; t < 3; ++t) out.push_back(bar->getTab(t)->animationAction);
+        return out;
+    };
+    EXPECT_EQ(actions(), (std::vector<int>{1, 3, 6}));
+    EXPECT_EQ(bar->getTab(0)->animationOffset, eng::Vec2(0, 10));
+    ASSERT_NE(bar->getIndicator(), nullptr);
+    EXPECT_FLOAT_EQ(bar->getIndicator()->getScaleX(), 10) << "the selected width of 400 over 40";
+    EXPECT_FLOAT_EQ(bar->getIndicator()->getPositionX(), 200);
+
+    eng::RefPtr<UIBase> badge(UIBase::create());
+    bar->setNodeTipIcon(badge.get(), 1, 5, qk::UIDynamicCheckBoxGroup::TipTopRight);
+    EXPECT_EQ(bar->getTipIcon(1, qk::UIDynamicCheckBoxGroup::TipTopRight), badge.get());
+    EXPECT_EQ(bar->getTipIcon(1, qk::UIDynamicCheckBoxGroup::TipTopLeft), nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    bar->showNodeTipIcon(1, qk::UIDynamicCheckBoxGroup::TipTopRight, true);
+    EXPECT_TRUE(badge->isVisible());
+    bar->setNodeTipIconPosOffset(1, qk::UIDynamicCheckBoxGroup::TipTopRight, eng::Vec2(-4, -4));
+    EXPECT_EQ(badge->getPosition(), eng::Vec2(146, 36)) << "the normal tab is 300 wide";
+
+    bar->setControlUnOpen(2);
+    bar->setCurrentLayerByIndex(1, false);
+    frames(20);
+    EXPECT_EQ(actions(), (std::vector<int>{0, 4, 8}));
+    EXPECT_EQ(bar->getTab(2)->animationOffset, eng::Vec2(0, -5));
+    EXPECT_EQ(badge->getPosition(), eng::Vec2(196, 36)) << "the selected tab is 400 wide";
+    EXPECT_FLOAT_EQ(bar->getTipNode(1)->getPositionX(), 500);
+    EXPECT_FLOAT_EQ(bar->getIndicator()->getPositionX(), 500);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "eng/Touch.h"
 #include "eng/Director.h"
 #include "eng/RenderView.h"
+#include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/MultiLanguageManager.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
@@ -205,8 +206,8 @@ void UIDynamicCheckBoxGroup::initScrollBase() {
         _list = CustomListView::create();
         if (!_list) return;
         eng::RenderView* view = eng::Director::instance()->getRenderView();
-        const eng::Size resolution = view ? view->getDesignResolution() : eng::Size();
-        const eng::Size design = view ? view->getRequestedDesignResolution() : resolution;
+        const eng::Size design = GlobleConfig::getInstance()->getDesignSize();
+        const eng::Size resolution = view ? view->getDesignResolution() : design;
         _list->setDirection(eng::ui::ScrollView::Direction::Horizontal);
         _list->setClippingEnabled(false);
         _list->setScrollBarEnabled(false);
@@ -254,8 +255,7 @@ eng::ui::Widget* UIDynamicCheckBoxGroup::newPageHolder(int tab) {
     const eng::Size size(designItemWidth, _list->getContentSize().height);
     holder->setContentSize(size);
     holder->setTag(tab);
-    eng::RenderView* view = eng::Director::instance()->getRenderView();
-    if (view) page->setContentSize(view->getRequestedDesignResolution());
+    page->setContentSize(GlobleConfig::getInstance()->getDesignSize());
     page->setTag(kPageTag);
     page->removeFromParent();
     const eng::Vec2 centre(size.width / 2, size.height / 2);
