@@ -7,6 +7,7 @@
 #include "eng/ui/Layout.h"
 #include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/lists/CustomListView.h"
 
 namespace qk {
 namespace {
@@ -43,7 +44,7 @@ UIListView::~UIListView() {
 
 bool UIListView::init() {
     if (_fromLayout ? !UIBase::initWith(_form, _element, _data) : !UIBase::init()) return false;
-    _listView = eng::ui::ListView::create();
+    _listView = CustomListView::create();
     _listView->setClippingEnabled(true);
     _listView->setMagneticAllowedOutOfBoundary(false);
     _listView->setCascadeColorEnabled(true);
