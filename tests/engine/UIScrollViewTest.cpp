@@ -237,6 +237,21 @@ TEST_F(UIScrollViewTest, BounceGoesAFifthOfTheViewBeyondAndReturnsInPointThreeSe
     EXPECT_EQ(log.back(), "AutoscrollEnded");
 }
 
+TEST_F(UIScrollViewTest, AMaximumOutOfBoundaryLetsADragPastTheEndAndTheReleaseReturns) {
+    sv->setMaxOutOfBoundaryLength(30);
+    sv->jumpToBottom();
+    touch(TouchPhase::Began, {50, 50});
+    touch(TouchPhase::Moved, {50, 60});
+    touch(TouchPhase::Moved, {50, 200});
+    EXPECT_EQ(pos(), Vec2(0, 30)) << "the set length, not a fifth of the view";
+    log.clear();
+    touch(TouchPhase::Ended, {50, 200});
+    EXPECT_EQ(std::count(log.begin(), log.end(), "BounceBottom"), 0) << "bounce is off";
+    frames(18);
+    EXPECT_EQ(pos(), Vec2(0, 0));
+    EXPECT_EQ(log.back(), "AutoscrollEnded");
+}
+
 TEST_F(UIScrollViewTest, InertiaUsesTheLastTenthOfASecond) {
     struct Case {
         const char* name;
