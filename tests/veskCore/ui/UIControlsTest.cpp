@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "eng/ActionInterval.h"
 #include "eng/AudioEngine.h"
 #include "eng/FileUtils.h"
 #include "eng/PropertyList.h"
@@ -1167,6 +1168,9 @@ TEST_F(UIControlsTest, OnlyOneCustomListViewScrollsAtATime) {
 }
 
 TEST_F(UITabBarPagesTest, ALockedTabLeavesTheListAndComesBackInItsPlace) {
+    eng::Action* wait = eng::DelayTime::create(100);
+    wait->setTag(77);
+    bar->getPage(1)->runAction(wait);
     bar->setControlUnOpen(1);
     EXPECT_EQ(items(), (std::vector<int>{0, -1, 1}));
     EXPECT_EQ(bar->getTabOfListItem(1), 2) << "a swipe from page 0 goes to tab 2";
@@ -1174,6 +1178,8 @@ TEST_F(UITabBarPagesTest, ALockedTabLeavesTheListAndComesBackInItsPlace) {
     EXPECT_EQ(items(), (std::vector<int>{-1, -1, 0}));
     bar->removeControlUnOpen(1);
     EXPECT_EQ(items(), (std::vector<int>{-1, 0, 1}));
+    frames(1);
+    EXPECT_NE(bar->getPage(1)->getActionByTag(77), nullptr) << "the page came back alive";
     bar->removeControlUnOpen(0);
     EXPECT_EQ(items(), (std::vector<int>{0, 1, 2}));
     bar->removeControlUnOpen(0);

@@ -257,12 +257,18 @@ eng::ui::Widget* UIDynamicCheckBoxGroup::newPageHolder(int tab) {
     holder->setTag(tab);
     page->setContentSize(GlobleConfig::getInstance()->getDesignSize());
     page->setTag(kPageTag);
-    page->removeFromParent();
+    detachPage(tab);
     const eng::Vec2 centre(size.width / 2, size.height / 2);
     page->setPosition(centre);
     page->setBasePosition(centre);
     holder->addChild(page);
     return holder;
+}
+
+void UIDynamicCheckBoxGroup::detachPage(int tab) {
+    // Without clean-up: the page keeps its actions and schedules for its next holder.
+    UIBase* page = getPage(tab);
+    if (page && page->getParent()) page->getParent()->removeChild(page, false);
 }
 
 UIBase* UIDynamicCheckBoxGroup::getPage(int tab) const {
@@ -331,6 +337,7 @@ void UIDynamicCheckBoxGroup::setControlUnOpen(int tab) {
     _dirty = true;
     const int item = getListItemOfTab(tab);
     if (item < 0) return;
+    detachPage(tab);
     _list->removeItem(item);
     refreshFormLvMapInfo();
 }

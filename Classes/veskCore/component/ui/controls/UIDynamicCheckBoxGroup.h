@@ -117,6 +117,7 @@ private:
     void initAnimations(const UISourceControlData& data);
     void initScrollBase();
     eng::ui::Widget* newPageHolder(int tab);
+    void detachPage(int tab);
     void relayout();
     void refit();
     void placeBadges(int tab);
