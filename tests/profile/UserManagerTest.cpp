@@ -152,9 +152,9 @@ TEST_F(ProfileTest, StoredTimedBoostersKeepOnlyRowsOfSixNumbers) {
     start();
     const auto& props = TimeLimitPropSystem::getInstance()->props();
     ASSERT_EQ(props.size(), 2u);
-    EXPECT_EQ(props[0].propType, 3) << "sorted by booster type";
-    EXPECT_EQ(props[1].propType, 4);
-    EXPECT_EQ(props[1].duration, 7200);
+    EXPECT_EQ(props[0]->propType, 3) << "sorted by booster type";
+    EXPECT_EQ(props[1]->propType, 4);
+    EXPECT_EQ(props[1]->duration, 7200);
 }
 
 TEST_F(ProfileTest, TutorialsAreAddedOnceAndStored) {

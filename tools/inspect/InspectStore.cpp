@@ -2,6 +2,7 @@
 // the manual clock and prints what each changes, then every key.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ using Entries = std::map<std::string, eng::UserStore::RawEntry>;
 struct Op {
     std::string text;
     std::function<bool()> run;
+    std::function<void(std::ostream&)> report = nullptr;
 };
 
 const char* typeName(int type) {
@@ -90,6 +92,21 @@ bool parseOps(const std::vector<std::string>& args, std::vector<Op>& ops, std::o
         } else if (name == "item" && number(a) && number(b)) {
             ops.push_back({name + " " + std::to_string(a) + " " + std::to_string(b),
                            [a, b] { return UserManager::getInstance()->addItem(a, b); }});
+        } else if (name == "use" && number(a)) {
+            ops.push_back({name + " " + std::to_string(a), [a] {
+                               TimeLimitPropSystem* timed = TimeLimitPropSystem::getInstance();
+                               const int before = timed->getPropCountWithType(a);
+                               timed->useProp(a);
+                               return timed->getPropCountWithType(a) < before;
+                           }});
+        } else if (name == "count" && number(a)) {
+            auto counted = std::make_shared<int>(0);
+            ops.push_back({name + " " + std::to_string(a),
+                           [a, counted] {
+                               *counted = TimeLimitPropSystem::getInstance()->getPropCountWithType(a);
+                               return true;
+                           },
+                           [counted](std::ostream& out) { out << "  timed records: " << *counted << "\n"; }});
         } else if (name == "advance" && number(a) && a >= 0 && a <= kMaxAdvanceSeconds) {
             ops.push_back({name + " " + std::to_string(a), [a] { return advance(a); }});
         } else {
@@ -127,6 +144,7 @@ int runStore(Context& context) {
     for (const Op& op : ops) {
         const bool done = op.run();
         context.out << "> " << op.text << (done ? "" : " (refused)") << " at " << qk::Tools::currentTime() << "\n";
+        if (op.report) op.report(context.out);
         Entries after = store->rawEntriesForTests();
         printChanges(context.out, before, after);
         before = std::move(after);
@@ -143,7 +161,7 @@ int runStore(Context& context) {
 const bool kRegistered = registerCommand(
     {"store",
      "STORE OPS...: applies operations to a store file on the manual clock (new-player, gold N, spend-gold N, "
-     "spend-life, item ID COUNT, advance SECONDS, daily-reset) and prints the keys each changes, then every key",
+     "spend-life, item ID COUNT, advance SECONDS, daily-reset, use TYPE and count TYPE of the timed boosters) and prints the keys each changes, then every key",
      runStore});
 
 } // namespace
