@@ -5,6 +5,7 @@
 #include "game/uiform/UIFormFbLogin.h"
 #include "game/uiform/UIFormGame.h"
 #include "game/uiform/UIFormNetLoading.h"
+#include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "veskCore/component/ui/UIManager.h"
 
@@ -18,6 +19,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormConflict>(UIFormConflict::kFormName);
     manager->registUIFormCreate<UIFormNetLoading>(UIFormNetLoading::kFormName);
     manager->registUIFormCreate<UIFormShowAward>(UIFormShowAward::kFormName);
+    manager->registUIFormCreate<UIFormPropShop>(UIFormPropShop::kFormName);
 }
 
 void RuntimeConfigManager::registerCustomizeUI() {}

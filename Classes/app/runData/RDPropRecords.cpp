@@ -15,14 +15,14 @@ Prop readCommon(int t, int r) {
     prop.name = RDReader::getText(t, r, 0);
     prop.id = RDReader::getInt(t, r, 1);
     prop.icon = RDReader::getAnim(t, r, 2);
-    prop.anim3 = RDReader::getAnim(t, r, 3);
+    prop.levelIcon = RDReader::getAnim(t, r, 3);
     prop.text4 = RDReader::getText(t, r, 4);
     prop.anim5 = RDReader::getAnim(t, r, 5);
     prop.modes = RDReader::getText(t, r, 6);
     prop.unlockLevel = RDReader::getInt(t, r, 7);
     prop.anim8 = RDReader::getAnim(t, r, 8);
-    prop.int9 = RDReader::getInt(t, r, 9);
-    prop.int10 = RDReader::getInt(t, r, 10);
+    prop.itemType = RDReader::getInt(t, r, 9);
+    prop.priceOne = RDReader::getInt(t, r, 10);
     return prop;
 }
 } // namespace
@@ -35,7 +35,7 @@ bool RDPropData::init() {
         Prop prop = readCommon(t, r);
         prop.text11 = RDReader::getText(t, r, 11);
         prop.detailIcon = RDReader::getAnim(t, r, 12);
-        prop.int13 = RDReader::getInt(t, r, 13);
+        prop.priceThree = RDReader::getInt(t, r, 13);
         prop.int14 = RDReader::getInt(t, r, 14);
         prop.anim15 = RDReader::getAnim(t, r, 15);
         _props.push_back(std::move(prop));

@@ -13,20 +13,20 @@ namespace vesk {
 // pre-level boosters (table 5) fill columns 0 to 10 and anim11.
 struct Prop {
     std::string name;
-    int id = 0;
-    qk::AnimationID icon;
-    qk::AnimationID anim3;
+    int id = 0;                // GamePropsType
+    qk::AnimationID icon;      // the button's icon
+    qk::AnimationID levelIcon; // the button's level icon
     std::string text4;
     qk::AnimationID anim5;
     std::string modes;    // in-level: the game mode names, separated by ";"
     int unlockLevel = 0;  // the button stays locked below this top level
     qk::AnimationID anim8;
-    int int9 = 0;
-    int int10 = 0;
+    int itemType = 0; // the player's booster item counted in the profile
+    int priceOne = 0; // gold for one
     std::string text11;
     qk::AnimationID anim11;
     qk::AnimationID detailIcon;
-    int int13 = 0;
+    int priceThree = 0; // gold for three
     int int14 = 0;
     qk::AnimationID anim15;
 };
