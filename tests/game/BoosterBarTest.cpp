@@ -7,15 +7,9 @@
 #include "game/uiform/widgets/PrevPropItemPanel.h"
 #include "game/uiform/widgets/PropItemPanel.h"
 #include "support/FormFixture.h"
-#include "veskCore/component/ui/controls/UILabel.h"
 
 namespace gametest {
 namespace {
-
-std::string text(qk::UIBase* label) {
-    auto* l = dynamic_cast<qk::UILabelBase*>(label);
-    return l ? l->getString() : "-";
-}
 
 class BoosterBarTest : public WidgetTest {
 protected:

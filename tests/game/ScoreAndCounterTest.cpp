@@ -2,17 +2,11 @@
 
 #include "game/uiform/widgets/MoveOrTimeCounter.h"
 #include "game/uiform/widgets/NewScoreProgress.h"
-#include "veskCore/component/ui/controls/UILabel.h"
 
 namespace gametest {
 namespace {
 
 using ScoreBarTest = WidgetTest;
-
-std::string text(qk::UIBase* label) {
-    auto* l = dynamic_cast<qk::UILabelBase*>(label);
-    return l ? l->getString() : "-";
-}
 
 NewScoreProgress* bar(eng::Node* parent, int one, int two, int three) {
     NewScoreProgress* p = NewScoreProgress::create(one, two, three);
@@ -45,6 +39,7 @@ TEST_F(ScoreBarTest, GrowsTenPointsAFrameAndLightsEachPassedStarOnce) {
     // A lower score: the label at once, the bar keeps its length.
     const float percent = p->getPercent();
     p->setScore(1200);
+    EXPECT_EQ(text(p->getScoreLabel()), "1200");
     frames(2);
     EXPECT_FLOAT_EQ(p->getPercent(), percent);
     EXPECT_FALSE(p->isGrowing());

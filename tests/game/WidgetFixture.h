@@ -17,6 +17,7 @@
 #include "veskCore/component/editorData/SceneCommonDataManager.h"
 #include "veskCore/component/particle/ExtendParticleDataManager.h"
 #include "veskCore/component/ui/action/VelaActionCreater.h"
+#include "veskCore/component/ui/controls/UILabel.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
 
 namespace gametest {
@@ -71,6 +72,11 @@ protected:
         return n;
     }
     static bool shown(const eng::Node* node) { return node && node->isVisible(); }
+    // A label's text; "-" for no label.
+    static std::string text(qk::UIBase* label) {
+        auto* l = dynamic_cast<qk::UILabelBase*>(label);
+        return l ? l->getString() : "-";
+    }
 
     UserManager* user = nullptr;
 };

@@ -36,6 +36,7 @@ public:
     // 1, 2, 3 unlit; 11, 22, 33 lit.
     int getStarTag(int k) const;
     eng::Node* getStar(int k) const;
+    qk::UIBase* getScoreLabel() const { return _label; }
 
 private:
     int _scores[3] = {0, 0, 0};
