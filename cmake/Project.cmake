@@ -1,6 +1,9 @@
 # Flags shared by every target of the project, and helpers to declare them.
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra)
+if(GAME_DEVELOPER_TOOLS)
+  target_compile_definitions(project_options INTERFACE GAME_DEVELOPER_TOOLS)
+endif()
 if(GAME_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()

@@ -2,22 +2,27 @@
 
 #include <memory>
 
+#include "app/CommonTools.h"
+#include "app/StartupConfig.h"
+#include "app/runData/RDGameRecords.h"
+#include "app/runData/RunDataManager.h"
+#include "app/scenes/GameScenes.h"
+#include "app/scenes/PreloadScene.h"
 #include "eng/AppEntry.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/RenderView.h"
-#include "eng/Scene.h"
-#include "board/model/LevelManager.h"
 #include "profile/ActConfig.h"
-#include "profile/DcUtil.h"
-#include "profile/ExtraSystem.h"
-#include "profile/ServerFunction.h"
+#include "profile/GameData.h"
+#include "profile/UserEnergyRecoverManager.h"
 #include "profile/UserManager.h"
-#include "profile/ads/ADsLogic.h"
 #include "profile/ads/VideoManager.h"
-#include "profile/net/DownloadLogic.h"
-#include "profile/net/SDKConfig.h"
-#include "profile/pay/PaymentLogic.h"
+#include "veskCore/component/GlobleConfig.h"
+#include "veskCore/component/SoundManager.h"
+#include "veskCore/component/Tools.h"
+#include "veskCore/component/ui/UIManager.h"
+
+bool AppDelegate::EveryManagerIsInited = false;
 
 namespace {
 std::unique_ptr<AppDelegate>& storedDelegate() {
@@ -35,39 +40,61 @@ extern "C" void eng_app_init(void* javaEnv) {
 
 AppDelegate* AppDelegate::current() { return storedDelegate().get(); }
 
-void AppDelegate::configureSurface() {}
-
-namespace {
-// What the preload's steps 0 and 10 will start of the services, until the
-// preload itself lands.
-void startServices() {
-    SDKConfig::initSDKConfig();
-    LevelManager::getInstance()->initialize();
-    UserManager::getInstance()->load();
-    PaymentLogic::init();
-    ExtraSystem::getInstance()->loadAllExtaData();
-    ADsLogic::init();
-    VideoManager::getInstance()->load();
-    DownloadLogic::init();
-    if (!SDKConfig::serverUrl.empty()) ActConfig::getInstance()->resquestActConfig("streak");
-    qk::ServerFunction::getInstance()->getCountryCode();
-    DcUtil::trackUserInfo();
+void AppDelegate::configureSurface() {
+    eng::SurfaceAttributes attributes;
+    attributes.red = attributes.green = attributes.blue = attributes.alpha = 8;
+    attributes.depth = 24;
+    attributes.stencil = 8;
+    attributes.multisampling = 0;
+    eng::RenderView::setSurfaceAttributes(attributes);
 }
-} // namespace
 
-// Until the game's own start-up lands, launch shows an empty scene.
 bool AppDelegate::onLaunch() {
+    StartupConfig* config = StartupConfig::getInstance();
+    config->initStartupConfig();
+    const eng::Size design = config->getDesignResolutionSize();
     eng::Director* director = eng::Director::instance();
-    if (!director->getRenderView()) director->setRenderView(eng::RenderView::create("game"));
-    director->getRenderView()->setDesignResolution(720, 1280, eng::FitPolicy::FixedWidth);
+    if (!director->getRenderView()) director->setRenderView(eng::RenderView::create("5813_Quarv_Melko"));
+    config->init();
+    const int type = config->getResolutionType();
+    const bool fitted = type >= StartupConfig::kTall && type <= StartupConfig::kWide;
+    director->getRenderView()->setDesignResolution(design.width, design.height,
+                                                   fitted ? StartupConfig::fitPolicyOf(type) : eng::FitPolicy::None);
     director->setFrameInterval(1.0 / 60.0);
-    eng::Scene* scene = eng::Scene::create();
-    scene->setName("EmptyScene");
-    director->runFirstScene(scene);
-    startServices();
+    qk::GlobleConfig* global = qk::GlobleConfig::getInstance();
+    global->setDesignResolutionSize(design);
+    global->setStartUp(true);
+    if (vesk::PreloadScene* preload = vesk::PreloadScene::create()) director->runFirstScene(preload);
     return true;
 }
 
-void AppDelegate::onEnterBackground() { eng::Director::instance()->stopDrawing(); }
+void AppDelegate::onEnterBackground() {
+    if (EveryManagerIsInited) {
+        ActConfig::getInstance()->setBackgroundTime(qk::Tools::currentTime());
+        qk::UIManager* ui = qk::UIManager::getInstance();
+        if (ui->getFormByNameBase("battleui", 0) && !vesk::GameSceneBase::isTeachRunning()) {
+            GameData* data = GameData::getInstance();
+            const vesk::RDTeachData* teach = vesk::RunDataManager::getInstance()->getRunData<vesk::RDTeachData>();
+            const vesk::Teach* record = teach ? teach->getTeachData(data->curLevel) : nullptr;
+            // A level without a tutorial record counts as seen.
+            const bool seen = !record || UserManager::getInstance()->isTeached(record->teachId);
+            if (seen && !ui->isPopUpFormExit() && data->canPause) CommonTools::popUp<qk::UIBase>("pause");
+        }
+        // What runs in memory only: the lives period start and today's play time.
+        UserEnergyRecoverManager::getInstance()->saveTime();
+        GameData::getInstance()->savePlayTime();
+    }
+    VideoManager::getInstance()->leaveGame();
+    eng::Director::instance()->stopDrawing();
+    qk::SoundManager::getInstance()->pauseAll();
+}
 
-void AppDelegate::onEnterForeground() { eng::Director::instance()->startDrawing(); }
+void AppDelegate::onEnterForeground() {
+    if (EveryManagerIsInited) {
+        ActConfig::getInstance()->setBackgroundTime(0);
+        ActConfig::getInstance()->checkUseSaveConfigs();
+    }
+    eng::Director::instance()->startDrawing();
+    qk::SoundManager::getInstance()->resumeAll();
+    VideoManager::getInstance()->showVideoWithType(3);
+}

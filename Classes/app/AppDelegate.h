@@ -15,4 +15,8 @@ public:
     void configureSurface() override;
 
     static AppDelegate* current();
+
+    // Set once the cover has loaded: from then on background and front also
+    // touch the player services.
+    static bool EveryManagerIsInited;
 };

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/runData/Goods.h"
 
+#include "veskCore/component/ui/UIBase.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace eng {
+class EventDispatcher;
 class Node;
+class Scene;
 }
 namespace vesk {
 class UIFormShowAward;
@@ -53,4 +57,21 @@ public:
     // conflict form; both callables get the user JSON.
     using UserCallback = std::function<void(const std::string& user)>;
     static void login(UserCallback success, UserCallback afterConflict);
+
+    // Form names kept by the form helpers; a switch with a transition empties it.
+    static std::deque<std::string> formNameStack;
+
+    // The state's new scene in place of the running one, through a fade or a
+    // plain transition when duration is above 0, directly otherwise; null
+    // (nothing switched) for a state without a scene.
+    static eng::Scene* replaceScene(int state, float duration);
+    static eng::Scene* replaceScenePlain(int state, float duration);
+    // Fades into the loading scene (state 5), and 1 s after its entrance has
+    // ended fades on to the state.
+    static void replaceSceneWithLoading(int state, float fadeToLoading, float fadeToTarget);
+
+    // Calls the callback on the node after that many seconds.
+    static void delayTimeDo(eng::Node* node, float seconds, std::function<void()> callback);
+    // A top layer that shows "click_click" where the screen is touched.
+    static void addScreenTouchParticle(eng::Node* scene, eng::EventDispatcher* dispatcher);
 };

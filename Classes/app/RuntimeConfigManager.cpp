@@ -1,5 +1,7 @@
 #include "app/RuntimeConfigManager.h"
 
+#include "app/scenes/GameScenes.h"
+#include "game/cover/UIFormCover.h"
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormExtraPayment.h"
 #include "game/uiform/UIFormFbLogin.h"
@@ -14,6 +16,7 @@ namespace vesk {
 void RuntimeConfigManager::registerUI() {
     qk::UIManager* manager = qk::UIManager::getInstance();
     manager->registUIFormCreate<UIFormGame>("battleui");
+    manager->registUIFormCreate<UIFormCover>(UIFormCover::kFormName);
     manager->registUIFormCreate<UIFormExtraPayment>(UIFormExtraPayment::kFormName);
     manager->registUIFormCreate<UIFormFbLogin>(UIFormFbLogin::kFormName);
     manager->registUIFormCreate<UIFormConflict>(UIFormConflict::kFormName);
@@ -23,5 +26,7 @@ void RuntimeConfigManager::registerUI() {
 }
 
 void RuntimeConfigManager::registerCustomizeUI() {}
+
+void RuntimeConfigManager::registerScenes() { registerGameScenes(); }
 
 } // namespace vesk

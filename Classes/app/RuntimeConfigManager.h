@@ -13,6 +13,8 @@ public:
     void registerUI();
     // The game's replacements of core control creators and tutorial types (none yet).
     void registerCustomizeUI();
+    // The game states and their scenes.
+    void registerScenes();
 
 private:
     RuntimeConfigManager() = default;

@@ -284,3 +284,38 @@ std::string Tools::format(const char* fmt, ...) {
 }
 
 } // namespace qk
+
+namespace qk {
+
+std::string Tools::formatName(const std::string& text, int width) {
+    if (text.empty() || text.size() <= static_cast<std::size_t>(std::max(width, 0))) return text;
+    std::size_t pos = 0;
+    int count = 0;
+    while (pos < text.size() && count < width) {
+        const unsigned char lead = static_cast<unsigned char>(text[pos]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        pos = std::min(text.size(), pos + length);
+        count += length == 1 ? 1 : 2;
+    }
+    return text.substr(0, pos) + "...";
+}
+
+int Tools::compareVersions(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        auto part = [](const std::string& s, std::size_t& k) {
+            long long n = 0;
+            while (k < s.size() && s[k] != '.') {
+                if (s[k] >= '0' && s[k] <= '9' && n < 1000000000LL) n = n * 10 + (s[k] - '0');
+                ++k;
+            }
+            if (k < s.size()) ++k;
+            return n;
+        };
+        const long long x = part(a, i), y = part(b, j);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace qk

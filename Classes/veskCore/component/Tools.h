@@ -60,6 +60,13 @@ public:
     static std::string formatPropTime(int64_t secs);
     static std::string covertToDouleFromInt(int64_t n);
 
+    // A display name cut at width: one-byte letters count 1, longer ones 2; the
+    // letter that reaches width is kept and "..." added. Letter lengths come
+    // from their lead bytes and never reach past the text's end.
+    static std::string formatName(const std::string& text, int width);
+    // Versions compared number by number between the dots: -1, 0 or 1.
+    static int compareVersions(const std::string& a, const std::string& b);
+
     // Typographic and full-width punctuation to ASCII; every other character kept as it is.
     static void checkFullWidthCharacters(std::string& text);
 
