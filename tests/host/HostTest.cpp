@@ -142,7 +142,7 @@ TEST_F(HostRun, LaunchesRunsFramesAndScriptsInput) {
     EXPECT_EQ(h.run(), 0) << out.str();
     EXPECT_EQ(h.framesRun(), 6);
     const std::string text = out.str();
-    EXPECT_NE(text.find("[host] frame 0: scene eng::Scene \"EmptyScene\""), std::string::npos) << text;
+    EXPECT_NE(text.find("[host] frame 0: scene vesk::PreloadScene \"PreloadScene\""), std::string::npos) << text;
     EXPECT_NE(text.find("scene graph at frame 4"), std::string::npos) << text;
     EXPECT_NE(text.find("ran 6 frames"), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "writable"));

@@ -9,6 +9,7 @@
 #include "eng/Director.h"
 #include "eng/EventDispatcher.h"
 #include "eng/EventListener.h"
+#include "eng/Log.h"
 #include "eng/Sprite.h"
 #include "profile/DcUtil.h"
 #include "profile/GameData.h"

@@ -22,6 +22,7 @@
 #include "profile/DcUtil.h"
 #include "profile/ExtraSystem.h"
 #include "profile/GameData.h"
+#include "profile/StoredList.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
 #include "profile/ads/ADsLogic.h"
@@ -167,31 +168,38 @@ void PreloadScene::initDay() {
     UserManager* user = UserManager::getInstance();
     UserAnalysisRef* analysis = user->getUserAnalysisRef();
     const int today = qk::Tools::getDays();
-    // Yesterday's figures are read before the reset clears them.
-    const int firstDayTime = analysis->getDailyPlayTime();
-    const int passed = analysis->getDailyPassLevelCount();
-    if (!user->checkDailyReset()) return;
+    int32_t stored = 0;
+    // The first-week events and the three-day check belong to the day's first start.
+    if (StoredList::parseWholeInt(user->getUserExtendRef()->getDay(), stored) && today <= stored) return;
     const int d = today - analysis->getFirstEnterGameDay();
-    const int top = user->getTopLevelId();
-    const std::string levelText = "level_" + std::to_string(top);
+    const std::string levelText = "level_" + std::to_string(user->getTopLevelId());
     if (d == 1) {
-        static const struct { int atLeast; const char* text; } kTimes[] = {
-            {3000, "time,usertime_50"}, {2400, "time,usertime_40"}, {1800, "time,usertime_30"},
-            {1200, "time,usertime_20"}, {600, "time,usertime_10"}};
+        // Yesterday's figures: the reset below clears them.
+        const int firstDayTime = analysis->getDailyPlayTime();
+        static const struct {
+            int atLeast;
+            const char* text;
+        } kTimes[] = {{3000, "time,usertime_50"},
+                      {2400, "time,usertime_40"},
+                      {1800, "time,usertime_30"},
+                      {1200, "time,usertime_20"},
+                      {600, "time,usertime_10"}};
         for (const auto& band : kTimes) {
             if (firstDayTime >= band.atLeast) {
                 VelaSDK::trackEvent("firstday_usertime", band.text);
                 break;
             }
         }
-        VelaSDK::trackEvent("firstday_passlevels", "level,passlevel_" + std::to_string(passed));
+        VelaSDK::trackEvent("firstday_passlevels",
+                            "level,passlevel_" + std::to_string(analysis->getDailyPassLevelCount()));
         VelaSDK::trackEvent("newplayer_passlevel_1", "level," + levelText);
         VelaSDK::trackEvent("newplayer_passlevel_1", levelText);
     } else if (d >= 2 && d <= 7) {
         VelaSDK::trackEvent("newplayer_passlevel_" + std::to_string(d), levelText);
     }
+    user->checkDailyReset();
     if (d != 0 && d % 3 == 0) {
-        if (analysis->getDailyThreeCostCoins() >= 300) VelaSDK::trackEvent("expend_coins_300_in3day", "default,default");
+        if (analysis->getDailyThreeCostCoins() >= 300) VelaSDK::trackEvent("expend_coins_300_in3day");
         analysis->setDailyThreeCostCoins(0);
     }
 }
