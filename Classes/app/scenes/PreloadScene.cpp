@@ -18,6 +18,7 @@
 #include "eng/Texture2D.h"
 #include "eng/UserStore.h"
 #include "game/uiform/TimeLimitPropSystem/TimeLimitPropSystem.h"
+#include "game/uiform/UIFormShowAward.h"
 #include "profile/ActConfig.h"
 #include "profile/DcUtil.h"
 #include "profile/ExtraSystem.h"
@@ -124,6 +125,11 @@ void PreloadScene::runStep(int step) {
         data->renderCheck = render->check();
         data->loadAll();
         PaymentLogic::init();
+        PaymentLogic::setAwardDisplay([](int32_t payId, const std::vector<Goods>& goods) {
+            const char* name = payId == PaymentLogic::kPreRegistrationGift ? "gift_2" : UIFormShowAward::kFormName;
+            if (auto* form = CommonTools::popUp<UIFormShowAward>(name))
+                form->initUIWithData(ShowAwardData{"", goods, 0, true});
+        });
         ExtraSystem::getInstance()->loadAllExtaData();
         ADsLogic::init();
         DownloadLogic::init();

@@ -15,6 +15,8 @@ struct ShowAwardData {
     std::string type;
     std::vector<Goods> goods;
     int skin = 0;
+    // Granted already (a purchase): the form only shows the goods.
+    bool granted = false;
 };
 
 // The award form "tips_2". For now it only keeps what it was handed; the box,
