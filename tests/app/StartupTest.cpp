@@ -396,7 +396,10 @@ TEST_F(BootTest, BackgroundAndFrontTouchTheServicesOnlyOnceTheCoverHasLoaded) {
     for (bool inited : {false, true}) {
         AppDelegate::EveryManagerIsInited = inited;
         ActConfig::getInstance()->setBackgroundTime(0);
+        GameData::getInstance()->playTimeToday = inited ? 321 : 123;
         app->onEnterBackground();
+        // Today's play time, kept in memory, is stored on the way out.
+        EXPECT_EQ(raw("UserDefault_DailyPlayTime"), inited ? "321" : "-") << inited;
         EXPECT_FALSE(eng::Director::instance()->isDrawing());
         EXPECT_EQ(ActConfig::getInstance()->getBackgroundTime(), inited ? now() : 0) << inited;
         if (!inited) ActConfig::getInstance()->setBackgroundTime(77);
