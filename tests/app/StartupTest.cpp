@@ -18,6 +18,7 @@
 #include "eng/Transition.h"
 #include "game/cover/LoadResourceProcessor.h"
 #include "profile/ActConfig.h"
+#include "support/ChildProcess.h"
 #include "support/FormFixture.h"
 #include "veskCore/component/ResourceManager.h"
 #include "veskCore/component/Tools.h"
@@ -202,6 +203,23 @@ TEST_F(BootTest, TheCoverComesAfterThirteenUpdatesThenThePrologueOnceThenTheMap)
     ASSERT_NE(runUntil<vesk::NewMainScene>(5), nullptr);
     EXPECT_TRUE(GameData::getInstance()->mapCloud);
     EXPECT_EQ(user->getEnterBigMapCount(), 1) << "one tap counted; the button is off after it";
+}
+
+TEST_F(BootTest, AKillAfterTheGiftsFirstWriteNeverGivesItTwice) {
+    testsupport::Child child = testsupport::Child::spawn([&](int) {
+        eng::UserStore* store = eng::UserStore::instance();
+        UserManager::getInstance()->load();
+        store->setCommitHookForTests([](long) { ::_exit(0); });
+        vesk::PreloadScene::giveNewPlayerGift();
+        return 2;
+    });
+    ASSERT_GT(child.pid, 0);
+    const int status = child.finish();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    UserManager* user = restart();
+    vesk::PreloadScene::giveNewPlayerGift();
+    EXPECT_EQ(user->getGolds(), 100);
+    EXPECT_FALSE(user->getUserRef()->isNewPlayer());
 }
 
 TEST_F(BootTest, ADayChangeSendsItsEventsOnceADay) {

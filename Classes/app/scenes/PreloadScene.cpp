@@ -134,20 +134,7 @@ void PreloadScene::runStep(int step) {
         ADsLogic::init();
         DownloadLogic::init();
         qk::ShaderTimer::getInstance()->init();
-        if (user->getUserRef()->isNewPlayer()) {
-            // One batch: a kill between the gift and the flag must not give the gift twice.
-            eng::UserStore::Batch batch;
-            user->addItem(0, 100);
-            user->setNewPlayer(false);
-            batch.commit();
-            user->setFirstEnterGameDay(qk::Tools::getDays());
-            UserExtendRef* extend = user->getUserExtendRef();
-            extend->setFirstPay(false);
-            extend->setFirstRevive(false);
-            extend->setFirstUseProp(false);
-            extend->setFirstGoldNotEnough(false);
-            VideoManager::getInstance()->isFirstRun = true;
-        }
+        giveNewPlayerGift();
         ActConfig::getInstance()->registerResetFunc("streak", [] {});
         if (!SDKConfig::serverUrl.empty()) ActConfig::getInstance()->resquestActConfig("streak");
         initDay();
@@ -168,6 +155,25 @@ void PreloadScene::runStep(int step) {
         break;
     default: break;
     }
+}
+
+void PreloadScene::giveNewPlayerGift() {
+    UserManager* user = UserManager::getInstance();
+    if (!user->getUserRef()->isNewPlayer()) return;
+    {
+        // One batch: a kill between the gift and the flag must not give the gift twice.
+        eng::UserStore::Batch batch;
+        user->addItem(0, 100);
+        user->setNewPlayer(false);
+        batch.commit();
+    }
+    user->setFirstEnterGameDay(qk::Tools::getDays());
+    UserExtendRef* extend = user->getUserExtendRef();
+    extend->setFirstPay(false);
+    extend->setFirstRevive(false);
+    extend->setFirstUseProp(false);
+    extend->setFirstGoldNotEnough(false);
+    VideoManager::getInstance()->isFirstRun = true;
 }
 
 void PreloadScene::initDay() {

@@ -18,6 +18,8 @@ public:
     void update(float dt) override;
     int getStep() const { return _step; }
 
+    // 100 coins once, with the first-time flags.
+    static void giveNewPlayerGift();
     static void initDay();
     static void initSign();
     static void initLanguage();
