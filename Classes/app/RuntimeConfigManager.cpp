@@ -2,6 +2,7 @@
 
 #include "app/scenes/GameScenes.h"
 #include "game/cover/UIFormCover.h"
+#include "game/teach/GameTeachTypes.h"
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormExtraPayment.h"
 #include "game/uiform/UIFormFbLogin.h"
@@ -9,6 +10,7 @@
 #include "game/uiform/UIFormNetLoading.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
+#include "veskCore/component/teach/TeachSteps.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace vesk {
@@ -23,9 +25,10 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormNetLoading>(UIFormNetLoading::kFormName);
     manager->registUIFormCreate<UIFormShowAward>(UIFormShowAward::kFormName);
     manager->registUIFormCreate<UIFormPropShop>(UIFormPropShop::kFormName);
+    qk::registerUIDefaultTeachType();
 }
 
-void RuntimeConfigManager::registerCustomizeUI() {}
+void RuntimeConfigManager::registerCustomizeUI() { registerUICustomizeTeachType(); }
 
 void RuntimeConfigManager::registerScenes() { registerGameScenes(); }
 

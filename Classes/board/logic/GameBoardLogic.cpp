@@ -27,6 +27,7 @@
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
 #include "veskCore/component/SoundManager.h"
+#include "veskCore/component/teach/TeachManager.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
 
@@ -374,8 +375,10 @@ void GameBoardLogic::stopWaitingOperation() {
     if (boardView) boardView->hideSuggest();
 }
 
+bool GameBoardLogic::tutorialRunning() { return qk::TeachManager::getInstance()->teachIndex >= 0; }
+
 void GameBoardLogic::startAIPropAdvise() {
-    if (!boardView) return;
+    if (!boardView || tutorialRunning()) return;
     auto first = eng::CallFunc::create([this]() {
         if (kInteractionSuggestEnableLastBlood)
             showSuggest({SuggestLastBlood}, {PropsHammer, PropsRowAndColumn, PropsColorBlast, PropsAreaBlast});
@@ -404,6 +407,8 @@ void GameBoardLogic::stopAIPropAdvise() {
 
 bool GameBoardLogic::showSuggest(const std::vector<InteractionSuggestType>& kinds,
                                  const std::vector<GamePropsType>& props) {
+    // Stands in for a shown suggestion, so nothing further is tried.
+    if (tutorialRunning()) return true;
     if (!boardView || !boardView->isTouchEnable() || boardView->isInTouch() || !waiting) return false;
     const GamePropsType shown = boardView->showSuggest(kinds, props);
     if (shown == PropsSwap) return false;

@@ -206,6 +206,8 @@ public:
     GamePropsType bestPropsTypeForSuggest() const;
     GamePropsType hasPropTeacher() const;
     bool hasTeacher() const { return false; }
+    // A tutorial step runs: no suggestions, hints or booster advice.
+    static bool tutorialRunning();
     bool hasTeacher(int32_t teachType) const;
 
     // ---- undo ----

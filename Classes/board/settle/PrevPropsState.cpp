@@ -55,6 +55,8 @@ int32_t PrevPropsState::play() {
     candidates.clear();
     pendingActions.clear();
     if (!logic) return 0;
+    // Boosters wait while a tutorial runs, unless it is the level's own unseen one of type 1.
+    if (GameBoardLogic::tutorialRunning() && !logic->hasTeacher(1)) return 0;
     // Every cell of the board: on a tall one a booster may land off screen.
     for (GameItemData* cell : logic->itemBook.page)
         if (cell && !cell->none() && cell->canBeSwap() && cell->isNormalAnimal()) candidates.push_back(cell);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "board/hooks/GameBoardDelegate.h"
+#include "board/model/IntCoord.h"
+#include "eng/Math.h"
 #include "veskCore/component/ui/UICustomBase.h"
 
 namespace vesk {
@@ -38,6 +40,16 @@ public:
         const ShortfallHook& hook = shortfallHook();
         return hook ? hook() : TargetShortfall{};
     }
+
+    // Tutorial hooks, in scene points. Until the board view sits in this
+    // form, cells lie on a 9 by 9 grid centred on the screen and no board
+    // takes a drag.
+    virtual eng::Vec2 convertIntCoordToPos(const IntCoord& cell) const;
+    // IntCoord::NPOS off the board.
+    virtual IntCoord covertPosToIntCoord(const eng::Vec2& point) const;
+    // True when the board took the touch (it does only while it waits for a move).
+    virtual bool handleTouchBegin(const eng::Vec2& point);
+    virtual bool handleTouchMove(const eng::Vec2& point);
 
 protected:
     // For screens built without a layout.

@@ -11,6 +11,7 @@
 #include "eng/Director.h"
 #include "eng/Scheduler.h"
 #include "eng/Log.h"
+#include "veskCore/component/GlobleConfig.h"
 
 namespace qk {
 
@@ -316,6 +317,10 @@ int Tools::compareVersions(const std::string& a, const std::string& b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;
+}
+
+eng::Vec2 Tools::ConvertPointFromGL(const eng::Vec2& point) {
+    return eng::Vec2(point.x, GlobleConfig::getInstance()->getDesignSize().height - point.y);
 }
 
 } // namespace qk

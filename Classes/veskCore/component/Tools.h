@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "eng/Math.h"
 #include "eng/Value.h"
 #include "veskCore/component/RandomObject.h"
 
@@ -72,6 +73,10 @@ public:
 
     // Runs the function on the main thread at the engine queue's next turn, never inside the caller.
     static void pushFunctionToVelaThread(std::function<void()> function);
+
+    // Between scene points and design points measured from the top left, y down
+    // (the same flip both ways): (x, H - y), H the design height.
+    static eng::Vec2 ConvertPointFromGL(const eng::Vec2& point);
 
     template <class It>
     static void shuffle(It first, It last) {
