@@ -12,6 +12,7 @@
 #include "datapack/AnimationWriter.h"
 #include "datapack/GameDataDump.h"
 #include "datapack/GameActionWriter.h"
+#include "datapack/TeachDataWriter.h"
 #include "datapack/GameDataWriter.h"
 #include "datapack/LevelsWriter.h"
 #include "datapack/MetaWriter.h"
@@ -37,8 +38,8 @@ const char* const kHelp =
     "                                   outputs whose bytes are unchanged are left alone\n"
     "  datapack dump FILE               print a gamedata.bin, questvar.bin, flyer.bin, scene.config,\n"
     "                                   music.bin, i18n.bin, i18n/<tag>/data.bin, .actor, .sp,\n"
-    "                                   vfs/*.bin, uiform.bin, uicontrol.bin, gameaction.bin\n"
-    "                                   or particle.bin as its source\n"
+    "                                   vfs/*.bin, uiform.bin, uicontrol.bin, gameaction.bin,\n"
+    "                                   teachData.bin or particle.bin as its source\n"
     "  datapack --help                  this text\n"
     "\n"
     "A source document's \"format\" picks its compiler: \"gamedata\" (tables of gamedata.bin),\n"
@@ -47,8 +48,8 @@ const char* const kHelp =
     "placeholder pictures and its image), \"questvar\", \"flyer\", \"sceneconfig\", \"music\",\n"
     "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts), \"actor\",\n"
     "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images),\n"
-    "\"uiform\" and \"uicontrol\" (the form layouts), \"gameaction\" (the data-driven actions)\n"
-    "or \"particleex\" (ParticleEx/particle.bin, the particle groups).\n"
+    "\"uiform\" and \"uicontrol\" (the form layouts), \"gameaction\" (the data-driven actions),\n"
+    "\"teachdata\" (teachData.bin, the tutorials) or \"particleex\" (ParticleEx/particle.bin, the particle groups).\n"
     "\n"
     "A folder <name>.pack.d beside <name>.pack.json holds parts of that source: each\n"
     "part's arrays are appended to the source's arrays of the same name, in file-name\n"
@@ -212,10 +213,11 @@ private:
             if (!datapack::animationFromJson(json, packed, error)) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
         }
-        if (datapack::isUiLayoutFormat(format) || format == "gameaction") {
+        if (datapack::isUiLayoutFormat(format) || format == "gameaction" || format == "teachdata") {
             std::vector<uint8_t> packed;
-            const bool ok = format == "gameaction" ? datapack::gameActionFromJson(json, packed, error)
-                                                   : datapack::uiLayoutFromJson(json, packed, error);
+            const bool ok = format == "gameaction"  ? datapack::gameActionFromJson(json, packed, error)
+                            : format == "teachdata" ? datapack::teachDataFromJson(json, packed, error)
+                                                    : datapack::uiLayoutFromJson(json, packed, error);
             if (!ok) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
         }
@@ -249,7 +251,7 @@ private:
         }
         error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
                 "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\", \"i18ntexts\", \"actor\", "
-                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\" or \"particleex\"";
+                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\", \"teachdata\" or \"particleex\"";
         return false;
     }
 
@@ -283,6 +285,7 @@ int dump(const std::string& file) {
     else if (datapack::isAnimationFile(name)) ok = datapack::dumpAnimationFile(name, json, error);
     else if (datapack::isUiLayoutFileName(name)) ok = datapack::dumpUiLayoutFile(name, json, error);
     else if (datapack::isGameActionFileName(name)) ok = datapack::dumpGameActionFile(name, json, error);
+    else if (datapack::isTeachDataFileName(name)) ok = datapack::dumpTeachDataFile(name, json, error);
     else ok = datapack::dumpGameDataFile(name, json, error);
     if (!ok) {
         std::fprintf(stderr, "datapack: %s\n", ec ? (file + ": " + ec.message()).c_str() : error.c_str());

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -28,50 +27,7 @@ namespace inspect {
 namespace {
 
 constexpr int kMaxFrames = 36000;
-constexpr int kMaxScriptLines = 10000;
 constexpr int kMaxTreeDepth = 64;
-
-struct ScriptTouch {
-    int frame = 0;
-    eng::TouchPhase phase = eng::TouchPhase::Began;
-    std::string phaseName;
-    eng::Vec2 point;
-};
-
-bool readScript(const std::string& path, std::vector<ScriptTouch>& touches, std::ostream& err) {
-    std::ifstream in(path);
-    if (!in) {
-        err << "inspect form: cannot read the script " << path << "\n";
-        return false;
-    }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (number > kMaxScriptLines) {
-            err << "inspect form: a script of more than " << kMaxScriptLines << " lines\n";
-            return false;
-        }
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string frame, phase, x, y, rest;
-        words >> frame >> phase >> x >> y;
-        ScriptTouch touch;
-        double px = 0, py = 0;
-        const bool known = phase == "began" || phase == "moved" || phase == "ended";
-        if (!(words >> rest).fail() || !parseInt(frame, touch.frame) || touch.frame < 0 || !known ||
-            std::sscanf(x.c_str(), "%lf", &px) != 1 || std::sscanf(y.c_str(), "%lf", &py) != 1) {
-            err << "inspect form: " << path << ":" << number << ": expected FRAME began|moved|ended X Y\n";
-            return false;
-        }
-        touch.phaseName = phase;
-        touch.phase = phase == "began" ? eng::TouchPhase::Began
-                                       : phase == "moved" ? eng::TouchPhase::Moved : eng::TouchPhase::Ended;
-        touch.point = eng::Vec2(static_cast<float>(px), static_cast<float>(py));
-        touches.push_back(touch);
-    }
-    return true;
-}
 
 std::string className(const eng::Node* node) {
     const char* mangled = typeid(*node).name();
@@ -169,7 +125,7 @@ int runForm(Context& c) {
                 return 2;
             }
         } else if (a == "--script" && i + 1 < c.args.size()) {
-            if (!readScript(c.args[++i], touches, c.err)) return 2;
+            if (!readTouchScript(c.args[++i], "inspect form", touches, c.err)) return 2;
         } else {
             c.err << "inspect form: unknown argument " << a << "\n";
             return 2;
