@@ -12,6 +12,7 @@
 #include "board/rules/ScoreCountLogic.h"
 #include "eng/Log.h"
 #include "support/ScriptedBoardView.h"
+#include "veskCore/component/teach/TeachManager.h"
 
 #include "board/BoardLogicFixture.h"
 
@@ -736,4 +737,20 @@ TEST_F(BoardLogicTest, SameLevelSeedAndInputsGiveTheSameBoard) {
     const std::string first = play();
     EXPECT_EQ(play(), first);
     EXPECT_NE(first.find("!"), std::string::npos);
+}
+
+TEST_F(BoardLogicTest, ARunningTutorialWithholdsSuggestionsAndBoosterAdvice) {
+    build();
+    view->suggestAnswer = PropsHammer;
+    qk::TeachManager::getInstance()->teachIndex = 0;
+    logic->startWaitingOperation();
+    EXPECT_EQ(view->getNumberOfRunningActionsByTag(GameBoardView::kSuggestActionTag), 0u);
+    calls.clear();
+    EXPECT_TRUE(logic->showSuggest({SuggestBestSwap}, {PropsSwap})) << "answers as if shown, so nothing else is tried";
+    runSeconds(5.f);
+    EXPECT_TRUE(calls.empty());
+    qk::TeachManager::destroyInstance();
+    logic->stopWaitingOperation();
+    logic->startWaitingOperation();
+    EXPECT_EQ(view->getNumberOfRunningActionsByTag(GameBoardView::kSuggestActionTag), 1u) << "back after the tutorial";
 }

@@ -17,6 +17,7 @@
 #include "profile/GameData.h"
 #include "support/AutoPlayer.h"
 #include "support/ScriptedBoardView.h"
+#include "veskCore/component/teach/TeachManager.h"
 
 #include "board/BoardLogicFixture.h"
 
@@ -305,4 +306,18 @@ TEST_F(PrevPropsTest, HugeCountsAreCapped) {
     logic->usePrevProps(nullptr);
     EXPECT_LE(logic->actionArray.general().size(), 100u);
     EXPECT_FALSE(logic->actionArray.general().empty());
+}
+
+TEST_F(PrevPropsTest, BoostersWaitWhileATutorialRuns) {
+    start();
+    choose(10021);
+    qk::TeachManager::getInstance()->teachIndex = 0;
+    int ran = 0;
+    logic->usePrevProps([&]() { ++ran; });
+    const bool waited = runUntilWaiting();
+    qk::TeachManager::destroyInstance();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(specials().empty());
+    EXPECT_FALSE(GameData::getInstance()->prevProps.empty()) << "kept for later";
 }

@@ -116,27 +116,20 @@ bool stepFromJson(const Value& v, const std::string& at, const std::vector<KindL
         return true;
     }
     if (!values->IsObject()) return j.fail(at + ".values", "expected an array or an object of numbered values");
-    // Numbered values: the step holds every value up to the highest number.
-    std::vector<const Value*> byNumber;
+    std::map<std::size_t, const Value*> byNumber;
     for (auto m = values->MemberBegin(); m != values->MemberEnd(); ++m) {
         const std::string key = m->name.GetString();
-        long long n = -1;
         if (key.empty() || key.size() > 3 || key.find_first_not_of("0123456789") != std::string::npos ||
-            (n = std::stoll(key)) > 255)
+            std::stoi(key) > 255)
             return j.fail(at + ".values." + key, "value numbers are 0 to 255");
-        if (byNumber.size() <= static_cast<std::size_t>(n)) byNumber.resize(static_cast<std::size_t>(n) + 1, nullptr);
-        byNumber[static_cast<std::size_t>(n)] = &m->value;
+        byNumber[static_cast<std::size_t>(std::stoi(key))] = &m->value;
     }
-    for (std::size_t i = 0; i < byNumber.size(); ++i) {
-        const int16_t kind = kindOf(types, out.type, i);
-        if (!byNumber[i]) {
-            out.values.push_back(blank(kind));
-            continue;
-        }
-        out.values.emplace_back();
-        if (!valueFromJson(*byNumber[i], at + ".values." + std::to_string(i), kind, out.values.back(), j))
+    std::map<std::size_t, TeachValue> numbered;
+    for (const auto& [n, value] : byNumber) {
+        if (!valueFromJson(*value, at + ".values." + std::to_string(n), kindOf(types, out.type, n), numbered[n], j))
             return false;
     }
+    out = numberedTeachStep(types, out.type, numbered);
     return true;
 }
 
@@ -264,6 +257,18 @@ std::vector<KindList> standardTeachTypes() {
     return {{"tap", tap},         {"drag", drag},       {"wait", {6, 1, 1}}, {"cover action", {1}},
             {"cover in", {1}},    {"unused", {}},       {"control", control}, {"cells", control},
             {"swap", swap}};
+}
+
+TeachStep numberedTeachStep(const std::vector<KindList>& types, int16_t type,
+                            const std::map<std::size_t, TeachValue>& values) {
+    TeachStep step;
+    step.type = type;
+    const std::size_t count = values.empty() ? 0 : values.rbegin()->first + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto found = values.find(i);
+        step.values.push_back(found != values.end() ? found->second : blank(kindOf(types, type, i)));
+    }
+    return step;
 }
 
 bool writeTeachData(const TeachDataFile& file, std::vector<uint8_t>& out, std::string& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct TeachDataFile {
 
 // The value kinds the game's step types 0 to 8 read.
 std::vector<KindList> standardTeachTypes();
+
+// A step holding every value up to the highest numbered one; a value left out
+// is blank: -1 for kind 1 (no action), (-1, -1) for kind 5 (no animation),
+// zeros or empty text otherwise.
+TeachStep numberedTeachStep(const std::vector<KindList>& types, int16_t type,
+                            const std::map<std::size_t, TeachValue>& values);
 
 bool writeTeachData(const TeachDataFile& file, std::vector<uint8_t>& out, std::string& error);
 
