@@ -41,6 +41,7 @@
 #include "veskCore/component/particle/ExtendParticleDataManager.h"
 #include "veskCore/component/shader/RenderSystemManager.h"
 #include "veskCore/component/shader/ShaderTimer.h"
+#include "veskCore/component/teach/TeachDataManager.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionCreater.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
@@ -72,8 +73,6 @@ void PreloadScene::update(float) {
     runStep(step);
 }
 
-void PreloadScene::loadTeachData(const std::string&) {}
-
 void PreloadScene::runStep(int step) {
     UserManager* user = UserManager::getInstance();
     GameData* data = GameData::getInstance();
@@ -89,7 +88,7 @@ void PreloadScene::runStep(int step) {
         qk::ExtendParticleDataManager::getInstance()->initWithFile("ParticleEx/particle.bin");
         qk::UIManager::getInstance()->initUIDataWithFile("UI/uiform.bin");
         qk::UIManager::getInstance()->initUIControlDataWithFile("UI/uicontrol.bin");
-        loadTeachData("teachData.bin");
+        qk::TeachDataManager::getInstance()->initWithFile("teachData.bin");
         qk::VelaActionDataManager::getInstance()->initWithFile("gameaction.bin");
         break;
     }

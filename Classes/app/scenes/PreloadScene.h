@@ -27,8 +27,6 @@ public:
     static void judgeJumpLevel();
     // The game language a device language maps to, before the 0-or-8 filter.
     static int gameLanguageOf(eng::Language language);
-    // The tutorial file's loader; the tutorial store fills it in.
-    static void loadTeachData(const std::string& file);
 
 protected:
     PreloadScene() = default;
