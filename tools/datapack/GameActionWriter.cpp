@@ -9,7 +9,6 @@
 #include "datapack/JsonSource.h"
 #include "datapack/PackedWriter.h"
 #include "eng/FileUtils.h"
-#include "veskCore/component/InputStream.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
 
 namespace datapack {
@@ -79,20 +78,6 @@ bool writeNode(PackedWriter& w, const std::vector<GameActionType>& types, const 
 
 // ---- JSON sources.
 
-bool numbers(const Value& v, const std::string& at, std::size_t count, std::vector<double>& out, Json& j) {
-    if (count == 1) {
-        if (!v.IsNumber()) return j.fail(at, "expected a number");
-        out.push_back(v.GetDouble());
-        return true;
-    }
-    if (!v.IsArray() || v.Size() != count) return j.fail(at, "expected " + std::to_string(count) + " numbers");
-    for (rapidjson::SizeType i = 0; i < count; ++i) {
-        if (!v[i].IsNumber()) return j.fail(at, "expected numbers");
-        out.push_back(v[i].GetDouble());
-    }
-    return true;
-}
-
 bool nodeFromJson(const Value& v, const std::string& at, const std::vector<GameActionType>& types, int depth,
                   GameActionNode& out, Json& j) {
     if (depth > kMaxDepth) return j.fail(at, "nested deeper than " + std::to_string(kMaxDepth));
@@ -109,7 +94,7 @@ bool nodeFromJson(const Value& v, const std::string& at, const std::vector<GameA
                 if (!j.text((*values)[i], vat, out.values.back().text)) return false;
             } else if (numbersOfKind(kind) == 0) {
                 if (!(*values)[i].IsNull()) return j.fail(vat, "a value of kind " + std::to_string(kind) + " is written as null");
-            } else if (!numbers((*values)[i], vat, numbersOfKind(kind), out.values.back().numbers, j)) {
+            } else if (!j.numbers((*values)[i], vat, numbersOfKind(kind), out.values.back().numbers)) {
                 return false;
             }
         }
@@ -131,22 +116,22 @@ bool initFromJson(const Value& v, const std::string& at, GameActionEntry& entry,
     entry.hasInit = true;
     std::vector<double> n;
     if (const Value* p = j.find(v, "position")) {
-        if (!numbers(*p, at + ".position", 2, n, j)) return false;
+        if (!j.numbers(*p, at + ".position", 2, n)) return false;
         entry.position = {static_cast<int32_t>(n[0]), static_cast<int32_t>(n[1])};
     }
     n.clear();
     if (const Value* s = j.find(v, "scale")) {
-        if (!numbers(*s, at + ".scale", 2, n, j)) return false;
+        if (!j.numbers(*s, at + ".scale", 2, n)) return false;
         entry.scale = {n[0], n[1]};
     }
     n.clear();
     if (const Value* r = j.find(v, "rotation")) {
-        if (!numbers(*r, at + ".rotation", 3, n, j)) return false;
+        if (!j.numbers(*r, at + ".rotation", 3, n)) return false;
         entry.rotation = {static_cast<int16_t>(n[0]), static_cast<int16_t>(n[1]), static_cast<int16_t>(n[2])};
     }
     n.clear();
     if (const Value* c = j.find(v, "color")) {
-        if (!numbers(*c, at + ".color", 4, n, j)) return false;
+        if (!j.numbers(*c, at + ".color", 4, n)) return false;
         auto byte = [&](std::size_t i) { return static_cast<uint32_t>(n[i]) & 0xffu; };
         entry.color = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
     }
@@ -356,15 +341,8 @@ bool isGameActionFileName(const std::string& path) {
 }
 
 bool dumpGameActionFile(const std::string& path, std::string& json, std::string& error) {
-    eng::Data bytes;
-    if (!readDumpedFile(path, bytes, error)) return false;
-    qk::InputStream stream(bytes.data(), bytes.size());
-    qk::VelaActionDataManager::destroyInstance();
-    qk::VelaActionDataManager* data = qk::VelaActionDataManager::getInstance();
-    if (!data->read(stream)) {
-        error = path + ": the game does not load this file";
-        return false;
-    }
+    const qk::VelaActionDataManager* data = readForDump<qk::VelaActionDataManager>(path, error);
+    if (!data) return false;
     json = gameActionToJson(*data);
     return true;
 }

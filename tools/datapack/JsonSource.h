@@ -12,6 +12,7 @@
 #include "datapack/KindList.h"
 #include "datapack/PackedWriter.h"
 #include "eng/FileUtils.h"
+#include "veskCore/component/InputStream.h"
 
 // Strict reading of the JSON source documents, shared by the writers: every
 // error names its place.
@@ -77,6 +78,20 @@ struct Json {
     bool text(const Value& v, const std::string& where, std::string& out) {
         if (!v.IsString()) return fail(where, "expected a string");
         out.assign(v.GetString(), v.GetStringLength());
+        return true;
+    }
+    // One number, or an array of exactly `count` numbers.
+    bool numbers(const Value& v, const std::string& where, std::size_t count, std::vector<double>& out) {
+        if (count == 1) {
+            if (!v.IsNumber()) return fail(where, "expected a number");
+            out.push_back(v.GetDouble());
+            return true;
+        }
+        if (!v.IsArray() || v.Size() != count) return fail(where, "expected " + std::to_string(count) + " numbers");
+        for (rapidjson::SizeType i = 0; i < count; ++i) {
+            if (!v[i].IsNumber()) return fail(where, "expected numbers");
+            out.push_back(v[i].GetDouble());
+        }
         return true;
     }
     bool boolean(const Value& v, const std::string& where, bool& out) {
@@ -169,6 +184,22 @@ inline bool readDumpedFile(const std::string& path, eng::Data& bytes, std::strin
     if (disk.read(path, eng::kMaxFileReadBytes, bytes) == eng::ReadStatus::Ok) return true;
     error = path + ": cannot be read";
     return false;
+}
+
+// A dumped file through a fresh instance of the game's reader; null, with
+// the reason, when the game would not load it.
+template <class Manager>
+Manager* readForDump(const std::string& path, std::string& error) {
+    eng::Data bytes;
+    if (!readDumpedFile(path, bytes, error)) return nullptr;
+    qk::InputStream stream(bytes.data(), bytes.size());
+    Manager::destroyInstance();
+    Manager* data = Manager::getInstance();
+    if (!data->read(stream)) {
+        error = path + ": the game does not load this file";
+        return nullptr;
+    }
+    return data;
 }
 
 inline bool putKindLists(PackedWriter& w, const std::vector<KindList>& lists, const char* what, std::string& error) {

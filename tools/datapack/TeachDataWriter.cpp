@@ -9,7 +9,6 @@
 #include "datapack/JsonSource.h"
 #include "datapack/PackedWriter.h"
 #include "eng/FileUtils.h"
-#include "veskCore/component/InputStream.h"
 #include "veskCore/component/teach/TeachDataManager.h"
 
 namespace datapack {
@@ -81,21 +80,11 @@ bool valueFromJson(const Value& v, const std::string& at, int16_t kind, TeachVal
         if (!v.IsNull()) return j.fail(at, "a value of kind " + std::to_string(kind) + " is written as null");
         return true;
     }
-    if (count == 1) {
-        if (v.IsBool()) {
-            out.numbers.push_back(v.GetBool() ? 1 : 0);
-            return true;
-        }
-        if (!v.IsNumber()) return j.fail(at, "expected a number");
-        out.numbers.push_back(v.GetDouble());
+    if (count == 1 && v.IsBool()) {
+        out.numbers.push_back(v.GetBool() ? 1 : 0);
         return true;
     }
-    if (!v.IsArray() || v.Size() != count) return j.fail(at, "expected " + std::to_string(count) + " numbers");
-    for (rapidjson::SizeType i = 0; i < count; ++i) {
-        if (!v[i].IsNumber()) return j.fail(at, "expected numbers");
-        out.numbers.push_back(v[i].GetDouble());
-    }
-    return true;
+    return j.numbers(v, at, count, out.numbers);
 }
 
 bool stepFromJson(const Value& v, const std::string& at, const std::vector<KindList>& types, TeachStep& out,
@@ -302,15 +291,8 @@ bool isTeachDataFileName(const std::string& path) {
 }
 
 bool dumpTeachDataFile(const std::string& path, std::string& json, std::string& error) {
-    eng::Data bytes;
-    if (!readDumpedFile(path, bytes, error)) return false;
-    qk::InputStream stream(bytes.data(), bytes.size());
-    qk::TeachDataManager::destroyInstance();
-    qk::TeachDataManager* data = qk::TeachDataManager::getInstance();
-    if (!data->read(stream)) {
-        error = path + ": the game does not load this file";
-        return false;
-    }
+    const qk::TeachDataManager* data = readForDump<qk::TeachDataManager>(path, error);
+    if (!data) return false;
     json = teachDataToJson(*data);
     return true;
 }

@@ -77,6 +77,11 @@ void tapEnded(UITeachLayerBase* layer, const StepValues& v, bool inside, const E
     if (layer->getStepFrames() >= v.integer(10)) qk::teach::complete(layer, v, exits);
 }
 
+void startStep(UITeachLayerBase* layer, const StepValues& v) {
+    qk::teach::lock(layer, true, true);
+    qk::teach::setAlphaThreshold(layer, v.decimal(3));
+}
+
 bool blockedStart(UITeachLayerBase* layer, eng::Event* event) {
     if (layer->getStepFrames() > kBlockedFrames) return false;
     event->stopPropagation();
@@ -114,8 +119,7 @@ bool formOpen(const StepValues& v) {
 
 void controlEnter(UITeachLayerBase* layer, int t, int s) {
     const StepValues v{t, s};
-    qk::teach::lock(layer, true, true);
-    qk::teach::setAlphaThreshold(layer, v.decimal(3));
+    startStep(layer, v);
     if (!formOpen(v)) {
         endLater(layer);
         return;
@@ -186,23 +190,26 @@ bool onAnyCell(const UIFormGame* form, const std::vector<IntCoord>& cells, const
                        [&](const IntCoord& c) { return cellSquare(form, c).containsPoint(at); });
 }
 
-void addCellHoles(UITeachLayerBase* layer, const StepValues& v, const UIFormGame* form, const std::string& cells) {
-    if (!v.on(0)) return;
+// The start of types 7 and 8: the cover and a hole over each listed cell;
+// null, and the tutorial ends, without the in-level form.
+const UIFormGame* startOnBoard(UITeachLayerBase* layer, const StepValues& v) {
+    startStep(layer, v);
+    const UIFormGame* form = boardForm(v);
+    if (!form) {
+        endLater(layer);
+        return nullptr;
+    }
+    if (!v.on(0)) return form;
     qk::teach::showCover(layer, v.integer(1));
-    for (const IntCoord& cell : cellsOf(cells))
+    for (const IntCoord& cell : cellsOf(v.text(29)))
         qk::teach::addHole(layer, v.text(2), cellSquare(form, cell), UITeachLayerBase::kHoleTag, v.action(4), false);
+    return form;
 }
 
 void cellsEnter(UITeachLayerBase* layer, int t, int s) {
     const StepValues v{t, s};
-    qk::teach::lock(layer, true, true);
-    qk::teach::setAlphaThreshold(layer, v.decimal(3));
-    const UIFormGame* form = boardForm(v);
-    if (!form) {
-        endLater(layer);
-        return;
-    }
-    addCellHoles(layer, v, form, v.text(29));
+    const UIFormGame* form = startOnBoard(layer, v);
+    if (!form) return;
     addGameTextBox(layer, v, 12, v.action(8));
     const std::vector<IntCoord> cells = cellsOf(v.text(29));
     if (!cells.empty())
@@ -262,14 +269,8 @@ SwapCells swapCellsOf(const StepValues& v) {
 
 void swapEnter(UITeachLayerBase* layer, int t, int s) {
     const StepValues v{t, s};
-    qk::teach::lock(layer, true, true);
-    qk::teach::setAlphaThreshold(layer, v.decimal(3));
-    const UIFormGame* form = boardForm(v);
-    if (!form) {
-        endLater(layer);
-        return;
-    }
-    addCellHoles(layer, v, form, v.text(29));
+    const UIFormGame* form = startOnBoard(layer, v);
+    if (!form) return;
     addGameTextBox(layer, v, 14, v.action(10));
     const SwapCells swap = swapCellsOf(v);
     if (swap.first == IntCoord::NPOS) return;
@@ -329,28 +330,9 @@ void swapEnded(UITeachLayerBase* layer, eng::Touch* touch, eng::Event*, int, int
 } // namespace
 
 void registerUICustomizeTeachType() {
-    qk::TeachManager* manager = qk::TeachManager::getInstance();
-    qk::TeachSourceTypeCallBackData control;
-    control.onEnter_ = controlEnter;
-    control.onTouchBeganCallBack_ = controlBegan;
-    control.onTouchEndedCallBack_ = controlEnded;
-    control.onUpdateCallBack_ = controlUpdate;
-    manager->registerTeachSourceTypeCallBack(6, std::move(control));
-
-    qk::TeachSourceTypeCallBackData cells;
-    cells.onEnter_ = cellsEnter;
-    cells.onTouchBeganCallBack_ = cellsBegan;
-    cells.onTouchMovedCallBack_ = swallowMove;
-    cells.onTouchEndedCallBack_ = cellsEnded;
-    cells.onUpdateCallBack_ = cellsUpdate;
-    manager->registerTeachSourceTypeCallBack(7, std::move(cells));
-
-    qk::TeachSourceTypeCallBackData swap;
-    swap.onEnter_ = swapEnter;
-    swap.onTouchBeganCallBack_ = swapBegan;
-    swap.onTouchMovedCallBack_ = swapMoved;
-    swap.onTouchEndedCallBack_ = swapEnded;
-    manager->registerTeachSourceTypeCallBack(8, std::move(swap));
+    qk::teach::registerStepType(6, {controlEnter, controlBegan, nullptr, controlEnded, controlUpdate});
+    qk::teach::registerStepType(7, {cellsEnter, cellsBegan, swallowMove, cellsEnded, cellsUpdate});
+    qk::teach::registerStepType(8, {swapEnter, swapBegan, swapMoved, swapEnded, nullptr});
 }
 
 } // namespace vesk

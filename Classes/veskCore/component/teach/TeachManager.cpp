@@ -53,7 +53,7 @@ void UITeachLayerBase::update(float dt) {
 
 void UITeachLayerBase::onExit() {
     UIBase::onExit();
-    TeachManager::getInstance()->onLayerGone(this);
+    if (TeachManager::hasInstance()) TeachManager::getInstance()->onLayerGone(this);
 }
 
 bool UITeachLayerBase::onTouchBegan(eng::Touch* touch, eng::Event* event) {

@@ -231,6 +231,16 @@ void injectTap(const eng::Vec2& scenePoint) {
     });
 }
 
+void registerStepType(int type, const StepCallbacks& calls) {
+    TeachSourceTypeCallBackData data;
+    if (calls.enter) data.onEnter_ = calls.enter;
+    if (calls.began) data.onTouchBeganCallBack_ = calls.began;
+    if (calls.moved) data.onTouchMovedCallBack_ = calls.moved;
+    if (calls.ended) data.onTouchEndedCallBack_ = calls.ended;
+    if (calls.update) data.onUpdateCallBack_ = calls.update;
+    TeachManager::getInstance()->registerTeachSourceTypeCallBack(type, std::move(data));
+}
+
 bool onSkip(UITeachLayerBase* layer, eng::Touch* touch) {
     eng::Node* box = layer->getChildByTag(UITeachLayerBase::kTextBoxTag);
     eng::Node* skip = box ? box->getChildByName("skip") : nullptr;
@@ -418,36 +428,11 @@ void coverInEnter(UITeachLayerBase* layer, int t, int s) {
 } // namespace
 
 void registerUIDefaultTeachType() {
-    TeachManager* manager = TeachManager::getInstance();
-    TeachSourceTypeCallBackData tap;
-    tap.onEnter_ = tapEnter;
-    tap.onTouchBeganCallBack_ = tapBegan;
-    tap.onTouchEndedCallBack_ = tapEnded;
-    tap.onUpdateCallBack_ = tapUpdate;
-    manager->registerTeachSourceTypeCallBack(0, std::move(tap));
-
-    TeachSourceTypeCallBackData drag;
-    drag.onEnter_ = dragEnter;
-    drag.onTouchBeganCallBack_ = dragBegan;
-    drag.onTouchMovedCallBack_ = dragMoved;
-    drag.onTouchEndedCallBack_ = dragEnded;
-    manager->registerTeachSourceTypeCallBack(1, std::move(drag));
-
-    TeachSourceTypeCallBackData wait;
-    wait.onEnter_ = waitEnter;
-    wait.onTouchBeganCallBack_ = claimAll;
-    wait.onUpdateCallBack_ = waitUpdate;
-    manager->registerTeachSourceTypeCallBack(2, std::move(wait));
-
-    TeachSourceTypeCallBackData coverAction;
-    coverAction.onEnter_ = coverActionEnter;
-    coverAction.onTouchBeganCallBack_ = claimAll;
-    manager->registerTeachSourceTypeCallBack(3, std::move(coverAction));
-
-    TeachSourceTypeCallBackData coverIn;
-    coverIn.onEnter_ = coverInEnter;
-    coverIn.onTouchBeganCallBack_ = claimAll;
-    manager->registerTeachSourceTypeCallBack(4, std::move(coverIn));
+    teach::registerStepType(0, {tapEnter, tapBegan, nullptr, tapEnded, tapUpdate});
+    teach::registerStepType(1, {dragEnter, dragBegan, dragMoved, dragEnded, nullptr});
+    teach::registerStepType(2, {waitEnter, claimAll, nullptr, nullptr, waitUpdate});
+    teach::registerStepType(3, {coverActionEnter, claimAll, nullptr, nullptr, nullptr});
+    teach::registerStepType(4, {coverInEnter, claimAll, nullptr, nullptr, nullptr});
 }
 
 } // namespace qk

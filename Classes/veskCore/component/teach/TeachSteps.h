@@ -8,6 +8,7 @@
 #include "eng/Math.h"
 
 namespace eng {
+class Event;
 class LayerColor;
 class Node;
 class Touch;
@@ -85,6 +86,16 @@ struct Exits {
 // Every live decoration leaves through its exit action, or on the next turn.
 void dismiss(UITeachLayerBase* layer, const Exits& exits);
 void complete(UITeachLayerBase* layer, const StepValues& step, const Exits& exits);
+
+// The callbacks of a step type; a null one keeps the runner's default.
+struct StepCallbacks {
+    void (*enter)(UITeachLayerBase*, int, int);
+    bool (*began)(UITeachLayerBase*, eng::Touch*, eng::Event*, int, int);
+    void (*moved)(UITeachLayerBase*, eng::Touch*, eng::Event*, int, int);
+    void (*ended)(UITeachLayerBase*, eng::Touch*, eng::Event*, int, int);
+    void (*update)(UITeachLayerBase*, int, int, float);
+};
+void registerStepType(int type, const StepCallbacks& calls);
 
 // Touch id 0 down at a scene point now, up there on the next turn.
 void injectTap(const eng::Vec2& scenePoint);
