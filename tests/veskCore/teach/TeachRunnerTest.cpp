@@ -105,6 +105,26 @@ TEST_F(TeachRunnerTest, AFailedDragKeepsItsDecorationsAndAnEndedStepDismissesThe
     EXPECT_NE(qk::teach::findCover(layer), nullptr) << "the cover stays";
 }
 
+TEST_F(TeachRunnerTest, ADecorationWhoseImageOrAnimationFailsIsLeftOut) {
+    TeachFile file;
+    file.tutorial({file.step(0, {{0, kR}, {1, TeachFile::num(1)}, {3, TeachFile::text("missing.png")},
+                                 {7, {{9, 0}, ""}}, {13, TeachFile::num(1)}, {14, TeachFile::text("words")},
+                                 {16, TeachFile::text("missing.png")}})});
+    play(file, {}, 1);
+    qk::UITeachLayerBase* layer = runner()->getTeachLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getStencilNode()->getChildrenCount(), 0u) << "no hole of an image that does not load";
+    EXPECT_EQ(layer->getChildByTag(qk::UITeachLayerBase::kHandTag), nullptr) << "animation 9 is not in the layout";
+    eng::Node* box = layer->getChildByTag(qk::UITeachLayerBase::kTextBoxTag);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getChildrenCount(), 1u) << "the text without its background";
+    frames(70);
+    touch(Phase::Began, kRCentre);
+    touch(Phase::Ended, kRCentre);
+    frames(1);
+    EXPECT_EQ(runner()->teachIndex, -1) << "the step works without them";
+}
+
 TEST_F(TeachRunnerTest, ATutorialOfNoStepsEndsOnTheNextTurnWithTheCallbackGivenAfterTheStart) {
     TeachFile file;
     file.tutorial({});
