@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "board/model/GameItemData.h"
+#include "boardview/tiles/TileBlockers.h"
+#include "boardview/tiles/TileCollectables.h"
+#include "boardview/tiles/TileFloors.h"
 #include "boardview/tiles/TileShells.h"
 #include "boardview/tiles/TileSprite.h"
 #include "eng/MessageBox.h"

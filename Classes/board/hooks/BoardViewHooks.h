@@ -78,6 +78,15 @@ public:
         (void)layer;
         return nullptr;
     }
+    // Enters a tile view the caller holds into a cell layer of its item view
+    // (a view carried back from a slot or a moving node); false when the view
+    // has no item view there.
+    virtual bool placeTile(const IntCoord& c, int layer, BoardTile* tile) {
+        (void)c;
+        (void)layer;
+        (void)tile;
+        return false;
+    }
     // A tile view of a kind alone (an effect, a special a plan plays), put on
     // the view at a point; null when the kind has none or nothing is drawn.
     virtual BoardTile* addEffectTile(TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) {

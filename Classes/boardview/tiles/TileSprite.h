@@ -297,6 +297,56 @@ public:
     void removeTile() override;
     void setTicking(bool on) override;
 
+    // ---- moves between parents, and the element views' play step ----
+    // Each move keeps the view alive across it.
+    using SlotFilter = std::function<bool(eng::Node*)>;
+    // A plain node holding the tile views of the listed layers of a cell: the
+    // views themselves (out of the board view) or, with clone, copies.
+    eng::Node* pack(GameBoardLogic* logic, const IntCoord& coord, bool clone) {
+        return pack(logic, coord, _packLayers, clone);
+    }
+    eng::Node* pack(GameBoardLogic* logic, const IntCoord& coord, const std::vector<TileZOrder>& layers, bool clone);
+    // Puts every tile view of the node back into the cell, each at its layer.
+    void unpack(eng::Node* node, GameBoardLogic* logic, const IntCoord& coord);
+    TileSprite* pushSlotChild(GameBoardLogic* logic, const IntCoord& coord, int layer) {
+        return pushSlotChild(DEFAULT_SLOT_NAME, logic, coord, layer);
+    }
+    TileSprite* pushSlotChild(const std::string& slot, GameBoardLogic* logic, const IntCoord& coord, int layer);
+    TileSprite* pullSlotChild(GameBoardLogic* logic, const IntCoord& coord, int layer) {
+        return pullSlotChild(DEFAULT_SLOT_NAME, logic, coord, layer);
+    }
+    TileSprite* pullSlotChild(const std::string& slot, GameBoardLogic* logic, const IntCoord& coord, int layer);
+    eng::RefPtr<eng::Node> shiftSlotChild(const std::string& slot, bool cleanup);
+    void switchSlotChildren(const std::string& fromSlot, const std::string& toSlot, const SlotFilter& filter = nullptr);
+
+protected:
+    // The front request after the queue's books, its times counted down; null
+    // when the front one has just ended.
+    Animation* beginRequest();
+    // Ends the front request and moves on, now or after a pause.
+    void continueAnimation();
+    void continueAfter(float seconds);
+    // A continuation for later (a completion, an effect's end) that does
+    // nothing once the request it was made for has given way to another.
+    Callback continuation();
+    // Plays a skeleton animation once, continuing when it completes; false
+    // (nothing played) when the skeleton or the animation is missing.
+    bool playAndContinue(int track, const std::string& name);
+    bool hasAnimation(const std::string& name) const;
+    bool hasEvent(const std::string& name) const;
+    void loopStand(const std::string& name);
+    // The front request's callbacks, called once and cleared.
+    void fireCallbacks();
+    // A "drop" event of the skeleton fires the front request's callbacks.
+    void fireCallbacksOnDrop();
+    // Lowers the kind by one; the level follows it.
+    void lowerKind() { _property.type = TileConst(int32_t(_property.type) - 1); }
+    // Redraws the frame picture for the current Property; hides the view when
+    // visible is false.
+    void redrawPicture(bool visible = true);
+    // Counts the requests started by beginRequest.
+    uint64_t _requestSerial = 0;
+
 protected:
     TileSprite() = default;
     ~TileSprite() override;

@@ -2,7 +2,10 @@
 
 #include "board/model/GameItemData.h"
 #include "boardview/tiles/TileBird.h"
+#include "boardview/tiles/TileBlockers.h"
 #include "boardview/tiles/TileButterfly.h"
+#include "boardview/tiles/TileCollectables.h"
+#include "boardview/tiles/TileFloors.h"
 #include "boardview/tiles/TileMissile.h"
 #include "boardview/tiles/TileShells.h"
 #include "boardview/tiles/TileSprite.h"

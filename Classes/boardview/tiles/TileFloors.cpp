@@ -1,0 +1,381 @@
+#include "boardview/tiles/TileFloors.h"
+
+#include <array>
+
+#include "board/hooks/BoardViewHooks.h"
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/model/GameItemData.h"
+#include "eng/ActionInstant.h"
+#include "eng/ActionInterval.h"
+#include "eng/Random.h"
+#include "eng/Sprite.h"
+#include "eng/SpriteFrameCache.h"
+#include "eng/Texture2D.h"
+#include "veskCore/component/Tools.h"
+#include "veskCore/component/animation/Spine.h"
+
+using qk::Tools;
+
+namespace {
+
+BoardViewHooks* viewOf(GameBoardLogic* logic) { return logic ? logic->boardView : nullptr; }
+
+} // namespace
+
+// ---- board background ----
+
+void TileBackground::initialize() {
+    _spine.files[State::Stand] = "tile_center";
+    _spine.aliasTexture = true;
+    _spine.skin = Tools::format("0%d", getLevel() + 1);
+}
+
+bool TileBackground::initSprite() {
+    eng::SpriteFrame* frame = eng::SpriteFrameCache::instance()->getSpriteFrameByName(
+        getLevel() == 0 ? "img/tile_center.png" : "img/tile_center_02.png");
+    _sprite = frame ? eng::Sprite::createWithSpriteFrame(frame) : nullptr;
+    if (_sprite) _sprite->getTexture()->setAliasTexParameters();
+    return _sprite != nullptr;
+}
+
+void TileBackground::standAnimation() { loopStand("stand"); }
+
+bool TileBackground::hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const {
+    const GameItemData* cell = logic ? logic->getCell(coord) : nullptr;
+    return cell && !cell->empty() && !cell->has(Lift);
+}
+
+bool TileBackground::mergeAnimation(Animation& request) {
+    Animation& front = _animations.front();
+    if (front.state != State::Active) return false;
+    eng::RefPtr<TileSprite> keep(this);
+    front(0, true);
+    _animations.push_back(std::move(request));
+    if (!_paused && _lockCount == 0) playAnimation();
+    return true;
+}
+
+void TileBackground::playAnimation() {
+    Animation* a = beginRequest();
+    if (!a) return;
+    if (a->state != State::Active || !playAndContinue(0, "show")) continueAnimation();
+}
+
+// ---- lift ----
+
+void TileLift::initialize() { _zOrderOffset = 1; }
+
+void TileLift::standAnimation() {}
+
+void TileLift::playAnimation() {
+    if (beginRequest()) continueAnimation();
+}
+
+// ---- flip floor ----
+
+const std::vector<int>& TileFlipFloor::carriedLayers() {
+    static const std::vector<int> layers = [] {
+        std::vector<int> list;
+        for (int layer = TileZOrderWormHole; layer < TileZOrderCount; ++layer) {
+            if ((layer >= TileZOrderBorderTop && layer <= TileZOrderBorderRight) || layer == TileZOrderRabbitHat) continue;
+            list.push_back(layer);
+        }
+        return list;
+    }();
+    return layers;
+}
+
+void TileFlipFloor::initialize() {
+    _spine.files[State::Stand] = "flip";
+    if (!_property.params.empty()) _counter = std::max(0, std::min(_property.params[0], 2));
+}
+
+void TileFlipFloor::standAnimation() {
+    if (!_spine.node) return;
+    const std::string tip = Tools::format("tip_0%d", _counter + 1);
+    if (hasAnimation(tip)) _spine.node->setAnimation(1, tip, true);
+    loopStand(int32_t(_property.type) == 151 ? "stand_01" : "stand_02");
+}
+
+void TileFlipFloor::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) {
+    if (int32_t(_property.type) != 150) return;
+    swapToSlot(true, logic, coord);
+    flip(true, logic, coord);
+}
+
+bool TileFlipFloor::swapToSlot(bool push, GameBoardLogic* logic, const IntCoord& coord) {
+    if (!_spine.node || !_spine.node->findSlot(DEFAULT_SLOT_NAME)) {
+        flip(push, logic, coord);
+        return false;
+    }
+    for (int layer : carriedLayers()) {
+        if (push) {
+            pushSlotChild(logic, coord, layer);
+        } else {
+            pullSlotChild(logic, coord, layer);
+        }
+    }
+    return true;
+}
+
+void TileFlipFloor::flip(bool hide, GameBoardLogic* logic, const IntCoord& coord) {
+    BoardViewHooks* view = viewOf(logic);
+    if (!view) return;
+    for (int layer : carriedLayers()) {
+        if (auto* tile = dynamic_cast<TileSprite*>(view->tileAt(coord, layer))) tile->setVisible(!hide);
+    }
+    // Views carried in the slot turn with the floor.
+    for (eng::Node* child : getSlotChildren(DEFAULT_SLOT_NAME)) child->setVisible(!hide);
+}
+
+void TileFlipFloor::turn(GameBoardLogic* logic, const IntCoord& coord) {
+    const bool fromFront = int32_t(_property.type) == 151;
+    const std::string show = fromFront ? "show_01" : "show_02";
+    auto turned = [this, fromFront, logic, coord] {
+        if (!fromFront) swapToSlot(false, logic, coord);
+        _property.type = TileConst(fromFront ? 150 : 151);
+        _counter = 0;
+    };
+    if (!hasAnimation(show)) {
+        if (fromFront) swapToSlot(true, logic, coord);
+        turned();
+        return continueAnimation();
+    }
+    _spine.node->clearTrack(1);
+    if (fromFront) swapToSlot(true, logic, coord);
+    _spine.node->setEventNameListener([this, logic, coord](skel::TrackEntry*, const std::string& name) {
+        if (name != "yuansu" && name != "yuansu2") return;
+        flip(name == "yuansu", logic, coord);
+        if (_spine.node) _spine.node->setEventNameListener(nullptr);
+    });
+    skel::TrackEntry* entry = _spine.node->setAnimation(0, show, false);
+    Callback next = continuation();
+    _spine.node->setTrackCompleteListener(entry, [turned, next](skel::TrackEntry*) {
+        turned();
+        next();
+    });
+}
+
+void TileFlipFloor::playAnimation() {
+    Animation* a = beginRequest();
+    if (!a) return;
+    if (a->state != State::Active) return continueAnimation();
+    if (_counter++ < 2) return continueAnimation();
+    turn(a->getLogic(), a->coord(0));
+}
+
+// ---- dye floor ----
+
+void TileDyeFloor::initialize() {
+    if (_property.color == AnimalColorNone) _property.color = AnimalTypeConfig(int32_t(_property.type) - 110);
+    _spine.files[State::Stand] = "floor_dyed";
+    _spine.skin = Tools::format("item%d", int32_t(_property.color));
+}
+
+void TileDyeFloor::standAnimation() { loopStand("stand"); }
+
+void TileDyeFloor::dye(const Animation& request) {
+    BoardViewHooks* view = viewOf(request.getLogic());
+    auto* piece = view ? dynamic_cast<TileSprite*>(view->tileAt(request.coord(0), TileZOrderItem)) : nullptr;
+    if (piece) piece->color(Animation().setLogic(request.getLogic()).setCoord(request.coord(0)).setColor(request.getColor()));
+}
+
+void TileDyeFloor::playAnimation() {
+    Animation* a = beginRequest();
+    if (!a) return;
+    if (a->state != State::Active) return continueAnimation();
+    if (!hasAnimation("show1")) {
+        dye(*a);
+        return continueAfter(0.02f);
+    }
+    const Animation request = *a;
+    GameBoardLogic* logic = a->getLogic();
+    const IntCoord at = a->coord(0);
+    pushSlotChild(logic, at, TileZOrderItem);
+    skel::TrackEntry* first = _spine.node->setAnimation(0, "show1", false);
+    skel::TrackEntry* second = hasAnimation("show2") ? _spine.node->addAnimation(0, "show2", false) : nullptr;
+    _spine.node->setTrackCompleteListener(first, [this, request, logic, at](skel::TrackEntry*) {
+        pullSlotChild(logic, at, TileZOrderItem);
+        dye(request);
+        pushSlotChild(logic, at, TileZOrderItem);
+    });
+    Callback next = continuation();
+    auto done = [this, logic, at, next](skel::TrackEntry*) {
+        pullSlotChild(logic, at, TileZOrderItem);
+        next();
+    };
+    if (second) {
+        _spine.node->setTrackCompleteListener(second, done);
+    } else {
+        // Without a second part the piece comes out once the first has dyed it.
+        scheduleOnce([done] { done(nullptr); }, _spine.node->getAnimationDuration("show1") + 0.02f);
+    }
+}
+
+// ---- gold floor ----
+
+void TileGoldFloor::initialize() {
+    _spine.files[State::Stand] = "paved";
+    _variant = _property.params.empty() ? eng::random()->randomInt(1, 4) : std::max(1, std::min(_property.params[0], 4));
+    if (_property.params.empty()) _property.params.push_back(_variant);
+}
+
+void TileGoldFloor::standAnimation() { loopStand(Tools::format("paved_0%d_stand", _variant)); }
+
+bool TileGoldFloor::hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const {
+    const GameItemData* cell = logic ? logic->getCell(coord) : nullptr;
+    return cell && cell->has(GoldFloor);
+}
+
+void TileGoldFloor::playAnimation() {
+    Animation* a = beginRequest();
+    if (!a) return;
+    switch (a->state) {
+    case State::Show:
+        if (!playAndContinue(0, Tools::format("paved_0%d_show", _variant))) continueAnimation();
+        return;
+    case State::Destroy: {
+        if (!getParent()) return continueAnimation();
+        setVisible(false);
+        qk::Spine* effect = addSpineEffect(false, "goldfloor_break",
+                                           Tools::format("dead_%d", eng::random()->randomInt(1, 3)), continuation(),
+                                           EventCallback(), getParent(), 40);
+        if (!effect) setVisible(true);
+        return;
+    }
+    case State::Active:
+        playSound("sounds/battle_gold_generate.mp3", false);
+        return continueAnimation();
+    default: continueAnimation();
+    }
+}
+
+// ---- conveyor belt ----
+
+namespace {
+
+struct Step {
+    int32_t column, row;
+};
+
+struct BeltSides {
+    Step enter, exit;
+};
+
+// Kinds 130 to 141.
+const std::array<BeltSides, 12> kBelts = {{
+    {{0, 1}, {0, -1}},  {{0, -1}, {0, 1}},  {{1, 0}, {-1, 0}},  {{-1, 0}, {1, 0}},
+    {{0, 1}, {-1, 0}},  {{1, 0}, {0, 1}},   {{0, -1}, {1, 0}},  {{-1, 0}, {0, -1}},
+    {{0, -1}, {-1, 0}}, {{1, 0}, {0, -1}},  {{0, 1}, {1, 0}},   {{-1, 0}, {0, 1}},
+}};
+
+const BeltSides* beltOf(TileConst kind) {
+    const int32_t k = int32_t(kind) - 130;
+    return k >= 0 && k < int32_t(kBelts.size()) ? &kBelts[size_t(k)] : nullptr;
+}
+
+IntCoord step(IntCoord c, const Step& by) {
+    c.column += by.column;
+    c.row += by.row;
+    return c;
+}
+
+eng::Vec2 slide(const IntCoord& a, const IntCoord& b) {
+    return eng::Vec2(float(b.column - a.column) * TileSprite::kCellSize, -float(b.row - a.row) * TileSprite::kCellSize);
+}
+
+const std::vector<TileZOrder> kBeltLayers = {
+    TileZOrderLightUpFloor, TileZOrderDyeFloor, TileZOrderGoldFloor, TileZOrderMoss,
+    TileZOrderHoneyPuddle, TileZOrderItem, TileZOrderLocker, TileZOrderFurball,
+    TileZOrderDandelion, TileZOrderChest, TileZOrderCrystalBottle,
+};
+
+} // namespace
+
+IntCoord TileConveyorFloor::toExit(const IntCoord& coord, TileConst kind) {
+    const BeltSides* belt = beltOf(kind);
+    return belt ? step(coord, belt->exit) : coord;
+}
+
+IntCoord TileConveyorFloor::toEnter(const IntCoord& coord, TileConst kind) {
+    const BeltSides* belt = beltOf(kind);
+    return belt ? step(coord, belt->enter) : coord;
+}
+
+void TileConveyorFloor::initialize() {
+    _spine.files[State::Stand] = "belt";
+    _spine.aliasTexture = true;
+    _packLayers = kBeltLayers;
+}
+
+void TileConveyorFloor::standAnimation() {
+    if (_standing) loopStand(Tools::format("conveyor%d_stand", int32_t(_property.type)));
+}
+
+void TileConveyorFloor::portal(GameBoardLogic* logic, const IntCoord& coord, int layer) {
+    BoardViewHooks* view = viewOf(logic);
+    if (auto* tile = view ? dynamic_cast<TileSprite*>(view->tileAt(coord, layer)) : nullptr) tile->active();
+}
+
+void TileConveyorFloor::activeMove(GameBoardLogic* logic, const IntCoord& from, const IntCoord& to,
+                                   const IntCoord& slideFrom, const IntCoord& slideTo, float seconds,
+                                   const Callback& done) {
+    BoardViewHooks* view = viewOf(logic);
+    if (!view || !getParent()) return done();
+    eng::Node* node = pack(logic, from, false);
+    node->setPosition(view->toPosition(to) - slide(slideFrom, slideTo));
+    getParent()->addChild(node, TileZOrderItem);
+    eng::WeakRef<TileConveyorFloor> self(this);
+    eng::RefPtr<eng::Node> carried(node);
+    node->runAction(eng::Sequence::create(eng::MoveBy::create(seconds, slide(slideFrom, slideTo)),
+                                          eng::CallFunc::create([self, carried, logic, to, done] {
+                                              if (TileConveyorFloor* belt = self.get()) {
+                                                  belt->unpack(carried.get(), logic, to);
+                                              }
+                                              carried->removeFromParent();
+                                              done();
+                                          })));
+}
+
+void TileConveyorFloor::active(GameBoardLogic* logic, GameBoardActionDataSet* action, const IntCoord& coord,
+                               float seconds) {
+    const IntCoord exit = toExit(coord, _property.type);
+    const GameItemData* cell = logic ? logic->getCell(coord) : nullptr;
+    const GameItem* gate = cell ? cell->layer(ConveyorPortalEnter) : nullptr;
+    if (gate && !gate->offset(0).isnpos()) {
+        const IntCoord far = gate->offset(0);
+        if (action) action->coord2 = far;
+        const GameItemData* farCell = logic->getCell(far);
+        const GameItem* farBelt = farCell ? farCell->layer(ConveyorFloor) : nullptr;
+        const IntCoord enter = toEnter(far, farBelt ? farBelt->kind : None);
+        activeMove(logic, coord, far, enter, far, seconds, continuation());
+        portal(logic, coord, TileZOrderConveyorPortalEnter);
+        return;
+    }
+    if (action) action->coord2 = exit;
+    activeMove(logic, coord, exit, coord, exit, seconds, continuation());
+    portal(logic, coord, TileZOrderConveyorPortalExit);
+}
+
+void TileConveyorFloor::playAnimation() {
+    Animation* a = beginRequest();
+    if (!a) return;
+    if (a->state != State::Active || !_spine.node) return continueAnimation();
+    const int32_t kind = int32_t(_property.type);
+    const std::string move = Tools::format("conveyor%d_move", kind);
+    float seconds = 0.f;
+    if (hasAnimation(move)) {
+        _standing = false;
+        addSpineEffect(true, "belt", move, nullptr, EventCallback(), this, 1);
+        seconds = _spine.node->getAnimationDuration(move);
+    } else {
+        const std::string show = Tools::format("conveyor%d_show", kind);
+        if (hasAnimation(show)) {
+            _spine.node->setAnimation(0, show, false);
+            seconds = _spine.node->getAnimationDuration(show);
+        }
+    }
+    if (seconds < 0.1f) seconds = 0.3f;
+    active(a->getLogic(), a->getAction(), a->coord(0), seconds);
+}

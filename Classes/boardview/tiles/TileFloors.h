@@ -1,0 +1,79 @@
+#pragma once
+
+#include "boardview/tiles/TileSprite.h"
+
+// Views of what lies under the pieces of a cell; the flip floor, the dye
+// floor and the belt also carry the views of the cell's other layers.
+#define TILE_VIEW_CLASS(Name)            \
+protected:                               \
+    Name() { _className = #Name; }       \
+    friend struct TileFactory;           \
+    void initialize() override;          \
+    void playAnimation() override;       \
+    void standAnimation() override
+
+class TileBackground : public TileSprite {
+public:
+    int32_t getLevel() const override { return _property.level == 1 ? 1 : 0; }
+    bool hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const override;
+    TILE_VIEW_CLASS(TileBackground);
+    bool initSprite() override;
+    bool mergeAnimation(Animation& request) override;
+};
+
+class TileLift : public TileSprite {
+    TILE_VIEW_CLASS(TileLift);
+};
+
+class TileFlipFloor : public TileSprite {
+public:
+    int32_t getCounter() const { return _counter; }
+    void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) override;
+    // Carries the cell's views into the skeleton's slot (push) or back out;
+    // false when there is no slot, and then they are hidden or shown instead.
+    bool swapToSlot(bool push, GameBoardLogic* logic, const IntCoord& coord);
+    void flip(bool hide, GameBoardLogic* logic, const IntCoord& coord);
+    // The layers the floor carries or hides, in order.
+    static const std::vector<int>& carriedLayers();
+    TILE_VIEW_CLASS(TileFlipFloor);
+
+private:
+    void turn(GameBoardLogic* logic, const IntCoord& coord);
+    int32_t _counter = 0;
+};
+
+class TileDyeFloor : public TileSprite {
+public:
+    virtual void dye(const Animation& request);
+    TILE_VIEW_CLASS(TileDyeFloor);
+};
+
+class TileGoldFloor : public TileSprite {
+public:
+    bool hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const override;
+    int32_t getVariant() const { return _variant; }
+    TILE_VIEW_CLASS(TileGoldFloor);
+
+private:
+    int32_t _variant = 1;
+};
+
+class TileConveyorFloor : public TileSprite {
+public:
+    // The neighbour a piece leaves to / comes from on a belt of the kind; the
+    // coordinate itself for a kind that is no belt.
+    static IntCoord toExit(const IntCoord& coord, TileConst kind);
+    static IntCoord toEnter(const IntCoord& coord, TileConst kind);
+    bool isStanding() const { return _standing; }
+    TILE_VIEW_CLASS(TileConveyorFloor);
+
+private:
+    void active(GameBoardLogic* logic, GameBoardActionDataSet* action, const IntCoord& coord, float seconds);
+    // Slides the carried views of from to the cell to over the time, then calls done.
+    void activeMove(GameBoardLogic* logic, const IntCoord& from, const IntCoord& to, const IntCoord& slideFrom,
+                    const IntCoord& slideTo, float seconds, const Callback& done);
+    void portal(GameBoardLogic* logic, const IntCoord& coord, int layer);
+    bool _standing = true;
+};
+
+#undef TILE_VIEW_CLASS
