@@ -78,6 +78,8 @@ TileSprite* TileSprite::pushSlotChild(const std::string& slot, GameBoardLogic* l
                                       int layer) {
     if (!_spine.node || !_spine.node->findSlot(slot)) return nullptr;
     BoardViewHooks* view = viewOf(logic);
+    // Never the view itself: it cannot carry itself.
+    if (tileIn(view, coord, layer) == this) return nullptr;
     eng::RefPtr<TileSprite> tile = detach(view, coord, layer);
     if (!tile) return nullptr;
     tile->setPosition(eng::Vec2::ZERO);
