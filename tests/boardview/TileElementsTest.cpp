@@ -186,3 +186,384 @@ TEST_F(TileElementsTest, EveryRequestEndsOnceWithEverySkeleton) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- moves between parents ----
+
+TEST_F(TileElementsTest, SlotMovesCarryAViewAndBringItBackWithItsRequests) {
+    addElementSkeleton("floor_dyed", {"stand"});
+    const IntCoord cell({2, 3});
+    TileSprite* floor = board->put(cell, TileZOrderDyeFloor, TileConst(113));
+    TileSprite* piece = board->put(cell, TileZOrderItem, Animal, AnimalColor1);
+    ASSERT_NE(floor->getSpine(), nullptr);
+    int called = 0;
+    piece->show(TileSprite::Animation().setDelay(1.f).setCallback([&] { ++called; }));
+
+    EXPECT_EQ(floor->pushSlotChild(&board->logic, cell, TileZOrderItem), piece);
+    EXPECT_EQ(board->at(cell, TileZOrderItem), nullptr);
+    EXPECT_EQ(floor->getSlotChildren().size(), 1u);
+    EXPECT_EQ(piece->getLocalZOrder(), int(TileZOrderItem));
+    EXPECT_EQ(floor->pushSlotChild(&board->logic, cell, TileZOrderDyeFloor), nullptr) << "never itself";
+
+    EXPECT_EQ(floor->pullSlotChild(&board->logic, cell, TileZOrderLocker), nullptr);
+    EXPECT_EQ(floor->pullSlotChild(&board->logic, cell, TileZOrderItem), piece);
+    EXPECT_EQ(board->at(cell, TileZOrderItem), piece);
+    EXPECT_EQ(piece->getPosition(), board->toPosition(cell));
+    EXPECT_TRUE(floor->getSlotChildren().empty());
+    EXPECT_EQ(called, 0) << "a move is no leaving";
+    stepSeconds(1.2f);
+    EXPECT_EQ(called, 1);
+}
+
+TEST_F(TileElementsTest, PackTakesTheListedLayersAndUnpackEntersThemElsewhere) {
+    const IntCoord from({1, 1}), to({1, 2});
+    TileSprite* belt = board->put(from, TileZOrderConveyorFloor, TileConst(131));
+    TileSprite* piece = board->put(from, TileZOrderItem, Animal, AnimalColor2);
+    TileSprite* chain = board->put(from, TileZOrderLocker, Locker);
+    board->put(from, TileZOrderFloor, Background);
+
+    eng::RefPtr<eng::Node> copies(belt->pack(&board->logic, from, true));
+    EXPECT_EQ(copies->getChildren().size(), 2u);
+    EXPECT_EQ(board->at(from, TileZOrderItem), piece) << "clones leave the views in place";
+
+    eng::RefPtr<eng::Node> node(belt->pack(&board->logic, from, false));
+    ASSERT_EQ(node->getChildren().size(), 2u);
+    EXPECT_EQ(board->at(from, TileZOrderItem), nullptr);
+    EXPECT_EQ(board->at(from, TileZOrderLocker), nullptr);
+    EXPECT_NE(board->at(from, TileZOrderFloor), nullptr) << "the floor is not carried";
+    scene->addChild(node.get());
+    belt->unpack(node.get(), &board->logic, to);
+    EXPECT_EQ(board->at(to, TileZOrderItem), piece);
+    EXPECT_EQ(board->at(to, TileZOrderLocker), chain);
+    EXPECT_EQ(chain->getLocalZOrder(), int(TileZOrderLocker));
+    EXPECT_TRUE(node->getChildren().empty());
+}
+
+// ---- blockers, covers and collectables ----
+
+struct PlayCase {
+    const char* name;
+    int32_t kind;
+    std::vector<int32_t> params;
+    const char* file;
+    int32_t state;
+    IntCoord target; // the request's second coordinate
+    int track;
+    const char* played;
+    int32_t levelAfter;
+    int zChange;
+};
+
+TEST_F(TileElementsTest, RequestsPlayTheirAnimationAndLowerTheLevel) {
+    const IntCoord below({2, 1});
+    const std::vector<PlayCase> cases = {
+        {"fence level 2", 171, {}, "movabledivide", State::Broken, below, 0, "dead_02", 1, 0},
+        {"snow level 1 rises", 18, {}, "block", State::Broken, below, 0, "lv01_dead", 0, 1},
+        {"snow level 2", 19, {}, "block", State::Broken, below, 0, "lv02_dead", 1, 0},
+        {"awake spider falls asleep", 33, {2}, "impede_02", State::Broken, below, 0, "stand_to_sleep", 1, 0},
+        {"sleeping spider dies", 33, {1}, "impede_02", State::Broken, below, 0, "dead_01", 0, 0},
+        {"spider wakes", 33, {1}, "impede_02", State::Recover, below, 0, "sleep_to_stand", 2, 0},
+        {"falling block", 14, {}, "movableblock", State::Broken, below, 0, "dead_02", 1, 0},
+        {"rafflesia", 213, {}, "bigblock", State::Broken, below, 0, "dead_03", 2, 0},
+        {"chest level 2", 282, {}, "box", State::Broken, below, 1, "box_02_dead", 1, 0},
+        {"ice level 3", 92, {}, "icefloor", State::Broken, below, 0, "dead_03", 2, 0},
+        {"magic lamp", 82, {3}, "magic_eye", State::Broken, below, 0, "magiceye_shu_03to04", 2, 0},
+        {"dandelion fires", 107, {4}, "charge", State::Bomb, below, 0, "stand_04", 4, 0},
+    };
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        addElementSkeleton(c.file, allAnimations());
+        const IntCoord cell({1, 1});
+        eng::RefPtr<TileSprite> tile(TileSprite::create(TileConst(c.kind), AnimalColorNone, c.params));
+        board->placeTile(cell, TileZOrderItem, tile.get());
+        ASSERT_NE(tile->getSpine(), nullptr);
+        const int z = tile->getLocalZOrder();
+        int called = 0;
+        tile->addAnimation(c.state, TileSprite::Animation()
+                                        .setLogic(&board->logic)
+                                        .setCoord(std::vector<IntCoord>{cell, c.target})
+                                        .setCallback([&] { ++called; }));
+        EXPECT_EQ(tile->getSpine()->getAnimationName(c.track), c.played);
+        EXPECT_EQ(tile->getLevel(), c.levelAfter);
+        EXPECT_EQ(tile->getLocalZOrder() - z, c.zChange);
+        stepSeconds(1.f);
+        EXPECT_EQ(called, 1);
+        board->takeTile(cell, TileZOrderItem);
+        tile->removeTile();
+    }
+}
+
+TEST_F(TileElementsTest, AFurballWithoutAMoveAnimationPlaysItsDirection) {
+    addElementSkeleton("impede_01", {"stand", "move_01", "move_02", "move_03", "move_04"});
+    const struct {
+        int column, row;
+        const char* played;
+    } cases[] = {{1, 0, "move_01"}, {1, 2, "move_02"}, {2, 1, "move_03"}, {0, 1, "move_04"}, {1, 1, "move_04"}};
+    TileSprite* furball = board->put(IntCoord({1, 1}), TileZOrderFurball, TileConst(31));
+    for (const auto& c : cases) {
+        IntCoord to;
+        to.column = c.column;
+        to.row = c.row;
+        furball->active(TileSprite::Animation().setCoord(std::vector<IntCoord>{IntCoord({1, 1}), to}));
+        EXPECT_EQ(furball->getSpine()->getAnimationName(0), c.played) << c.column << "," << c.row;
+        stepSeconds(0.6f);
+        EXPECT_TRUE(furball->animations().empty());
+    }
+}
+
+TEST_F(TileElementsTest, DropEventsEndTheBookkeepingOnceBeforeTheBreakEnds) {
+    addElementSkeleton("block", allAnimations(), {"drop"}, 1.f);
+    TileSprite* snow = board->put(IntCoord({1, 1}), TileZOrderItem, TileConst(20));
+    testsupport::CallLog log{frameNo};
+    snow->broken(request().setCallback(log.note("broken")));
+    stepSeconds(0.5f);
+    EXPECT_EQ(log.count("broken"), 1) << "the first drop";
+    stepSeconds(1.f);
+    EXPECT_EQ(log.count("broken"), 1) << "the second drop and the end call nothing more";
+    EXPECT_TRUE(snow->animations().empty());
+}
+
+TEST_F(TileElementsTest, AFenceAtLevelZeroChangesNothing) {
+    addElementSkeleton("movabledivide", allAnimations());
+    TileSprite* fence = board->put(IntCoord({1, 1}), TileZOrderBorderTop, TileConst(170));
+    testsupport::CallLog log{frameNo};
+    fence->broken(request().setCallback(log.note("first")));
+    stepSeconds(1.f);
+    ASSERT_EQ(fence->getLevel(), 0);
+    const int before = frameNo;
+    fence->broken(request().setCallback(log.note("second")));
+    stepSeconds(0.2f);
+    EXPECT_EQ(fence->getKind(), TileConst(169));
+    EXPECT_LE(log.at("second") - before, 3);
+}
+
+TEST_F(TileElementsTest, AFenceTurnsToItsEdgeOnlyWithoutAMatchingSkin) {
+    for (bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "skin item_03" : "no skin");
+        datapack::SkeletonWriter writer;
+        writer.bone("root").slot(TileSprite::DEFAULT_SLOT_NAME, "root", "piece").region(TileSprite::DEFAULT_SLOT_NAME, "piece");
+        if (skinned) {
+            datapack::SkeletonWriter::Attachment a;
+            a.slot = TileSprite::DEFAULT_SLOT_NAME;
+            a.name = "piece";
+            writer.attachment("item_03", a);
+        }
+        writer.animation("stand_01", 0.5f);
+        addSkeleton(writer, "movabledivide");
+        TileSprite* fence = board->put(IntCoord({1, 1}), TileZOrderBorderLeft, TileConst(190));
+        ASSERT_NE(fence->getSpine(), nullptr);
+        EXPECT_FLOAT_EQ(fence->getSpine()->getRotation(), skinned ? 0.f : 270.f);
+        EXPECT_FLOAT_EQ(fence->getSpine()->getPositionX(), 0.f);
+        fence->removeTile();
+        TileSprite::resetForTests();
+        resetManagers();
+    }
+}
+
+TEST_F(TileElementsTest, ADandelionChargesAsManyStepsAsItHasRoomFor) {
+    struct Case {
+        int32_t times;
+        int32_t levelAfter;
+        float timeScale;
+    };
+    for (const Case& c : {Case{3, 4, 3.f}, Case{5, 4, 3.f}, Case{1, 2, 1.f}}) {
+        SCOPED_TRACE(c.times);
+        addElementSkeleton("charge", allAnimations());
+        TileSprite* dandelion = board->put(IntCoord({1, 1}), TileZOrderDandelion, TileConst(107));
+        ASSERT_EQ(dandelion->getLevel(), 1);
+        int called = 0;
+        dandelion->active(request().setTimes(c.times).setCallback([&] { ++called; }));
+        EXPECT_EQ(dandelion->getLevel(), c.levelAfter);
+        EXPECT_FLOAT_EQ(dandelion->getSpine()->getTimeScale(), c.timeScale);
+        stepSeconds(2.f);
+        EXPECT_EQ(called, 1);
+        EXPECT_FLOAT_EQ(dandelion->getSpine()->getTimeScale(), 1.f);
+        board->takeTile(IntCoord({1, 1}), TileZOrderDandelion)->removeTile();
+    }
+}
+
+TEST_F(TileElementsTest, ABatteryCountsDownItsHitsAndResetsWhenItFires) {
+    board->logic.batteryCharge = 12;
+    eng::RefPtr<TileSprite> tile(TileSprite::create(TileConst(85), AnimalColor2, {10}));
+    auto* battery = static_cast<TileBattery*>(tile.get());
+    board->placeTile(IntCoord({1, 1}), TileZOrderItem, battery);
+    ASSERT_NE(battery->getLabel(), nullptr);
+    EXPECT_EQ(battery->getLabel()->getString(), "10");
+
+    battery->broken(request().setTimes(3));
+    EXPECT_EQ(battery->getLevel(), 7);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 24; ++i) {
+        step();
+        if (shown.empty() || shown.back() != battery->getLabel()->getString()) shown.push_back(battery->getLabel()->getString());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"10", "9", "8", "7"}));
+
+    int called = 0;
+    battery->bomb(request().setCallback([&] { ++called; }));
+    EXPECT_EQ(battery->getLevel(), 12) << "no skeleton: reset at once";
+    EXPECT_EQ(battery->getDisplayed(), 12);
+    stepSeconds(0.1f);
+    EXPECT_EQ(called, 1);
+}
+
+TEST_F(TileElementsTest, TheBatteryTintIsReadOnlyForTheSixColours) {
+    eng::Color3B tint;
+    for (int c : {0, 7, -1, 100}) EXPECT_FALSE(TileBattery::labelColor(AnimalTypeConfig(c), tint)) << c;
+    ASSERT_TRUE(TileBattery::labelColor(AnimalTypeConfig(1), tint));
+    EXPECT_EQ(tint.b, 243);
+    ASSERT_TRUE(TileBattery::labelColor(AnimalTypeConfig(6), tint));
+    EXPECT_EQ(tint.r, 161);
+}
+
+TEST_F(TileElementsTest, GunsTurnThroughTheirDirections) {
+    const struct {
+        int32_t kind, direction, after;
+    } cases[] = {{323, 1, 320}, {320, 1, 321}, {320, -1, 323}, {322, -1, 321}, {325, 1, 324},
+                 {325, -1, 324}, {324, 1, 325}, {321, 0, 321}, {321, 2, 321}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(int32_t(TileGun::turn(TileConst(c.kind), c.direction)), c.after) << c.kind << " " << c.direction;
+    }
+}
+
+TEST_F(TileElementsTest, TarotCardsAnchorOnTheirTopLeftCell) {
+    const struct {
+        int32_t kind;
+        float x, y;
+    } cases[] = {{260, 0.5f, 0.5f}, {261, 0.5f, 0.75f}, {262, 0.5f, 5.f / 6.f}, {263, 0.25f, 0.5f},
+                 {265, 0.25f, 5.f / 6.f}, {266, 1.f / 6.f, 0.5f}, {268, 1.f / 6.f, 5.f / 6.f}};
+    for (const auto& c : cases) {
+        eng::RefPtr<TileSprite> card(TileSprite::create(TileConst(c.kind), AnimalColorNone));
+        EXPECT_FLOAT_EQ(card->getAnchorPoint().x, c.x) << c.kind;
+        EXPECT_FLOAT_EQ(card->getAnchorPoint().y, c.y) << c.kind;
+    }
+}
+
+TEST_F(TileElementsTest, ABombedBangerWaitsByItsActionsCount) {
+    auto action = GameBoardActionDataSet::create(GameItemActionType(0));
+    action->param = 3;
+    TileSprite* banger = board->put(IntCoord({1, 1}), TileZOrderItem, TileConst(288));
+    testsupport::CallLog log{frameNo};
+    const int start = frameNo;
+    banger->bomb(request().setAction(action.get()).setCallback(log.note("bomb")));
+    EXPECT_EQ(banger->getKind(), TileConst(286));
+    stepSeconds(1.f);
+    EXPECT_NEAR(log.at("bomb") - start, 36, 2);
+}
+
+// ---- floors ----
+
+TEST_F(TileElementsTest, TheBackgroundAlternatesItsLevelSkinAndFrame) {
+    // Told apart by their sizes, which the cell's width scales.
+    addFrames({"img/tile_center.png"}, 35);
+    addFrames({"img/tile_center_02.png"}, 14);
+    GameItemData cell;
+    cell.coord = IntCoord({4, 3});
+    eng::RefPtr<TileSprite> odd(TileSprite::create(cell, TileZOrderFloor, false));
+    EXPECT_EQ(odd->getLevel(), 1);
+    ASSERT_NE(odd->getSprite(), nullptr);
+    EXPECT_FLOAT_EQ(odd->getSprite()->getScale(), 5.f);
+    cell.coord = IntCoord({4, 4});
+    eng::RefPtr<TileSprite> even(TileSprite::create(cell, TileZOrderFloor, false));
+    EXPECT_EQ(even->getLevel(), 0);
+    ASSERT_NE(even->getSprite(), nullptr);
+    EXPECT_FLOAT_EQ(even->getSprite()->getScale(), 2.f);
+}
+
+TEST_F(TileElementsTest, AnActiveRequestCutsTheBackgroundsShowShort) {
+    addElementSkeleton("tile_center", {"stand", "show"}, {}, 1.f);
+    TileSprite* floor = board->put(IntCoord({1, 1}), TileZOrderFloor, Background);
+    testsupport::CallLog log{frameNo};
+    floor->active(request().setCallback(log.note("first")));
+    stepSeconds(0.2f);
+    const int at = frameNo;
+    floor->active(request().setCallback(log.note("second")));
+    EXPECT_EQ(log.at("first"), at) << "ended at once";
+    EXPECT_EQ(floor->getSpine()->getAnimationName(0), "show");
+    stepSeconds(0.7f);
+    EXPECT_EQ(log.count("second"), 0) << "the first show's end does not end the second";
+    stepSeconds(0.5f);
+    EXPECT_EQ(log.count("second"), 1);
+}
+
+TEST_F(TileElementsTest, TheFlipFloorTurnsOnEveryThirdHitCarryingItsCell) {
+    addElementSkeleton("flip", allAnimations());
+    const IntCoord cell({1, 1});
+    TileSprite* floor = board->put(cell, TileZOrderFlipFloor, TileConst(151));
+    TileSprite* piece = board->put(cell, TileZOrderItem, Animal, AnimalColor3);
+    auto* flip = static_cast<TileFlipFloor*>(floor);
+    for (int hit = 1; hit <= 2; ++hit) {
+        floor->active(request());
+        stepSeconds(0.1f);
+        EXPECT_EQ(flip->getCounter(), hit);
+        EXPECT_EQ(floor->getSpine()->getAnimationName(1), qk::Tools::format("tip_0%d", hit + 1));
+    }
+    floor->active(request());
+    EXPECT_EQ(floor->getSpine()->getAnimationName(0), "show_01");
+    EXPECT_EQ(board->at(cell, TileZOrderItem), nullptr) << "the piece turns with the floor";
+    stepSeconds(1.f);
+    EXPECT_EQ(floor->getKind(), TileConst(150));
+    EXPECT_EQ(flip->getCounter(), 0);
+    EXPECT_EQ(piece->getParent() != nullptr, true);
+}
+
+TEST_F(TileElementsTest, AFlipFloorWithoutItsSlotHidesTheCellsViews) {
+    datapack::SkeletonWriter writer;
+    writer.bone("root").slot("other", "root", "piece").region("other", "piece");
+    writer.animation("stand_02", 0.5f);
+    addSkeleton(writer, "flip");
+    const IntCoord cell({1, 1});
+    board->put(cell, TileZOrderFlipFloor, TileConst(151));
+    TileSprite* floor = board->at(cell, TileZOrderFlipFloor);
+    std::vector<TileSprite*> views;
+    for (int layer : {11, 18, 21, 25, 30, 34, 39}) views.push_back(board->put(cell, layer, Locker));
+    TileSprite* border = board->put(cell, TileZOrderBorderTop, TileConst(170));
+    TileSprite* hat = board->put(cell, TileZOrderRabbitHat, Locker);
+    auto* flip = static_cast<TileFlipFloor*>(floor);
+    EXPECT_FALSE(flip->swapToSlot(true, &board->logic, cell));
+    for (TileSprite* v : views) EXPECT_FALSE(v->isVisible()) << v->getLocalZOrder();
+    EXPECT_TRUE(border->isVisible());
+    EXPECT_TRUE(hat->isVisible());
+}
+
+TEST_F(TileElementsTest, BeltsLeadFromTheirEntryToTheirExit) {
+    // Column and row steps of the entry and the exit per kind.
+    const struct {
+        int32_t kind;
+        int enterC, enterR, exitC, exitR;
+    } cases[] = {{130, 0, 1, 0, -1}, {131, 0, -1, 0, 1}, {132, 1, 0, -1, 0}, {133, -1, 0, 1, 0},
+                 {134, 0, 1, -1, 0}, {135, 1, 0, 0, 1},  {136, 0, -1, 1, 0}, {137, -1, 0, 0, -1},
+                 {138, 0, -1, -1, 0}, {139, 1, 0, 0, -1}, {140, 0, 1, 1, 0},  {141, -1, 0, 0, 1}};
+    const IntCoord at({4, 5});
+    for (const auto& c : cases) {
+        const IntCoord exit = TileConveyorFloor::toExit(at, TileConst(c.kind));
+        const IntCoord enter = TileConveyorFloor::toEnter(at, TileConst(c.kind));
+        EXPECT_EQ(exit.column - at.column, c.exitC) << c.kind;
+        EXPECT_EQ(exit.row - at.row, c.exitR) << c.kind;
+        EXPECT_EQ(enter.column - at.column, c.enterC) << c.kind;
+        EXPECT_EQ(enter.row - at.row, c.enterR) << c.kind;
+    }
+    EXPECT_EQ(TileConveyorFloor::toExit(at, TileConst(129)), at);
+    EXPECT_EQ(TileConveyorFloor::toEnter(at, TileConst(142)), at);
+}
+
+TEST_F(TileElementsTest, AShortBeltAnimationStillSlidesOverThreeTenths) {
+    addElementSkeleton("belt", {"conveyor135_stand", "conveyor135_move"}, {}, 0.05f);
+    const IntCoord from({1, 1}), below({2, 1});
+    auto action = GameBoardActionDataSet::create(GameItemActionType(0));
+    TileSprite* belt = board->put(from, TileZOrderConveyorFloor, TileConst(135));
+    TileSprite* piece = board->put(from, TileZOrderItem, Animal, AnimalColor4);
+    testsupport::CallLog log{frameNo};
+    const int start = frameNo;
+    belt->active(request().setAction(action.get()).setCallback(log.note("slide")));
+    EXPECT_EQ(action->coord2, below);
+    EXPECT_FALSE(static_cast<TileConveyorFloor*>(belt)->isStanding());
+    stepSeconds(0.25f);
+    EXPECT_EQ(board->at(below, TileZOrderItem), nullptr);
+    stepSeconds(0.2f);
+    EXPECT_EQ(board->at(below, TileZOrderItem), piece);
+    EXPECT_NEAR(log.at("slide") - start, 18, 2);
+}
+
+} // namespace

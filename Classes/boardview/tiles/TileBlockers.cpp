@@ -374,7 +374,8 @@ void TileCrystal::playAnimation() {
     Animation* a = beginRequest();
     if (!a) return;
     if (a->state == State::Color) return changeColor(*a);
-    if (a->state == State::Destroy) playDestroyAnimation();
+    // The base's destroy look continues the queue itself.
+    if (a->state == State::Destroy) return playDestroyAnimation();
     continueAnimation();
 }
 
