@@ -329,6 +329,19 @@ std::vector<EndCase> endCases() {
              EXPECT_EQ(t.at(kA)->status, ItemStatusIdle);
              EXPECT_TRUE(t.hasCheck(kA));
          }},
+        {"71 chest, its last lock revealing a crown that is counted once",
+         [](T& t) {
+             t.target(GameTargetBook::getName(Crown));
+             t.at(kA)->set(Crown);
+             t.at(kA)->insert(Chest);
+             Action* a = t.queue(BoardActionChestHit, -1, kA);
+             a->removed = true;
+             a->param = 1;
+         },
+         [](T& t) {
+             EXPECT_EQ(t.counted(GameTargetBook::getName(Crown)), 1);
+             EXPECT_EQ(t.at(kA)->kind, None);
+         }},
         {"73 moss",
          [](T& t) {
              t.target("5_7");

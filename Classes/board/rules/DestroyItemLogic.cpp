@@ -480,6 +480,8 @@ void DestroyItemLogic::runGameItemChestBreak(GameBoardLogic* logic, GameBoardAct
         cell->layers.erase(Chest);
         cell->layers.erase(ChestAlt);
         if (cell->kind == Crown || cell->kind == None) {
+            // The crown the last lock reveals is collected here, counted once.
+            if (cell->kind == Crown) logic->tryDoOrderList(a->coord1, {Crown, 0}, 1, false, ItemStatusIdle);
             cell->cleanAnimalLikeData();
         } else if (cell->status == ItemStatusDamaged) {
             cell->status = ItemStatusIdle;

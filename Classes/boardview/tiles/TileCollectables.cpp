@@ -46,22 +46,6 @@ void TileChest::initialize() {
 
 void TileChest::standAnimation() { loopStand(Tools::format("box_0%d_stand", getLevel())); }
 
-void TileChest::reportCrown(const Animation& front) {
-    _crownPending = false;
-    if (GameBoardLogic* logic = front.getLogic()) logic->tryDoOrderList(front.coord(0), {Crown, 0}, 1, false, ItemStatusIdle);
-}
-
-void TileChest::onAnimationBegan(Animation& front) {
-    if (front.state != State::Broken || getLevel() != 1 || !holdsCrown(front.getLogic(), actionCell(front))) return;
-    _crownPending = true;
-    if (hasEvent("close")) reportCrown(front);
-}
-
-bool TileChest::onAnimationEnded(Animation& front) {
-    if (front.state == State::Broken && _crownPending) reportCrown(front);
-    return true;
-}
-
 void TileChest::_pullSlot(const Animation& front) {
     if (_slotPulled) return;
     _slotPulled = true;
@@ -107,7 +91,6 @@ void TileChest::playAnimation() {
             _pullSlot(front);
         } else if (name == "drop" && holdsCrown(front.getLogic(), front.coord(0))) {
             _pullSlot(front);
-            onAnimationEnded(front);
             fireCallbacks();
         }
     });

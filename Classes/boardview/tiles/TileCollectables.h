@@ -25,14 +25,12 @@ public:
         return k >= 330 ? k - 330 : k - 280;
     }
     TILE_VIEW_CLASS(TileChest);
-    void onAnimationBegan(Animation& front) override;
-    bool onAnimationEnded(Animation& front) override;
 
 private:
+    // The board collects the crown the last lock reveals; the view only
+    // lets it out of its slot.
     void _pullSlot(const Animation& front);
-    void reportCrown(const Animation& front);
     bool _slotPulled = false;
-    bool _crownPending = false;
 };
 
 class TileCrown : public TileSprite {
