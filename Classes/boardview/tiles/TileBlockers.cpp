@@ -13,9 +13,7 @@ using qk::Tools;
 
 namespace {
 
-BoardViewHooks* viewOf(const TileSprite::Animation& a) {
-    return a.getLogic() ? a.getLogic()->boardView : nullptr;
-}
+BoardViewHooks* viewOf(const TileSprite::Animation& a) { return TileSprite::boardViewOf(a.getLogic()); }
 
 } // namespace
 
@@ -258,7 +256,7 @@ void TileSpider::initialize() {
 void TileSpider::standAnimation() { loopStand(_level == 1 ? "sleep_stand" : "stand_01"); }
 
 void TileSpider::eat(GameBoardLogic* logic, const IntCoord& coord) {
-    BoardViewHooks* view = logic ? logic->boardView : nullptr;
+    BoardViewHooks* view = boardViewOf(logic);
     auto* piece = view ? dynamic_cast<TileSprite*>(view->tileAt(coord, TileZOrderItem)) : nullptr;
     if (!piece) return;
     eng::RefPtr<TileSprite> keep(piece);
@@ -293,7 +291,7 @@ void TileSpider::playAnimation() {
     const IntCoord to = a->coord(1);
     skel::TrackEntry* entry = _spine.node->setAnimation(0, "jump_01", false);
     _spine.node->setTrackCompleteListener(entry, [this, logic, to](skel::TrackEntry*) {
-        BoardViewHooks* view = logic ? logic->boardView : nullptr;
+        BoardViewHooks* view = boardViewOf(logic);
         if (view && to != IntCoord::NPOS) setPosition(view->toPosition(to));
         auto landed = [this, logic, to] {
             eat(logic, to);

@@ -1,16 +1,10 @@
 #pragma once
 
 #include "boardview/tiles/TileSprite.h"
+#include "boardview/tiles/TileViewClass.h"
 
 // Views of the elements that block or cover a cell: they play their breaks,
 // moves and jumps and lower their own kind as layers go.
-#define TILE_VIEW_CLASS(Name)            \
-protected:                               \
-    Name() { _className = #Name; }       \
-    friend struct TileFactory;           \
-    void initialize() override;          \
-    void playAnimation() override;       \
-    void standAnimation() override
 
 class TileLocker : public TileSprite {
     TILE_VIEW_CLASS(TileLocker);
@@ -132,4 +126,3 @@ class TileDigJewel : public TileSprite {
     TILE_VIEW_CLASS(TileDigJewel);
 };
 
-#undef TILE_VIEW_CLASS

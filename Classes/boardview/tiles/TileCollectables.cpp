@@ -21,8 +21,6 @@ using qk::Tools;
 
 namespace {
 
-BoardViewHooks* viewOf(GameBoardLogic* logic) { return logic ? logic->boardView : nullptr; }
-
 bool holdsCrown(GameBoardLogic* logic, const IntCoord& c) {
     const GameItemData* cell = logic && c != IntCoord::NPOS ? logic->getCell(c) : nullptr;
     return cell && cell->kind == Crown;
@@ -50,7 +48,7 @@ void TileChest::_pullSlot(const Animation& front) {
     if (_slotPulled) return;
     _slotPulled = true;
     GameBoardLogic* logic = front.getLogic();
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = boardViewOf(logic);
     const IntCoord at = front.coord(0);
     if (view && view->tileAt(at, TileZOrderItem)) {
         removeAllSlotChildren(DEFAULT_SLOT_NAME, true);
@@ -206,7 +204,7 @@ eng::ActionInterval* TileDandelion::getFlyAction(const eng::Vec2& target) const 
 }
 
 void TileDandelion::spread(GameBoardLogic* logic, GameBoardActionDataSet* action) {
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = boardViewOf(logic);
     const GameItemData* cell = logic && action ? logic->getCell(action->coord1) : nullptr;
     eng::RefPtr<TileSprite> seed(cell ? TileSprite::create(*cell, TileZOrderItem, false) : nullptr);
     if (!seed || !view || !getParent() || action->coords1.empty()) return continueAnimation();
@@ -450,7 +448,7 @@ void TileBattery::update(float dt) {
 }
 
 void TileBattery::flyChargeParticle(GameBoardLogic* logic, const IntCoord& coord) {
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = boardViewOf(logic);
     if (!view || coord == IntCoord::NPOS || !getParent()) return;
     qk::ParticleGroup* group = addParticleEffect("blq_cnzd", getParent(), TileZOrderPropHighlight);
     if (!group) return;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "boardview/tiles/TileSprite.h"
+#include "boardview/tiles/TileViewClass.h"
 
 namespace eng {
 class Label;
@@ -10,13 +11,6 @@ class Label;
 
 // Views of the collectable and active elements, and of those that cover
 // more than one cell.
-#define TILE_VIEW_CLASS(Name)            \
-protected:                               \
-    Name() { _className = #Name; }       \
-    friend struct TileFactory;           \
-    void initialize() override;          \
-    void playAnimation() override;       \
-    void standAnimation() override
 
 class TileChest : public TileSprite {
 public:
@@ -139,4 +133,3 @@ protected:
     friend struct TileFactory;
 };
 
-#undef TILE_VIEW_CLASS

@@ -19,8 +19,6 @@ using qk::Tools;
 
 namespace {
 
-BoardViewHooks* viewOf(GameBoardLogic* logic) { return logic ? logic->boardView : nullptr; }
-
 } // namespace
 
 // ---- board background ----
@@ -120,7 +118,7 @@ bool TileFlipFloor::swapToSlot(bool push, GameBoardLogic* logic, const IntCoord&
 }
 
 void TileFlipFloor::flip(bool hide, GameBoardLogic* logic, const IntCoord& coord) {
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = boardViewOf(logic);
     if (!view) return;
     for (int layer : carriedLayers()) {
         if (auto* tile = dynamic_cast<TileSprite*>(view->tileAt(coord, layer))) tile->setVisible(!hide);
@@ -176,7 +174,7 @@ void TileDyeFloor::initialize() {
 void TileDyeFloor::standAnimation() { loopStand("stand"); }
 
 void TileDyeFloor::dye(const Animation& request) {
-    BoardViewHooks* view = viewOf(request.getLogic());
+    BoardViewHooks* view = boardViewOf(request.getLogic());
     auto* piece = view ? dynamic_cast<TileSprite*>(view->tileAt(request.coord(0), TileZOrderItem)) : nullptr;
     if (piece) piece->color(Animation().setLogic(request.getLogic()).setCoord(request.coord(0)).setColor(request.getColor()));
 }
@@ -314,14 +312,14 @@ void TileConveyorFloor::standAnimation() {
 }
 
 void TileConveyorFloor::portal(GameBoardLogic* logic, const IntCoord& coord, int layer) {
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = boardViewOf(logic);
     if (auto* tile = view ? dynamic_cast<TileSprite*>(view->tileAt(coord, layer)) : nullptr) tile->active();
 }
 
 void TileConveyorFloor::activeMove(GameBoardLogic* logic, const IntCoord& from, const IntCoord& to,
                                    const IntCoord& slideFrom, const IntCoord& slideTo, float seconds,
                                    const Callback& done) {
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = boardViewOf(logic);
     if (!view || !getParent()) return done();
     eng::Node* node = pack(logic, from, false);
     node->setPosition(view->toPosition(to) - slide(slideFrom, slideTo));

@@ -1,16 +1,10 @@
 #pragma once
 
 #include "boardview/tiles/TileSprite.h"
+#include "boardview/tiles/TileViewClass.h"
 
 // Views of what lies under the pieces of a cell; the flip floor, the dye
 // floor and the belt also carry the views of the cell's other layers.
-#define TILE_VIEW_CLASS(Name)            \
-protected:                               \
-    Name() { _className = #Name; }       \
-    friend struct TileFactory;           \
-    void initialize() override;          \
-    void playAnimation() override;       \
-    void standAnimation() override
 
 class TileBackground : public TileSprite {
 public:
@@ -76,4 +70,3 @@ private:
     bool _standing = true;
 };
 
-#undef TILE_VIEW_CLASS

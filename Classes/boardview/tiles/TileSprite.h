@@ -31,6 +31,7 @@ class AniPlayer;
 } // namespace qk
 
 class GameItemData;
+class BoardViewHooks;
 
 // The view of one board element in one cell layer: its picture (a skeleton
 // or a plain frame), its stand particle, and a queue of animation requests
@@ -299,6 +300,8 @@ public:
 
     // ---- moves between parents, and the element views' play step ----
     // Each move keeps the view alive across it.
+    // The board view of a request's logic; null without either.
+    static BoardViewHooks* boardViewOf(GameBoardLogic* logic);
     using SlotFilter = std::function<bool(eng::Node*)>;
     // A plain node holding the tile views of the listed layers of a cell: the
     // views themselves (out of the board view) or, with clone, copies.

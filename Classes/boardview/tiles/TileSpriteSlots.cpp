@@ -7,8 +7,6 @@
 
 namespace {
 
-BoardViewHooks* viewOf(GameBoardLogic* logic) { return logic ? logic->boardView : nullptr; }
-
 TileSprite* tileIn(BoardViewHooks* view, const IntCoord& coord, int layer) {
     return view ? dynamic_cast<TileSprite*>(view->tileAt(coord, layer)) : nullptr;
 }
@@ -36,12 +34,14 @@ void place(BoardViewHooks* view, const IntCoord& coord, int layer, TileSprite* t
 
 } // namespace
 
+BoardViewHooks* TileSprite::boardViewOf(GameBoardLogic* logic) { return logic ? logic->boardView : nullptr; }
+
 eng::Node* TileSprite::pack(GameBoardLogic* logic, const IntCoord& coord, const std::vector<TileZOrder>& layers,
                             bool clone) {
     eng::Node* node = eng::Node::create();
     node->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     node->setContentSize(eng::Size(kCellSize, kCellSize));
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = TileSprite::boardViewOf(logic);
     for (TileZOrder layer : layers) {
         if (clone) {
             TileSprite* tile = tileIn(view, coord, layer);
@@ -61,7 +61,7 @@ eng::Node* TileSprite::pack(GameBoardLogic* logic, const IntCoord& coord, const 
 
 void TileSprite::unpack(eng::Node* node, GameBoardLogic* logic, const IntCoord& coord) {
     if (!node) return;
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = TileSprite::boardViewOf(logic);
     eng::Node* fallback = node->getParent();
     std::vector<eng::RefPtr<TileSprite>> held;
     for (eng::Node* child : node->getChildren()) {
@@ -77,7 +77,7 @@ void TileSprite::unpack(eng::Node* node, GameBoardLogic* logic, const IntCoord& 
 TileSprite* TileSprite::pushSlotChild(const std::string& slot, GameBoardLogic* logic, const IntCoord& coord,
                                       int layer) {
     if (!_spine.node || !_spine.node->findSlot(slot)) return nullptr;
-    BoardViewHooks* view = viewOf(logic);
+    BoardViewHooks* view = TileSprite::boardViewOf(logic);
     // Never the view itself: it cannot carry itself.
     if (tileIn(view, coord, layer) == this) return nullptr;
     eng::RefPtr<TileSprite> tile = detach(view, coord, layer);
@@ -98,7 +98,7 @@ TileSprite* TileSprite::pullSlotChild(const std::string& slot, GameBoardLogic* l
         if (!found || found->getLocalZOrder() != layer) continue;
         eng::RefPtr<TileSprite> tile(found);
         tile->removeFromParentAndCleanup(false);
-        place(viewOf(logic), coord, layer, tile.get(), getParent());
+        place(TileSprite::boardViewOf(logic), coord, layer, tile.get(), getParent());
         // Held by the board view now, or by nothing when it has no cell there.
         return tile->getParent() ? tile.get() : nullptr;
     }
