@@ -567,3 +567,113 @@ TEST_F(TileElementsTest, AShortBeltAnimationStillSlidesOverThreeTenths) {
 }
 
 } // namespace
+
+namespace {
+
+// A column of five cells with a lift route down it (route id 7).
+class TileLiftTest : public TileElementsTest {
+protected:
+    void SetUp() override {
+        TileElementsTest::SetUp();
+        GameItemBook::CellPage& page = board->logic.itemBook.page;
+        page.size = IntSize(3, 5);
+        for (int i = 0; i < 15; ++i) {
+            GameItemData* cell = GameItemData::create();
+            cell->coord = IntCoord({i / 3, i % 3});
+            page.items.push_back(cell);
+        }
+        for (int row = 0; row < 5; ++row) {
+            RouteLink& link = cell(row)->routeLinks[kRoute];
+            if (row < 4) link.next = IntCoord({row + 1, 1});
+            if (row > 0) link.previous = IntCoord({row - 1, 1});
+        }
+    }
+    static constexpr int32_t kRoute = 7;
+    GameItemData* cell(int row) const { return board->logic.getCell(IntCoord({row, 1})); }
+
+    // A lift of the step count with a piece on it, drawn.
+    void placeLift(int row, int32_t steps) {
+        GameItem& lift = cell(row)->insert(Lift);
+        lift.tag = kRoute;
+        lift.values = {steps, 0};
+        cell(row)->kind = Animal;
+        cell(row)->item.color = AnimalColor3;
+        board->put(IntCoord({row, 1}), TileZOrderFloor, Lift);
+        board->put(IntCoord({row, 1}), TileZOrderItem, Animal, AnimalColor3);
+    }
+    int trip(int row, int& called, std::unique_ptr<GameBoardActionDataSet>& action) {
+        action = GameBoardActionDataSet::create(BoardActionLift);
+        action->coord1 = IntCoord({row, 1});
+        board->at(action->coord1, TileZOrderFloor)
+            ->move(TileSprite::Animation().setLogic(&board->logic).setAction(action.get()).setCallback([&called] { ++called; }));
+        return frameNo;
+    }
+};
+
+TEST_F(TileLiftTest, ALiftCarriesItsCellStepByStepAndTurnsAtTheRoutesEnd) {
+    placeLift(0, 4);
+    TileSprite* lift = board->at(IntCoord({0, 1}), TileZOrderFloor);
+    TileSprite* piece = board->at(IntCoord({0, 1}), TileZOrderItem);
+    const float startY = lift->getPositionY();
+    int called = 0;
+    std::unique_ptr<GameBoardActionDataSet> action;
+    trip(0, called, action);
+    EXPECT_EQ(action->coord2, IntCoord({4, 1}));
+    EXPECT_NE(action->carried, nullptr) << "the cell travels in the action";
+    EXPECT_FALSE(cell(0)->has(Lift));
+    stepSeconds(0.125f);
+    // One cell in 0.125 s: 70 points, give or take the frame the step starts in.
+    EXPECT_NEAR(lift->getPositionY(), startY - 70.f, 70.f / 7.5f);
+    stepSeconds(0.45f);
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(board->at(IntCoord({4, 1}), TileZOrderFloor), lift);
+    EXPECT_EQ(board->at(IntCoord({4, 1}), TileZOrderItem), piece);
+    EXPECT_TRUE(cell(4)->has(Lift));
+    EXPECT_EQ(cell(4)->kind, Animal);
+    EXPECT_EQ(action->carried, nullptr);
+    EXPECT_EQ(board->logic.liftDestinations, std::vector<IntCoord>{IntCoord({4, 1})});
+    EXPECT_EQ(board->logic.liftRouteDirections[kRoute], 1) << "turned at the end";
+
+    trip(4, called, action);
+    stepSeconds(0.6f);
+    EXPECT_EQ(called, 2);
+    EXPECT_TRUE(cell(0)->has(Lift));
+    EXPECT_EQ(board->logic.liftRouteDirections[kRoute], 0);
+}
+
+TEST_F(TileLiftTest, ALiftNearTheEndStopsThereAndNeverLeavesTheRoute) {
+    placeLift(2, 4);
+    int called = 0;
+    std::unique_ptr<GameBoardActionDataSet> action;
+    trip(2, called, action);
+    EXPECT_EQ(action->coord2, IntCoord({4, 1}));
+    stepSeconds(0.6f);
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(cell(4)->has(Lift));
+    EXPECT_EQ(board->logic.liftRouteDirections[kRoute], 1);
+
+    // Already at the end in the old direction: no trip, only the turn.
+    board->logic.liftRouteDirections[kRoute] = 0;
+    trip(4, called, action);
+    stepSeconds(0.1f);
+    EXPECT_EQ(called, 2);
+    EXPECT_TRUE(cell(4)->has(Lift));
+    EXPECT_EQ(board->logic.liftRouteDirections[kRoute], 1);
+}
+
+TEST_F(TileLiftTest, ATripCutShortLeavesTheCellInTheAction) {
+    placeLift(0, 2);
+    int called = 0;
+    std::unique_ptr<GameBoardActionDataSet> action;
+    trip(0, called, action);
+    stepSeconds(0.1f);
+    board->at(IntCoord({0, 1}), TileZOrderItem);
+    eng::RefPtr<eng::Node> keep(board->container.get());
+    board->container->removeFromParent();
+    stepSeconds(0.6f);
+    EXPECT_EQ(called, 1);
+    ASSERT_NE(action->carried, nullptr);
+    EXPECT_TRUE(action->carried->has(Lift));
+}
+
+} // namespace

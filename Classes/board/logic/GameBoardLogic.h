@@ -159,6 +159,11 @@ public:
     int32_t batteryCharge = 0;
     int32_t gunRotation = 0;
     std::map<int32_t, bool> chargeableFlags;
+    // Per lift route id, the way the next trip goes: 0 along the links'
+    // next cells, 1 back along their previous ones.
+    std::map<int32_t, int32_t> liftRouteDirections;
+    // The cells lifts have arrived at, in order.
+    std::vector<IntCoord> liftDestinations;
     // Whether the board holds a collect floor: -1 until a query asks.
     mutable int32_t collectFloorCache = -1;
     std::vector<Callback> waitingCallbacks;

@@ -66,8 +66,113 @@ void TileLift::initialize() { _zOrderOffset = 1; }
 
 void TileLift::standAnimation() {}
 
+namespace {
+
+constexpr int32_t kMaxLiftSteps = 64;
+
+// The cell after c on the route, in the direction; NPOS at its end.
+IntCoord routeNext(GameBoardLogic* logic, const IntCoord& c, int32_t route, int32_t direction) {
+    const GameItemData* cell = logic->getCell(c);
+    if (!cell) return IntCoord::NPOS;
+    const auto link = cell->routeLinks.find(route);
+    if (link == cell->routeLinks.end()) return IntCoord::NPOS;
+    const IntCoord next = direction == 0 ? link->second.next : link->second.previous;
+    return !next.isnpos() && logic->getCell(next) ? next : IntCoord::NPOS;
+}
+
+} // namespace
+
+std::vector<IntCoord> TileLift::route(GameBoardLogic* logic, const IntCoord& from) {
+    std::vector<IntCoord> path;
+    const GameItemData* cell = logic ? logic->getCell(from) : nullptr;
+    const GameItem* lift = cell ? cell->layer(Lift) : nullptr;
+    if (!lift) return path;
+    const int32_t steps = lift->values.empty() ? 1 : std::max(1, std::min(lift->values[0], kMaxLiftSteps));
+    const int32_t direction = logic->liftRouteDirections[lift->tag] == 1 ? 1 : 0;
+    IntCoord at = from;
+    for (int32_t i = 0; i < steps; ++i) {
+        at = routeNext(logic, at, lift->tag, direction);
+        if (at.isnpos()) break;
+        path.push_back(at);
+    }
+    return path;
+}
+
+void TileLift::playMoveAnimation(Animation& front) {
+    GameBoardLogic* logic = front.getLogic();
+    BoardViewHooks* view = boardViewOf(logic);
+    GameBoardActionDataSet* action = front.getAction();
+    const IntCoord from = action && !action->coord1.isnpos() ? action->coord1 : front.coord(0);
+    GameItemData* cell = logic ? logic->getCell(from) : nullptr;
+    const GameItem* lift = cell ? cell->layer(Lift) : nullptr;
+    if (!view || !lift || !action || !getParent()) return continueAnimation();
+    const int32_t routeId = lift->tag;
+    const int32_t steps = lift->values.empty() ? 1 : std::max(1, std::min(lift->values[0], kMaxLiftSteps));
+    const std::vector<IntCoord> path = route(logic, from);
+    int32_t& direction = logic->liftRouteDirections[routeId];
+    if (path.empty()) {
+        // At the route's end: the next trip goes back.
+        direction = direction == 1 ? 0 : 1;
+        return continueAnimation();
+    }
+    const IntCoord to = path.back();
+    action->coord2 = to;
+    action->carried.reset(cell->copy());
+    cell->cleanAnimalLikeData();
+    cell->layers.clear();
+
+    eng::RefPtr<TileSprite> self(this);
+    view->takeTile(from, TileZOrderFloor);
+    std::vector<TileZOrder> carried;
+    for (int layer = TileZOrderGoldFloor; layer < TileZOrderCount; ++layer) carried.push_back(TileZOrder(layer));
+    eng::Node* node = pack(logic, from, carried, false);
+    node->setPosition(getPosition());
+    getParent()->addChild(node, TileZOrderItem);
+
+    const float stepSeconds = 0.5f / float(steps);
+    std::vector<eng::FiniteTimeAction*> liftMoves, nodeMoves;
+    IntCoord at = from;
+    for (const IntCoord& next : path) {
+        const eng::Vec2 by(float(next.column - at.column) * getContentSize().width,
+                           -float(next.row - at.row) * getContentSize().height);
+        liftMoves.push_back(eng::MoveBy::create(stepSeconds, by));
+        nodeMoves.push_back(eng::MoveBy::create(stepSeconds, by));
+        at = next;
+    }
+    runAction(eng::Sequence::create(liftMoves));
+    const Animation request = front;
+    eng::WeakRef<TileLift> weak(this);
+    eng::RefPtr<eng::Node> content(node);
+    Callback next = continuation();
+    nodeMoves.push_back(eng::CallFunc::create([weak, content, request, logic, view, to, routeId, next] {
+        if (TileLift* liftView = weak.get()) {
+            view->placeTile(to, TileZOrderFloor, liftView);
+            liftView->unpack(content.get(), logic, to);
+        }
+        if (routeNext(logic, to, routeId, logic->liftRouteDirections[routeId]).isnpos()) {
+            logic->liftRouteDirections[routeId] = logic->liftRouteDirections[routeId] == 1 ? 0 : 1;
+        }
+        GameBoardActionDataSet* trip = request.getAction();
+        GameItemData* dest = logic->getCell(to);
+        if (trip && trip->carried && dest) {
+            const GameItemData& copy = *trip->carried;
+            dest->getAnimalLikeDataFrom(copy);
+            for (const auto& layer : copy.layers) dest->set(copy, layer.first);
+            logic->checkItemBlock(dest);
+            logic->liftDestinations.push_back(to);
+            trip->carried.reset();
+        }
+        content->removeFromParent();
+        next();
+    }));
+    node->runAction(eng::Sequence::create(nodeMoves));
+}
+
 void TileLift::playAnimation() {
-    if (beginRequest()) continueAnimation();
+    Animation* a = beginRequest();
+    if (!a) return;
+    if (a->state == State::Move) return playMoveAnimation(*a);
+    continueAnimation();
 }
 
 // ---- flip floor ----

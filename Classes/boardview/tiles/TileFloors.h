@@ -16,7 +16,12 @@ public:
 };
 
 class TileLift : public TileSprite {
+public:
+    // The cells a trip of the lift at the coordinate passes, in order: at
+    // most its step count, ending early at its route's end.
+    static std::vector<IntCoord> route(GameBoardLogic* logic, const IntCoord& from);
     TILE_VIEW_CLASS(TileLift);
+    void playMoveAnimation(Animation& front);
 };
 
 class TileFlipFloor : public TileSprite {
