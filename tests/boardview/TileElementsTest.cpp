@@ -667,7 +667,6 @@ TEST_F(TileLiftTest, ATripCutShortLeavesTheCellInTheAction) {
     std::unique_ptr<GameBoardActionDataSet> action;
     trip(0, called, action);
     stepSeconds(0.1f);
-    board->at(IntCoord({0, 1}), TileZOrderItem);
     eng::RefPtr<eng::Node> keep(board->container.get());
     board->container->removeFromParent();
     stepSeconds(0.6f);
