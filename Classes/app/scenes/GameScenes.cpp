@@ -15,10 +15,16 @@
 #include "profile/GameData.h"
 #include "veskCore/component/SoundManager.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/teach/TeachManager.h"
 
 namespace vesk {
 
 std::function<bool()> GameSceneBase::teachRunning;
+
+bool GameSceneBase::isTeachRunning() {
+    if (teachRunning) return teachRunning();
+    return qk::TeachManager::getInstance()->teachIndex >= 0;
+}
 std::vector<std::string> NewMainScene::disableBackBtnList;
 
 namespace {

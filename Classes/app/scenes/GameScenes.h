@@ -16,10 +16,10 @@ enum GameState : int { kStateCover = 2, kStateGame = 4, kStateLoading = 5, kStat
 // and for some a back-key handler.
 class GameSceneBase : public qk::BaseScene {
 public:
-    // Whether a tutorial step runs; the back keys stand still then. None runs
-    // until the tutorial runner sets this.
+    // Whether a tutorial runs; the back keys stand still then. Tests may set
+    // teachRunning in place of the tutorial runner.
     static std::function<bool()> teachRunning;
-    static bool isTeachRunning() { return teachRunning && teachRunning(); }
+    static bool isTeachRunning();
 
     // What the back key does in this scene (nothing by default).
     virtual void onBackKey() {}
