@@ -168,7 +168,7 @@ TEST_F(TileFactoryTest, PlainViewsAndShellsComplete) {
         t->broken(TileSprite::Animation().setCallback(log.note(name + "broken")));
         t->destroy(TileSprite::Animation().setTimes(2).setCleanup(true).setCallback(log.note(name + "destroy")));
     }
-    step(30);
+    step(90);
     for (int32_t kind : {121, 10042, 291, 17, 1}) {
         EXPECT_EQ(log.count(std::to_string(kind) + "show"), 1) << kind;
         EXPECT_EQ(log.count(std::to_string(kind) + "broken"), 1) << kind;

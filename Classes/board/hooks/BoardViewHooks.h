@@ -127,6 +127,13 @@ public:
     virtual void stopAdviseEffect(const IntCoord& c) { (void)c; }
 
     // The dark curtain behind a colour bomb's spread, faded over seconds.
+    // The shader burst of the kind at a world point; false when none plays.
+    virtual bool playShaderEffect(const eng::Vec2& world, TileConst kind, const std::function<void()>& done) {
+        (void)world;
+        (void)kind;
+        (void)done;
+        return false;
+    }
     virtual void showCurtain(float seconds) { (void)seconds; }
     virtual void hideCurtain(float seconds) { (void)seconds; }
 

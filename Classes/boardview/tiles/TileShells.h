@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boardview/tiles/TilePieces.h"
 #include "boardview/tiles/TileSprite.h"
 
 // The element views whose drawing is still to come: each is its own class
@@ -12,30 +13,22 @@
         friend struct TileFactory;           \
     }
 
-TILE_VIEW_SHELL(TileAnimal, TileSprite);
-TILE_VIEW_SHELL(TileAddStep, TileAnimal);
 TILE_VIEW_SHELL(TileRabbit, TileSprite);
 TILE_VIEW_SHELL(TileRabbitHat, TileSprite);
 TILE_VIEW_SHELL(TilePortal, TileSprite);
 TILE_VIEW_SHELL(TileExplorePower, TileSprite);
 TILE_VIEW_SHELL(TileConveyorPortal, TileSprite);
-TILE_VIEW_SHELL(TileWrap, TileSprite);
-TILE_VIEW_SHELL(TileChameleon, TileSprite);
 TILE_VIEW_SHELL(TileWormHole, TileSprite);
 TILE_VIEW_SHELL(TileExploreHero, TileSprite);
 TILE_VIEW_SHELL(TileExplorePoint, TileSprite);
 TILE_VIEW_SHELL(TileExploreFlag, TileSprite);
 TILE_VIEW_SHELL(TileExploreRoad, TileSprite);
-TILE_VIEW_SHELL(TileCollide, TileSprite);
-TILE_VIEW_SHELL(TileCollideWrapWrap, TileSprite);
-TILE_VIEW_SHELL(TileMixAnimal, TileSprite);
 TILE_VIEW_SHELL(TilePropsItemShuffle, TileSprite);
 TILE_VIEW_SHELL(TilePropsItemRetreat, TileSprite);
 TILE_VIEW_SHELL(TilePropsItemRefresh, TileSprite);
 TILE_VIEW_SHELL(TilePropsSelect, TileSprite);
 TILE_VIEW_SHELL(TilePropsTip, TileSprite);
 TILE_VIEW_SHELL(TilePropsTipPowerful, TilePropsTip);
-TILE_VIEW_SHELL(TileStreak, TileSprite);
 
 // The booster previews that aim with a picture pair.
 class TilePropsItem : public TileSprite {

@@ -293,6 +293,18 @@ public:
         return bezierTo(duration, from, to, 45.f, sign);
     }
 
+    // ---- effects of the element views ----
+    // Asks the logic's board view to play its shader burst for the kind (the
+    // view's own when None) at the view's world position; false when no board
+    // view plays it, and then the callback runs 0.1 s later.
+    bool addShaderEffect(GameBoardLogic* logic, TileConst kind = None, const Callback& callback = nullptr);
+    // The animation player of the named effect record, played once or with
+    // the play state; a name without a record calls back 0.1 s later.
+    qk::AniPlayer* addAniPlayerEffect(const std::string& name, eng::Node* parent = nullptr, int z = 0,
+                                      const Callback& callback = nullptr);
+    qk::AniPlayer* addAniPlayerEffect(const std::string& name, int playState, eng::Node* parent, int z,
+                                      const Callback& callback);
+
     void setTilePosition(const eng::Vec2& at) override { setPosition(at); }
     void setTileOrder(int order) override { setLocalZOrder(order); }
     void removeTile() override;
@@ -399,6 +411,24 @@ protected:
     virtual void onLogicUpdate(Animation& front, float dt);
 
     TilePlayer& player() const { return *_player; }
+
+    // ---- playing the front request, for the element views ----
+    // The front request, counted down, when one is to play now; null when the
+    // queue ran down or the tile player still plays.
+    Animation* nextRequest();
+    // The base's play of the front request: a broken one through the tile
+    // player, any other the next request after 0.02 s.
+    void playDefault(Animation& front);
+    // The next request after 0.02 s.
+    void playNextSoon();
+    bool hasAnimation(const std::string& name) const;
+    // Plays the animation once on track 0 and the next request when it
+    // completes; false, playing nothing, without it.
+    bool playThenNext(const std::string& animation, bool backwards = false);
+    // Loops the animation on track 0 when the skeleton has it.
+    bool loopAnimation(const std::string& animation, bool backwards = false);
+    // "%d" formatted with n.
+    static std::string format(const char* pattern, int n);
 
     bool _fitToCell = true;
     Property _property;

@@ -1,0 +1,95 @@
+#include <cstdio>
+
+#include "app/runData/RDGameRecords.h"
+#include "app/runData/RunDataManager.h"
+#include "board/hooks/BoardViewHooks.h"
+#include "board/logic/GameBoardLogic.h"
+#include "boardview/tiles/TileSprite.h"
+#include "veskCore/component/animation/AniPlayer.h"
+#include "veskCore/component/animation/Spine.h"
+
+namespace {
+
+constexpr float kMissingEffectSeconds = 0.1f;
+constexpr float kRunDownSeconds = 0.02f;
+
+} // namespace
+
+bool TileSprite::addShaderEffect(GameBoardLogic* logic, TileConst kind, const Callback& callback) {
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
+    const eng::Vec2 world = getParent() ? getParent()->convertToWorldSpace(getPosition()) : getPosition();
+    if (view && view->playShaderEffect(world, kind == None ? _property.type : kind, callback)) return true;
+    if (callback) scheduleOnce(callback, kMissingEffectSeconds);
+    return false;
+}
+
+qk::AniPlayer* TileSprite::addAniPlayerEffect(const std::string& name, eng::Node* parent, int z,
+                                              const Callback& callback) {
+    return addAniPlayerEffect(name, 1, parent, z, callback);
+}
+
+qk::AniPlayer* TileSprite::addAniPlayerEffect(const std::string& name, int playState, eng::Node* parent, int z,
+                                              const Callback& callback) {
+    const auto* effects = vesk::RunDataManager::getInstance()->getRunData<vesk::RDEffectData>();
+    const vesk::EffectInfo* effect = effects ? effects->getEffectByName(name) : nullptr;
+    if (!effect) {
+        if (callback) scheduleOnce(callback, kMissingEffectSeconds);
+        return nullptr;
+    }
+    qk::AnimationID id = effect->anim;
+    id.playState = playState;
+    return addAniPlayerEffect(id, parent, z, callback);
+}
+
+TileSprite::Animation* TileSprite::nextRequest() {
+    if (isPlaying()) return nullptr;
+    unschedule("tile_play");
+    if (popAnimation()) return nullptr;
+    Animation& front = _animations.front();
+    front.countDown();
+    return &front;
+}
+
+void TileSprite::playDefault(Animation& front) {
+    if (front.state == State::Broken && _player) {
+        playWithPlayer(front);
+        return;
+    }
+    continueSoon();
+}
+
+void TileSprite::playNextSoon() { continueSoon(); }
+
+bool TileSprite::hasAnimation(const std::string& name) const {
+    return _spine.node && !name.empty() && _spine.node->findAnimation(name);
+}
+
+bool TileSprite::playThenNext(const std::string& animation, bool backwards) {
+    if (!hasAnimation(animation)) return false;
+    skel::TrackEntry* entry = _spine.node->setAnimation(0, animation, false);
+    if (!entry) return false;
+    if (backwards) {
+        _spine.node->reverseAnimation(0);
+        const float scale = _spine.node->getTimeScale() > 0.f ? _spine.node->getTimeScale() : 1.f;
+        delayPlayAnimation(_spine.node->getAnimationDuration(animation) / scale);
+        return true;
+    }
+    _spine.node->setTrackCompleteListener(entry, [this](skel::TrackEntry*) {
+        eng::RefPtr<TileSprite> keep(this);
+        if (!_paused) playAnimation();
+    });
+    return true;
+}
+
+bool TileSprite::loopAnimation(const std::string& animation, bool backwards) {
+    if (!hasAnimation(animation)) return false;
+    _spine.node->setAnimation(0, animation, true);
+    if (backwards) _spine.node->reverseAnimation(0);
+    return true;
+}
+
+std::string TileSprite::format(const char* pattern, int n) {
+    char text[96];
+    std::snprintf(text, sizeof(text), pattern, n);
+    return text;
+}
