@@ -10,6 +10,7 @@
 #include "eng/ActionInterval.h"
 #include "eng/Sprite.h"
 #include "veskCore/component/animation/Spine.h"
+#include "veskCore/component/editorData/EditorDataManager.h"
 #include "veskCore/component/particle/ParticleGroup.h"
 
 namespace {
@@ -134,7 +135,7 @@ void TileAddStep::standAnimation() { loopAnimation(format("stand_add_%d_move", g
 
 void TileWrap::initialize() {
     TileAnimal::initialize();
-    const bool element = qk::Spine::create("bomb_element") != nullptr;
+    const bool element = qk::EditorDataManager::getInstance()->getSpineAnimationDataBy("bomb_element") != nullptr;
     _spine.files[State::Stand] = element ? "bomb_element" : "remove_boom";
     _spine.files.erase(State::Falling);
     if (_property.bonus) _spine.files[State::Bonus] = "bushu_hsx";
@@ -281,7 +282,7 @@ void TileCollide::playAnimation() {
 }
 
 void TileCollideWrapWrap::initialize() {
-    _spine.files[State::Stand] = qk::Spine::create("double_bomb") ? "double_bomb" : format("effect_gem_%d", _property.color);
+    _spine.files[State::Stand] = qk::EditorDataManager::getInstance()->getSpineAnimationDataBy("double_bomb") ? "double_bomb" : format("effect_gem_%d", _property.color);
     _particleNames[State::Active] = "element_bomb_2";
     _soundNames[State::Active] = "sounds/battle_bomb_big.mp3";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boardview/tiles/TileExplore.h"
+#include "boardview/tiles/TileMovers.h"
 #include "boardview/tiles/TilePieces.h"
 #include "boardview/tiles/TileSprite.h"
 
@@ -13,16 +15,6 @@
         friend struct TileFactory;           \
     }
 
-TILE_VIEW_SHELL(TileRabbit, TileSprite);
-TILE_VIEW_SHELL(TileRabbitHat, TileSprite);
-TILE_VIEW_SHELL(TilePortal, TileSprite);
-TILE_VIEW_SHELL(TileExplorePower, TileSprite);
-TILE_VIEW_SHELL(TileConveyorPortal, TileSprite);
-TILE_VIEW_SHELL(TileWormHole, TileSprite);
-TILE_VIEW_SHELL(TileExploreHero, TileSprite);
-TILE_VIEW_SHELL(TileExplorePoint, TileSprite);
-TILE_VIEW_SHELL(TileExploreFlag, TileSprite);
-TILE_VIEW_SHELL(TileExploreRoad, TileSprite);
 TILE_VIEW_SHELL(TilePropsItemShuffle, TileSprite);
 TILE_VIEW_SHELL(TilePropsItemRetreat, TileSprite);
 TILE_VIEW_SHELL(TilePropsItemRefresh, TileSprite);

@@ -1,4 +1,5 @@
 #include "boardview/tiles/TileSprite.h"
+#include "boardview/tiles/TileMovers.h"
 
 #include <array>
 #include <cmath>
@@ -58,6 +59,7 @@ std::map<PolygonKey, eng::PolygonInfo>& polygonCache() {
 
 void TileSprite::resetForTests() {
     usingSpine.clear();
+    TileConveyorPortal::ANIMATION_INDEX = 0;
     polygonCache().clear();
 }
 

@@ -1,0 +1,283 @@
+#include "boardview/tiles/TileExplore.h"
+
+#include "board/hooks/BoardViewHooks.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/model/GameItemData.h"
+#include "eng/ActionEase.h"
+#include "eng/ActionInstant.h"
+#include "eng/ActionInterval.h"
+#include "veskCore/component/animation/Spine.h"
+#include "veskCore/component/particle/ParticleGroup.h"
+
+namespace {
+
+constexpr int32_t kRoadFirst = 230;
+constexpr int32_t kRoadLast = 241;
+constexpr TileConst kHeroAlt = TileConst(ExploreHero + 1);
+constexpr TileConst kGoal = TileConst(223);
+
+int32_t roadOf(const GameItemData* cell) {
+    if (!cell) return 0;
+    for (const auto& [k, item] : cell->layers) {
+        if (item.kind >= kRoadFirst && item.kind <= kRoadLast) return item.kind;
+    }
+    if (cell->kind >= kRoadFirst && cell->kind <= kRoadLast) return cell->kind;
+    return 0;
+}
+
+} // namespace
+
+// ---- hero ----
+
+GameItemData* TileExploreHero::getNext(GameBoardLogic* logic, const IntCoord& c) {
+    if (!logic || c == IntCoord::NPOS) return nullptr;
+    // Above, below, left, right: the road kinds that enter from c's side.
+    static const int32_t kEntries[4][3] = {{230, 234, 240}, {231, 236, 238}, {232, 235, 239}, {233, 237, 241}};
+    GameItemData* neighbours[4];
+    for (int side = 0; side < 4; ++side) neighbours[side] = logic->getCell(c.site(side));
+    for (int side = 0; side < 4; ++side) {
+        const int32_t road = roadOf(neighbours[side]);
+        for (int32_t k : kEntries[side]) {
+            if (road == k) return neighbours[side];
+        }
+    }
+    for (GameItemData* n : neighbours) {
+        if (checkFinishing(n)) return n;
+    }
+    return nullptr;
+}
+
+int32_t TileExploreHero::getFaceDirection(GameBoardLogic* logic, const IntCoord& c) {
+    IntCoord at = c;
+    // A vertical run takes the face of where it leads; bounded by the board's size.
+    for (int guard = 0; guard < 64; ++guard) {
+        const GameItemData* cell = logic ? logic->getCell(at) : nullptr;
+        const int32_t road = roadOf(cell);
+        if (!cell || cell->kind == kHeroAlt || road == 0) return 1;
+        switch (road) {
+        case 230: at = at.site(TileSideTop); continue;
+        case 231: at = at.site(TileSideBottom); continue;
+        case 232:
+        case 234:
+        case 235:
+        case 238:
+        case 239: return -1;
+        default: return 1;
+        }
+    }
+    return 1;
+}
+
+bool TileExploreHero::checkFinishing(const GameItemData* cell) {
+    return cell && cell->has(ExplorePoint, kGoal);
+}
+
+bool TileExploreHero::hasBarrier(const GameItemData* cell) { return barrierLevel(cell) > 0; }
+
+int32_t TileExploreHero::barrierLevel(const GameItemData* cell) {
+    if (!cell) return 0;
+    const int32_t sum = cell->levelSum({Locker, Chest, Furball});
+    if (sum > 0) return sum;
+    return cell->blocked ? std::max(0, cell->level()) : 0;
+}
+
+void TileExploreHero::initialize() {
+    _spine.files[State::Stand] = "path_roles";
+    _zOrderOffset = 19;
+    _shake = {0.5f, 0.f, 0.f};
+}
+
+void TileExploreHero::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) {
+    _face = getFaceDirection(logic, coord);
+    standAnimation();
+    scheduleUpdate();
+    if (_spine.node) _spine.node->getSlotNode(DEFAULT_SLOT_NAME);
+}
+
+void TileExploreHero::standAnimation() {
+    loopAnimation(_finished ? "win" : "stand");
+    setFlipX(_face == -1);
+}
+
+void TileExploreHero::update(float dt) {
+    TileSprite::update(dt);
+    if (_finished || !_animations.empty()) return;
+    _idle -= dt;
+    if (_idle > 0.f) return;
+    _idle = kIdleSeconds;
+    sleep();
+}
+
+bool TileExploreHero::mergeAnimation(Animation& request) {
+    const bool idle = request.state == State::Sleep || request.state == State::Active;
+    if (_finished || idle) {
+        request.runCallback();
+        return true;
+    }
+    Animation& front = _animations.front();
+    if ((front.state == State::Sleep || front.state == State::Active) && front.getTimes() > 0) {
+        Animation dropped = std::move(front);
+        _animations.pop_front();
+        dropped.runCallback();
+    }
+    return false;
+}
+
+void TileExploreHero::walk(Animation& front) {
+    _idle = kIdleSeconds;
+    GameBoardLogic* logic = front.getLogic();
+    const IntCoord from = front.coord(0);
+    GameItemData* next = _finished ? nullptr : getNext(logic, from);
+    if (!next) {
+        // No next cell: no step.
+        _step = _finished ? kStateAfterGoal : State::Stand;
+        loopAnimation(_finished ? "win" : "stand");
+        playDefault(front);
+        return;
+    }
+    front.setCoord({from, next->coord});
+    _face = getFaceDirection(logic, next->coord);
+    _finished = checkFinishing(next);
+    const bool barrier = !_finished && hasBarrier(next);
+    std::string name = _finished ? "spurt" : "move";
+    if (barrier) {
+        const int side = from.toward(next->coord);
+        name = hasAnimation("attack") ? "attack" : format("attack_0%d_a", side == 0 ? 1 : side == 1 ? 2 : 3);
+        front.state = kStateAttack;
+    } else {
+        front.state = _finished ? kStateSpurt : kStateMoving;
+    }
+    if (hasAnimation(name)) _spine.node->setAnimation(0, name, false);
+    setFlipX(_face == -1);
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
+    if (!barrier && view) {
+        const float t = hasAnimation(name) ? _spine.node->getAnimationDuration(name) : 0.3f;
+        if (auto* piece = dynamic_cast<TileSprite*>(view->tileAt(next->coord, TileZOrderItem))) {
+            if (piece != this) piece->runAction(eng::MoveTo::create(t, getPosition()));
+        }
+        runAction(eng::Sequence::create(eng::MoveTo::create(t, view->toPosition(next->coord)),
+                                        eng::DelayTime::create(0.1f)));
+    }
+    // The step's end stays the rules' own.
+    _step = front.state;
+    front.state = State::Broken;
+    playDefault(front);
+}
+
+void TileExploreHero::playAnimation() {
+    Animation* front = nextRequest();
+    if (!front) return;
+    switch (front->state) {
+    case State::Sleep:
+        if (playThenNext("sleep")) return;
+        break;
+    case State::Active:
+        _idle = kIdleSeconds;
+        if (playThenNext("excite")) return;
+        break;
+    case State::Broken: walk(*front); return;
+    default: break;
+    }
+    playDefault(*front);
+}
+
+// ---- power gem ----
+
+void TileExplorePower::initialize() {
+    _spine.files[State::Stand] = "path_gems";
+    _spine.skin = format("skin_%d", _property.color);
+}
+
+void TileExplorePower::updateSkin() {
+    _spine.skin = format("skin_%d", _property.color);
+    if (_spine.node) _spine.node->setSkin(_spine.skin);
+}
+
+void TileExplorePower::standAnimation() { loopAnimation("stand"); }
+
+void TileExplorePower::shineAnimation(int n) {
+    (void)n;
+    if (!hasAnimation("show")) return;
+    _spine.node->setAnimation(0, "show", false);
+    if (hasAnimation("stand")) _spine.node->addAnimation(0, "stand", true);
+}
+
+TileSprite* TileExplorePower::findHero(GameBoardLogic* logic) {
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
+    if (!view) return nullptr;
+    for (GameItemData* cell : logic->itemBook.page.items) {
+        if (!cell || (cell->kind != ExploreHero && cell->kind != kHeroAlt)) continue;
+        if (auto* hero = dynamic_cast<TileSprite*>(view->tileAt(cell->coord, TileZOrderItem))) return hero;
+    }
+    return nullptr;
+}
+
+eng::Vec2 TileExplorePower::destination(const TileSprite* hero) const {
+    if (!hero) return getPosition();
+    qk::Spine* skeleton = hero->getSpine();
+    eng::Node* slot = skeleton ? skeleton->findSlotNode(DEFAULT_SLOT_NAME) : nullptr;
+    if (slot && getParent() && skeleton->getSlotPosition(DEFAULT_SLOT_NAME) != eng::Vec2::ZERO) {
+        return getParent()->convertToNodeSpace(skeleton->convertToWorldSpace(skeleton->getSlotPosition(DEFAULT_SLOT_NAME)));
+    }
+    return hero->getPosition();
+}
+
+void TileExplorePower::playAnimation() {
+    Animation* front = nextRequest();
+    if (!front) return;
+    switch (front->state) {
+    case State::Destroy:
+        front->state = State::Broken;
+        break;
+    case State::Color:
+        _property.color = front->getColor();
+        if (_spine.node) {
+            updateSkin();
+        } else if (_sprite) {
+            createSprite(_sprite);
+        }
+        playNextSoon();
+        return;
+    default: break;
+    }
+    if (front->state != State::Broken) {
+        playDefault(*front);
+        return;
+    }
+    auto* hero = dynamic_cast<TileExploreHero*>(findHero(front->getLogic()));
+    if (hero && !hero->finished() && getParent()) {
+        eng::RefPtr<TileExploreHero> target(hero);
+        hero->lockAnimation();
+        GameBoardLogic* logic = front->getLogic();
+        eng::Node* flying = addParticleEffect(format("blq_path_%d", _property.color), getParent(), 40);
+        if (!flying) {
+            flying = this;
+            setLocalZOrder(40);
+        } else {
+            setVisible(false);
+        }
+        eng::RefPtr<eng::Node> keepFlying(flying);
+        const eng::Vec2 to = destination(hero);
+        flying->runAction(eng::Sequence::create(
+            eng::CallFunc::create([target, logic] { target->active(Animation().setLogic(logic)); }),
+            eng::Spawn::create(eng::createEase(eng::EaseKind::In, bezierTo(0.6f, flying->getPosition(), to), 0.5f),
+                               eng::createEase(eng::EaseKind::In, eng::ScaleTo::create(0.6f, 0.4f), 0.5f)),
+            eng::DelayTime::create(0.4f), eng::Hide::create(), eng::CallFunc::create([target] { target->unlockAnimation(); })));
+    }
+    playDefault(*front);
+}
+
+// ---- road and signs ----
+
+void TileExploreSign::playAnimation() {
+    Animation* front = nextRequest();
+    if (!front) return;
+    front->setTimes(0);
+    playAnimation();
+}
+
+void TileExploreRoad::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) {
+    (void)logic;
+    _spine.skin = (coord.column + coord.row) % 2 != 0 ? "black" : "white";
+    if (_spine.node) _spine.node->setSkin(_spine.skin);
+}
