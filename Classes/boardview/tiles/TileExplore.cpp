@@ -90,6 +90,7 @@ void TileExploreHero::initialize() {
 void TileExploreHero::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) {
     _face = getFaceDirection(logic, coord);
     standAnimation();
+    _standing = true;
     scheduleUpdate();
     if (_spine.node) _spine.node->getSlotNode(DEFAULT_SLOT_NAME);
 }

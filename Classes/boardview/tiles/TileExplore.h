@@ -24,6 +24,8 @@ public:
 
     void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) override;
     void update(float dt) override;
+    // The idle clock keeps it ticking once it stands on the board.
+    void setTicking(bool on) override { TileSprite::setTicking(on || _standing); }
 
     int32_t face() const { return _face; }
     bool finished() const { return _finished; }
@@ -45,6 +47,7 @@ protected:
     bool _finished = false;
     float _idle = kIdleSeconds;
     int32_t _step = 0;
+    bool _standing = false;
 };
 
 // The power gem whose match sends the hero a step.

@@ -103,7 +103,7 @@ void TileRabbitHat::playAnimation() {
     }
     const std::string collect = variant == 1 ? "collect_01" : "collect_02";
     if (!hasAnimation(collect)) {
-        (*front)(1);
+        (*front)(1, true);
         playNextSoon();
         return;
     }
@@ -112,13 +112,13 @@ void TileRabbitHat::playAnimation() {
     if (dropEvent) {
         _spine.node->setEventNameListener([this](skel::TrackEntry*, const std::string& event) {
             if (event != "drop" || _animations.empty()) return;
-            _animations.front()(1);
+            _animations.front()(1, true);
         });
     }
     _spine.node->setTrackCompleteListener(entry, [this, dropEvent](skel::TrackEntry*) {
         eng::RefPtr<TileSprite> keep(this);
         _spine.node->setEventNameListener(nullptr);
-        if (!dropEvent && !_animations.empty()) _animations.front()(1);
+        if (!dropEvent && !_animations.empty()) _animations.front()(1, true);
         playAnimation();
     });
 }
