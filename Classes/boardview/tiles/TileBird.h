@@ -19,6 +19,12 @@ protected:
     TileBird() { _className = "TileBird"; }
     friend struct TileFactory;
 
+    void initialize() override { _spine.files[State::Stand] = "powergem"; }
+    void playAnimation() override;
+    void standAnimation() override { loopAnimation("ball_stand"); }
+    // The skeleton's part of the explosion; the rules keep its timing.
+    void drawBroken(Animation& front);
+
 private:
     ColorBombPlayer& bomb() const { return static_cast<ColorBombPlayer&>(player()); }
 };

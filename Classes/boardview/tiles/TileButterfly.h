@@ -26,6 +26,11 @@ protected:
     TileButterfly() { _className = "TileButterfly"; }
     friend struct TileFactory;
 
+    void initialize() override;
+    void updateSkin() override;
+    void playAnimation() override;
+    void standAnimation() override { loopAnimation("stand"); }
+
 private:
     const ButterflyPlayer& butterfly() const { return static_cast<const ButterflyPlayer&>(player()); }
 };

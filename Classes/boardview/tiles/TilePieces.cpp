@@ -137,40 +137,49 @@ void TileWrap::initialize() {
     TileAnimal::initialize();
     const bool element = qk::EditorDataManager::getInstance()->getSpineAnimationDataBy("bomb_element") != nullptr;
     _spine.files[State::Stand] = element ? "bomb_element" : "remove_boom";
-    _spine.files.erase(State::Falling);
     if (_property.bonus) _spine.files[State::Bonus] = "bushu_hsx";
     _particleNames[State::Broken] = element ? "bomb_element" : "town_poom";
     _soundNames[State::Broken] = "sounds/battle_bomb_small.mp3";
 }
 
-void TileWrap::updateSkin() {
+void TileSpecialPiece::updateSkin() {
     const std::string skin = format("skin_%d", _property.color);
     _skinMode = _spine.node && _spine.node->findSkin(skin);
     _spine.skin = _skinMode ? skin : std::string();
     if (_skinMode) _spine.node->setSkin(skin);
 }
 
-void TileWrap::standAnimation() {
+void TileSpecialPiece::standAnimation() {
     if (_property.bonus || !_spine.node) return;
     loopAnimation(_skinMode ? "stand" : format("item%d_stand", _property.color));
 }
 
-void TileWrap::shineAnimation(int n) {
+void TileSpecialPiece::shineAnimation(int n) {
     (void)n;
     if (_skinMode || _property.bonus || !hasAnimation("special")) return;
     _spine.node->setAnimation(0, "special", false);
     _spine.node->addAnimation(0, format("item%d_stand", _property.color), true);
 }
 
-void TileWrap::playAnimation() {
+void TileSpecialPiece::drawBroken(const Animation& front) {
+    (void)front;
+    if (_spine.node) {
+        const std::string name = _skinMode                  ? "bomb"
+                                 : hasAnimation("item_bomb") ? "item_bomb"
+                                                             : format("item%d_bomb", _property.color);
+        if (hasAnimation(name)) _spine.node->setAnimation(0, name, false);
+    }
+    addParticleEffect(State::Broken, getParent(), getLocalZOrder() - 1);
+}
+
+void TileSpecialPiece::playAnimation() {
     Animation* front = nextRequest();
     if (!front) return;
-    const int colour = _property.color;
     switch (front->state) {
     case State::Show: {
         const std::string name = _skinMode          ? "show"
-                                 : _property.bonus ? format("item%d_bushu_zhadan", colour)
-                                                   : format("item%d_show", colour);
+                                 : _property.bonus ? bonusShowName()
+                                                   : format("item%d_show", _property.color);
         if (!hasAnimation(name)) break;
         skel::TrackEntry* entry = _spine.node->setAnimation(0, name, false);
         _spine.node->setTrackCompleteListener(entry, [this](skel::TrackEntry*) {
@@ -181,16 +190,9 @@ void TileWrap::playAnimation() {
         return;
     }
     case State::Broken:
-        if (_spine.node) {
-            const std::string name = _skinMode                ? "bomb"
-                                     : hasAnimation("item_bomb") ? "item_bomb"
-                                                                 : format("item%d_bomb", colour);
-            if (hasAnimation(name)) _spine.node->setAnimation(0, name, false);
-        }
-        addParticleEffect(State::Broken, getParent(), getLocalZOrder() - 1);
+        drawBroken(*front);
         playSound(State::Broken, false);
-        playDefault(*front);
-        return;
+        break;
     case State::Color:
         _property.color = front->getColor();
         updateSkin();

@@ -34,20 +34,31 @@ protected:
     void shineAnimation(int n) override { (void)n; }
 };
 
-// The wrap special.
-class TileWrap : public TileAnimal {
+// A special piece (line or wrap): its skeleton has a skin per colour, or
+// else animations named with the colour.
+class TileSpecialPiece : public TileAnimal {
 protected:
-    TileWrap() { _className = "TileWrap"; }
-    friend struct TileFactory;
-
-    void initialize() override;
     void updateSkin() override;
     void playAnimation() override;
     void standAnimation() override;
     void shineAnimation(int n) override;
 
+    virtual std::string bonusShowName() const = 0;
+    // The skeleton's part of the explosion; the rules keep its timing.
+    virtual void drawBroken(const Animation& front);
+
     // The skin "skin_<colour>" exists, else the animations carry the colour.
     bool _skinMode = false;
+};
+
+// The wrap special.
+class TileWrap : public TileSpecialPiece {
+protected:
+    TileWrap() { _className = "TileWrap"; }
+    friend struct TileFactory;
+
+    void initialize() override;
+    std::string bonusShowName() const override { return format("item%d_bushu_zhadan", _property.color); }
 };
 
 // Plays only its broken request; any other completes at once.
