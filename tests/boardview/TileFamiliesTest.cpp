@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "board/hooks/BoardViewHooks.h"
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/rules/BombItemLogic.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
+#include "boardview/tiles/TileBird.h"
 #include "boardview/tiles/TileExplore.h"
+#include "boardview/tiles/TileMissile.h"
 #include "boardview/tiles/TileMovers.h"
 #include "boardview/tiles/TileSprite.h"
 #include "support/BoardFixture.h"
@@ -321,6 +325,52 @@ TEST_F(TileFamiliesTest, NamedAndShaderEffectsCallBackOnceWhenNothingPlaysThem) 
     stepSeconds(0.5f);
     EXPECT_EQ(log.count("player"), 1);
     EXPECT_EQ(log.count("shader"), 2);
+}
+
+TEST_F(TileFamiliesTest, RuleStepsKeepTheirTimingWithOrWithoutSkeletons) {
+    struct Case {
+        const char* name;
+        TileConst kind;
+        const char* file;
+        std::vector<std::string> animations;
+    };
+    const std::vector<Case> cases = {
+        {"row line", Missile, "remove_horizontal", {"item5_stand", "item5_bomb", "item5_bomb2"}},
+        {"colour bomb", Bird, "powergem", {"ball_stand", "ball_release_part1", "ball_release_part2"}},
+    };
+    const std::vector<std::string> rows = {"1:1 1:2 1:3 1:4 1:5", "1:2 1:3 1:4 1:5 1:1", "1:3 1:4 1:5 1:1 1:2"};
+    for (const Case& c : cases) {
+        std::vector<int> frames;
+        std::vector<int32_t> scores;
+        for (bool drawn : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (drawn ? " drawn" : " undrawn"));
+            TileSprite::resetForTests();
+            if (drawn) addSkeletonFile(c.file, c.animations);
+            logic = std::make_unique<GameBoardLogic>();
+            board(rows);
+            GameItemData* special = logic->getCell(at(1, 2));
+            special->special = c.kind == Missile ? AnimalRowLine : AnimalBird;
+            if (c.kind == Bird) special->item.color = AnimalColorNone;
+            ASSERT_EQ(BombItemLogic::BombItem(logic.get(), at(1, 2), 1, 0.f), c.kind);
+            GameBoardActionDataSet* plan = logic->actionArray.list(ActionListPlan).front().get();
+            TileSprite* tile = add(c.kind, AnimalColor5);
+            EXPECT_EQ(tile->getSpine() != nullptr, drawn);
+            tile->broken(testsupport::planRequest(logic.get(), plan, c.kind).setCallback(log.note(c.name)));
+            int n = 0;
+            for (; n < 2000 && tile->isPlaying(); ++n) {
+                tile->onLogicUpdate(testsupport::kFrame);
+                step();
+            }
+            frames.push_back(n);
+            scores.push_back(logic->score);
+            stepSeconds(1.f);
+            scene->removeAllChildren();
+        }
+        EXPECT_GT(frames[0], 3) << c.name;
+        EXPECT_EQ(frames[0], frames[1]) << c.name;
+        EXPECT_EQ(scores[0], scores[1]) << c.name;
+        EXPECT_EQ(log.count(c.name), 2) << c.name;
+    }
 }
 
 } // namespace
