@@ -189,10 +189,7 @@ void TileExplorePower::initialize() {
     _spine.skin = format("skin_%d", _property.color);
 }
 
-void TileExplorePower::updateSkin() {
-    _spine.skin = format("skin_%d", _property.color);
-    if (_spine.node) _spine.node->setSkin(_spine.skin);
-}
+void TileExplorePower::updateSkin() { applyColorSkin(); }
 
 void TileExplorePower::standAnimation() { loopAnimation("stand"); }
 
@@ -231,12 +228,7 @@ void TileExplorePower::playAnimation() {
         front->state = State::Broken;
         break;
     case State::Color:
-        _property.color = front->getColor();
-        if (_spine.node) {
-            updateSkin();
-        } else if (_sprite) {
-            createSprite(_sprite);
-        }
+        takeColor(front->getColor());
         playNextSoon();
         return;
     default: break;

@@ -34,10 +34,7 @@ void TileAnimal::initialize() {
     _spine.skin = format("skin_%d", _property.color);
 }
 
-void TileAnimal::updateSkin() {
-    _spine.skin = format("skin_%d", _property.color);
-    if (_spine.node) _spine.node->setSkin(_spine.skin);
-}
+void TileAnimal::updateSkin() { applyColorSkin(); }
 
 void TileAnimal::standAnimation() { loopAnimation("stand"); }
 
@@ -88,12 +85,7 @@ void TileAnimal::playAnimation() {
         playDefault(*front);
         return;
     case State::Color:
-        _property.color = front->getColor();
-        if (_spine.node) {
-            updateSkin();
-        } else if (_sprite) {
-            createSprite(_sprite);
-        }
+        takeColor(front->getColor());
         playNextSoon();
         return;
     case State::Transform:

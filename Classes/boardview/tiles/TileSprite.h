@@ -429,6 +429,10 @@ protected:
     bool loopAnimation(const std::string& animation, bool backwards = false);
     // "%d" formatted with n.
     static std::string format(const char* pattern, int n);
+    // Takes the colour: the skin again with a skeleton, else the picture redrawn.
+    void takeColor(AnimalTypeConfig color);
+    // The skin becomes "skin_<colour>".
+    void applyColorSkin();
 
     bool _fitToCell = true;
     Property _property;

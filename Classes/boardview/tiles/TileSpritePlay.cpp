@@ -6,6 +6,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "boardview/tiles/TileSprite.h"
 #include "veskCore/component/animation/AniPlayer.h"
+#include "eng/Sprite.h"
 #include "veskCore/component/animation/Spine.h"
 
 namespace {
@@ -92,4 +93,18 @@ std::string TileSprite::format(const char* pattern, int n) {
     char text[96];
     std::snprintf(text, sizeof(text), pattern, n);
     return text;
+}
+
+void TileSprite::takeColor(AnimalTypeConfig color) {
+    _property.color = color;
+    if (_spine.node) {
+        updateSkin();
+    } else if (_sprite) {
+        createSprite(_sprite);
+    }
+}
+
+void TileSprite::applyColorSkin() {
+    _spine.skin = format("skin_%d", _property.color);
+    if (_spine.node) _spine.node->setSkin(_spine.skin);
 }
