@@ -15,6 +15,8 @@ constexpr int32_t kRoadFirst = 230;
 constexpr int32_t kRoadLast = 241;
 constexpr TileConst kHeroAlt = TileConst(ExploreHero + 1);
 constexpr TileConst kGoal = TileConst(223);
+constexpr float kFlightSeconds = 0.6f;
+constexpr float kLandSeconds = 0.4f;
 
 int32_t roadOf(const GameItemData* cell) {
     if (!cell) return 0;
@@ -239,23 +241,20 @@ void TileExplorePower::playAnimation() {
     }
     auto* hero = dynamic_cast<TileExploreHero*>(findHero(front->getLogic()));
     if (hero && !hero->finished() && getParent()) {
-        eng::RefPtr<TileExploreHero> target(hero);
+        // The hero's own clock ends the lock, whatever becomes of the gem.
         hero->lockAnimation();
-        GameBoardLogic* logic = front->getLogic();
+        hero->active(Animation().setLogic(front->getLogic()));
+        hero->scheduleOnce([hero] { hero->unlockAnimation(); }, kFlightSeconds + kLandSeconds);
         eng::Node* flying = addParticleEffect(format("blq_path_%d", _property.color), getParent(), 40);
-        if (!flying) {
-            flying = this;
-            setLocalZOrder(40);
-        } else {
+        if (flying) {
             setVisible(false);
+            const eng::Vec2 to = destination(hero);
+            flying->runAction(eng::Sequence::create(
+                eng::Spawn::create(
+                    eng::createEase(eng::EaseKind::In, bezierTo(kFlightSeconds, flying->getPosition(), to), 0.5f),
+                    eng::createEase(eng::EaseKind::In, eng::ScaleTo::create(kFlightSeconds, 0.4f), 0.5f)),
+                eng::DelayTime::create(kLandSeconds), eng::Hide::create()));
         }
-        eng::RefPtr<eng::Node> keepFlying(flying);
-        const eng::Vec2 to = destination(hero);
-        flying->runAction(eng::Sequence::create(
-            eng::CallFunc::create([target, logic] { target->active(Animation().setLogic(logic)); }),
-            eng::Spawn::create(eng::createEase(eng::EaseKind::In, bezierTo(0.6f, flying->getPosition(), to), 0.5f),
-                               eng::createEase(eng::EaseKind::In, eng::ScaleTo::create(0.6f, 0.4f), 0.5f)),
-            eng::DelayTime::create(0.4f), eng::Hide::create(), eng::CallFunc::create([target] { target->unlockAnimation(); })));
     }
     playDefault(*front);
 }
