@@ -297,6 +297,42 @@ TEST_F(TileFamiliesTest, TheHeroWalksStandsWithoutANextCellAndSleepsWhenIdle) {
     EXPECT_EQ(hero->getSpine()->getAnimationName(0), "sleep");
 }
 
+TEST_F(TileFamiliesTest, AWalkStepMovesAttacksBreaksThroughOrSpurtsByTheNextCell) {
+    addSkeletonFile("path_roles", {"stand", "move", "spurt", "attack_03_a", "attack_03_b", "attack_03_c2"});
+    struct Case {
+        const char* name;
+        std::function<void(GameItemData&)> next;
+        int32_t step;
+        int32_t barrier;
+    };
+    const std::vector<Case> cases = {
+        {"plain road", [](GameItemData&) {}, TileExploreHero::kStateMoving, 0},
+        {"chest of two", [](GameItemData& c) { c.insert(Chest).kind = TileConst(282); }, TileExploreHero::kStateAttack, 2},
+        {"chain and furball", [](GameItemData& c) {
+             c.insert(Locker).level = 1;
+             c.insert(Furball).level = 1;
+         }, TileExploreHero::kStateAttack, 2},
+        {"last level", [](GameItemData& c) { c.insert(Chest).level = 1; }, TileExploreHero::kStateBreak, 1},
+        {"goal", [](GameItemData& c) { c.insert(ExplorePoint).kind = TileConst(223); }, TileExploreHero::kStateSpurt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic = std::make_unique<GameBoardLogic>();
+        board({"220 1:1"});
+        GameItemData* next = logic->getCell(at(0, 1));
+        next->insert(TileConst(233));
+        c.next(*next);
+        EXPECT_EQ(TileExploreHero::barrierLevel(next), c.barrier);
+        auto* hero = static_cast<TileExploreHero*>(add(ExploreHero));
+        hero->broken(TileSprite::Animation().setLogic(logic.get()).setCoord(at(0, 0)).setCallback(log.note(c.name)));
+        EXPECT_EQ(hero->lastStep(), c.step);
+        EXPECT_EQ(hero->finished(), c.step == TileExploreHero::kStateSpurt);
+        stepSeconds(1.f);
+        EXPECT_EQ(log.count(c.name), 1);
+        scene->removeAllChildren();
+    }
+}
+
 TEST_F(TileFamiliesTest, ThePowerGemWakesAHeroOfEitherKind) {
     for (int32_t kind : {220, 221}) {
         SCOPED_TRACE(kind);

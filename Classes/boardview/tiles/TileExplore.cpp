@@ -143,14 +143,34 @@ void TileExploreHero::walk(Animation& front) {
     _finished = checkFinishing(next);
     const bool barrier = !_finished && hasBarrier(next);
     std::string name = _finished ? "spurt" : "move";
-    if (barrier) {
-        const int side = from.toward(next->coord);
-        name = hasAnimation("attack") ? "attack" : format("attack_0%d_a", side == 0 ? 1 : side == 1 ? 2 : 3);
+    front.state = _finished ? kStateSpurt : kStateMoving;
+    if (barrier && hasAnimation("attack")) {
+        name = "attack";
         front.state = kStateAttack;
-    } else {
-        front.state = _finished ? kStateSpurt : kStateMoving;
+    } else if (barrier) {
+        // Wind-up, then the blow; the last level breaks through.
+        const int side = from.toward(next->coord);
+        const std::string prefix = format("attack_0%d_", side == TileSideTop ? 1 : side == TileSideBottom ? 2 : 3);
+        name = prefix + "a";
+        const bool through = barrierLevel(next) == 1 && hasAnimation(prefix + "c2");
+        front.state = through ? kStateBreak : kStateAttack;
+        if (hasAnimation(name)) {
+            _spine.node->setAnimation(0, name, false);
+            const std::string blow = through ? prefix + "c2" : prefix + "b";
+            if (hasAnimation(blow)) _spine.node->addAnimation(0, blow, false);
+            if (!through && barrierLevel(next) == 1 && hasAnimation(prefix + "c")) {
+                _spine.node->addAnimation(0, prefix + "c", false);
+            }
+            name.clear();
+        }
     }
     if (hasAnimation(name)) _spine.node->setAnimation(0, name, false);
+    if (_spine.node) {
+        _spine.node->setEventNameListener([this](skel::TrackEntry*, const std::string& event) {
+            if (event == "shake") shake();
+            if (event == "turn") setFlipX(_face == -1);
+        });
+    }
     setFlipX(_face == -1);
     BoardViewHooks* view = logic ? logic->boardView : nullptr;
     if (!barrier && view) {
