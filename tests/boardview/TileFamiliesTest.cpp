@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -361,6 +362,45 @@ TEST_F(TileFamiliesTest, NamedAndShaderEffectsCallBackOnceWhenNothingPlaysThem) 
     stepSeconds(0.5f);
     EXPECT_EQ(log.count("player"), 1);
     EXPECT_EQ(log.count("shader"), 2);
+}
+
+TEST_F(TileFamiliesTest, LineHalvesFlyToTheFirstCoinBlockWithLevelsOrFourteenCells) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        std::array<int, 2> cells; // first half (left or down), second half
+        bool row;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to aim at", {"1:1 1:2 54:3 1:4 1:5"}, {14, 14}, true},
+        {"a coin block each side", {"14 1:2 54:3 1:4 14"}, {2, 2}, true},
+        {"a locked coin block is passed", {"14+7 1:2 54:3 14 1:5"}, {14, 1}, true},
+        {"column: down first", {"14", "1:1", "55:3", "14"}, {1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic = std::make_unique<GameBoardLogic>();
+        board(c.rows);
+        const IntCoord from = c.row ? at(0, 2) : at(2, 0);
+        EXPECT_EQ(TileMissile::flightCells(logic.get(), from, c.row, c.row ? -1 : 1), c.cells[0]);
+        EXPECT_EQ(TileMissile::flightCells(logic.get(), from, c.row, c.row ? 1 : -1), c.cells[1]);
+    }
+    // Drawn: the piece hides, two halves fly out and leave once they have burst.
+    addSkeletonFile("remove_horizontal", {"item3_stand", "item3_bomb", "item3_bomb2"});
+    logic = std::make_unique<GameBoardLogic>();
+    board(cases[1].rows);
+    TileSprite* t = add(Missile, AnimalColor3);
+    t->broken(TileSprite::Animation().setLogic(logic.get()).setCoord(at(0, 2)).setCallback(log.note("line")));
+    auto halves = [t] {
+        int n = 0;
+        for (eng::Node* child : t->getChildren()) n += dynamic_cast<qk::Spine*>(child) && child != t->getSpine();
+        return n;
+    };
+    EXPECT_FALSE(t->getSpine()->isVisible());
+    EXPECT_EQ(halves(), 2);
+    stepSeconds(2.f);
+    EXPECT_EQ(halves(), 0);
+    EXPECT_EQ(log.count("line"), 1);
 }
 
 TEST_F(TileFamiliesTest, RuleStepsKeepTheirTimingWithOrWithoutSkeletons) {
