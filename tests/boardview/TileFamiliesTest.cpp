@@ -16,6 +16,8 @@
 #include "boardview/tiles/TileMissile.h"
 #include "boardview/tiles/TileMovers.h"
 #include "boardview/tiles/TileSprite.h"
+#include "SourceDir.h"
+#include "eng/FileUtils.h"
 #include "support/BoardFixture.h"
 #include "support/TileKit.h"
 #include "veskCore/component/animation/Spine.h"
@@ -134,6 +136,31 @@ TEST_F(TileFamiliesTest, EveryRequestOfEveryKindCallsBackOnceWithAndWithoutSkele
             v->removeFromParent();
         }
         TileSprite::resetForTests();
+    }
+}
+
+TEST_F(TileFamiliesTest, TheDemoSetHoldsEverySkeletonTheViewsName) {
+    eng::FileUtils::instance()->setFileSource(std::make_shared<eng::DiskFileSource>());
+    eng::FileUtils::instance()->setSearchPaths({GAME_SOURCE_DIR "/assets/demo"});
+    struct Case {
+        int32_t kind;
+        std::vector<std::string> animations;
+    };
+    const std::vector<Case> cases = {
+        {1, {"stand", "special", "dead"}},    {65, {"stand_add_1_move"}},  {69, {"stand_add_5_move"}},
+        {54, {"show", "bomb", "stand"}},      {55, {"show", "bomb"}},      {56, {"show", "bomb", "stand"}},
+        {57, {"ball_show", "ball_stand", "ball_doublerelease"}},          {23, {"stand", "move01"}},
+        {10010, {"heng", "shu"}},             {10013, {"bomb"}},           {10047, {"open5"}},
+        {8, {"stand", "touch", "show"}},      {9, {"removearea", "collect_01"}},
+        {11, {"portal_in", "in_show"}},       {12, {"portal_out", "out_show"}},
+        {52, {"t_1", "t_2_pass"}},            {86, {"stand", "show"}},     {24, {"stand", "show"}},
+        {220, {"stand", "sleep", "excite", "move", "spurt", "win", "attack_03_c2"}},
+        {222, {"start_stand2"}},              {225, {"goal_stand"}},       {241, {"conveyor241_stand"}},
+    };
+    for (const Case& c : cases) {
+        TileSprite* t = add(TileConst(c.kind), AnimalColor3);
+        ASSERT_NE(t->getSpine(), nullptr) << c.kind;
+        for (const std::string& a : c.animations) EXPECT_NE(t->getSpine()->findAnimation(a), nullptr) << c.kind << " " << a;
     }
 }
 
