@@ -49,7 +49,20 @@ public:
         return it == tiles.end() ? nullptr : it->second;
     }
 
+    BoardTile* takeTile(const IntCoord& c, int layer) override {
+        const auto it = tiles.find({c, layer});
+        if (it == tiles.end()) return nullptr;
+        TileSprite* tile = it->second;
+        tiles.erase(it);
+        return tile;
+    }
+    BoardTile* refreshTile(const IntCoord& c, int layer) override {
+        refreshed.emplace_back(c, layer);
+        return nullptr;
+    }
+
     std::map<std::pair<IntCoord, int>, TileSprite*> tiles;
+    std::vector<std::pair<IntCoord, int>> refreshed;
 
 private:
     GameBoardLogic* _logic;
@@ -256,6 +269,34 @@ TEST_F(TileFamiliesTest, LinkedConveyorPortalsShareOneLookWhateverTheSkeletonHol
     }
     EXPECT_EQ(TileConveyorPortal::quarterTurns(ConveyorPortalExit, TileConst(141)), -1);
     EXPECT_EQ(TileConveyorPortal::quarterTurns(ConveyorPortalEnter, TileConst(129)), 0);
+}
+
+TEST_F(TileFamiliesTest, AWormHoleCarriesThePieceWithItsCoversToTheExit) {
+    for (bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "skeleton" : "no skeleton");
+        if (drawn) addSkeletonFile("black_hole", {"stand", "show"});
+        TileBoard view(logic.get());
+        TileSprite* hole = add(TileConst(86));
+        eng::RefPtr<TileSprite> piece(add(Animal));
+        eng::RefPtr<TileSprite> lock(add(Locker));
+        eng::RefPtr<TileSprite> other(add(Animal));
+        view.tiles[{at(0, 0), TileZOrderItem}] = piece.get();
+        view.tiles[{at(0, 0), TileZOrderLocker}] = lock.get();
+        view.tiles[{at(1, 1), TileZOrderItem}] = other.get();
+        const std::string name = drawn ? "travel d" : "travel";
+        hole->active(TileSprite::Animation().setLogic(logic.get()).setCoord({at(0, 0), at(0, 2)}).setCallback(log.note(name)));
+        EXPECT_EQ(view.tiles.size(), 1u) << "the entrance's piece and lock are in transit";
+        step(6);
+        EXPECT_LT(piece->getScale(), 1.f);
+        stepSeconds(1.5f);
+        EXPECT_EQ(log.count(name), 1);
+        EXPECT_EQ(piece->getParent(), nullptr);
+        EXPECT_EQ(lock->getParent(), nullptr);
+        EXPECT_NE(other->getParent(), nullptr);
+        EXPECT_EQ(view.refreshed.size(), TileWormHole::travelLayers().size());
+        for (const auto& r : view.refreshed) EXPECT_EQ(r.first, at(0, 2));
+        scene->removeAllChildren();
+    }
 }
 
 TEST_F(TileFamiliesTest, TheHeroFindsItsNextCellAndFaceAlongTheRoad) {
