@@ -421,7 +421,6 @@ protected:
     void playDefault(Animation& front);
     // The next request after 0.02 s.
     void playNextSoon();
-    bool hasAnimation(const std::string& name) const;
     // Plays the animation once on track 0 and the next request when it
     // completes; false, playing nothing, without it.
     bool playThenNext(const std::string& animation, bool backwards = false);

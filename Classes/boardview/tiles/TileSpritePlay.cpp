@@ -61,10 +61,6 @@ void TileSprite::playDefault(Animation& front) {
 
 void TileSprite::playNextSoon() { continueSoon(); }
 
-bool TileSprite::hasAnimation(const std::string& name) const {
-    return _spine.node && !name.empty() && _spine.node->findAnimation(name);
-}
-
 bool TileSprite::playThenNext(const std::string& animation, bool backwards) {
     if (!hasAnimation(animation)) return false;
     skel::TrackEntry* entry = _spine.node->setAnimation(0, animation, false);

@@ -195,5 +195,5 @@ void TileSprite::redrawPicture(bool visible) {
 }
 
 bool TileSprite::hasAnimation(const std::string& name) const {
-    return _spine.node && _spine.node->findAnimation(name) != nullptr;
+    return _spine.node && !name.empty() && _spine.node->findAnimation(name) != nullptr;
 }
