@@ -1,5 +1,7 @@
 #include "datapack/TmxWriter.h"
 
+#include <rapidjson/document.h>
+
 #include <cstdio>
 
 #include "eng/FileUtils.h"
@@ -125,6 +127,100 @@ std::string writeTmx(const TmxMapFile& map) {
 
 bool writeTmxFile(const TmxMapFile& map, const std::string& path) {
     return eng::FileUtils::instance()->writeText(path, writeTmx(map));
+}
+
+
+namespace {
+
+constexpr int kMaxJsonTiles = 1024;
+constexpr std::size_t kMaxJsonGroups = 64;
+constexpr std::size_t kMaxJsonObjects = 1024;
+
+bool intMember(const rapidjson::Value& doc, const char* name, int low, int high, int& out, std::string& error) {
+    auto m = doc.FindMember(name);
+    if (m == doc.MemberEnd()) return true;
+    if (!m->value.IsInt() || m->value.GetInt() < low || m->value.GetInt() > high) {
+        error = std::string("\"") + name + "\" must be an integer from " + std::to_string(low) + " to " +
+                std::to_string(high);
+        return false;
+    }
+    out = m->value.GetInt();
+    return true;
+}
+
+bool readObject(const rapidjson::Value& v, int id, TmxObject& o, std::string& error) {
+    if (!v.IsArray() || (v.Size() != 4 && v.Size() != 5)) {
+        error = "an object is [x, y, width, height] or [x, y, width, height, name]";
+        return false;
+    }
+    float* fields[] = {&o.x, &o.y, &o.width, &o.height};
+    for (rapidjson::SizeType i = 0; i < 4; ++i) {
+        if (!v[i].IsNumber()) {
+            error = "an object's x, y, width and height are numbers";
+            return false;
+        }
+        *fields[i] = static_cast<float>(v[i].GetDouble());
+    }
+    if (v.Size() == 5) {
+        if (!v[4].IsString()) {
+            error = "an object's name is a text";
+            return false;
+        }
+        o.name = v[4].GetString();
+    }
+    o.id = id;
+    return true;
+}
+
+} // namespace
+
+bool tmxFromJson(const std::string& json, TmxMapFile& map, std::string& error) {
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError() || !doc.IsObject()) {
+        error = "not a JSON object";
+        return false;
+    }
+    map = TmxMapFile();
+    if (!intMember(doc, "width", 1, kMaxJsonTiles, map.width, error) ||
+        !intMember(doc, "height", 1, kMaxJsonTiles, map.height, error) ||
+        !intMember(doc, "tileWidth", 1, 4096, map.tileWidth, error) ||
+        !intMember(doc, "tileHeight", 1, 4096, map.tileHeight, error))
+        return false;
+    auto groups = doc.FindMember("groups");
+    if (groups == doc.MemberEnd()) return true;
+    if (!groups->value.IsArray() || groups->value.Size() > kMaxJsonGroups) {
+        error = "\"groups\" must be an array of at most " + std::to_string(kMaxJsonGroups) + " groups";
+        return false;
+    }
+    int id = 1;
+    for (const rapidjson::Value& g : groups->value.GetArray()) {
+        auto name = g.IsObject() ? g.FindMember("name") : g.MemberEnd();
+        if (!g.IsObject() || name == g.MemberEnd() || !name->value.IsString()) {
+            error = "a group is an object with a \"name\" text";
+            return false;
+        }
+        TmxGroup group;
+        group.name = name->value.GetString();
+        auto objects = g.FindMember("objects");
+        if (objects != g.MemberEnd()) {
+            if (!objects->value.IsArray() || objects->value.Size() > kMaxJsonObjects) {
+                error = "group " + group.name + ": \"objects\" must be an array of at most " +
+                        std::to_string(kMaxJsonObjects) + " objects";
+                return false;
+            }
+            for (const rapidjson::Value& v : objects->value.GetArray()) {
+                TmxObject o;
+                if (!readObject(v, id++, o, error)) {
+                    error = "group " + group.name + ": " + error;
+                    return false;
+                }
+                group.objects.push_back(std::move(o));
+            }
+        }
+        map.groups.push_back(std::move(group));
+    }
+    return true;
 }
 
 } // namespace datapack

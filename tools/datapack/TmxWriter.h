@@ -60,4 +60,10 @@ std::string writeTmx(const TmxMapFile& map);
 // Through eng::FileUtils' atomic write (absolute path).
 bool writeTmxFile(const TmxMapFile& map, const std::string& path);
 
+// A source document of format "tmx": the map's size in tiles ("width",
+// "height"), its tile size ("tileWidth", "tileHeight") and object groups
+// ("groups": [{"name", "objects": [[x, y, width, height] or
+// [x, y, width, height, name]]}]), in top-down file coordinates.
+bool tmxFromJson(const std::string& json, TmxMapFile& map, std::string& error);
+
 } // namespace datapack

@@ -20,6 +20,7 @@
 #include "datapack/PlaceholderWriter.h"
 #include "datapack/SceneDataWriter.h"
 #include "datapack/SourceParts.h"
+#include "datapack/TmxWriter.h"
 #include "datapack/UiLayoutWriter.h"
 #include "eng/FileUtils.h"
 #include "veskCore/component/InputStream.h"
@@ -49,7 +50,8 @@ const char* const kHelp =
     "\"i18n\" or \"i18ntexts\" (the scene data files, the sound list and the texts), \"actor\",\n"
     "\"spineactions\" or \"packedimage\" (frame clips, skeleton action lists, packed images),\n"
     "\"uiform\" and \"uicontrol\" (the form layouts), \"gameaction\" (the data-driven actions),\n"
-    "\"teachdata\" (teachData.bin, the tutorials) or \"particleex\" (ParticleEx/particle.bin, the particle groups).\n"
+    "\"teachdata\" (teachData.bin, the tutorials), \"particleex\" (ParticleEx/particle.bin, the particle\n"
+    "groups) or \"tmx\" (a tile map).\n"
     "\n"
     "A folder <name>.pack.d beside <name>.pack.json holds parts of that source: each\n"
     "part's arrays are appended to the source's arrays of the same name, in file-name\n"
@@ -237,6 +239,12 @@ private:
             return writeIfChanged(outputDir / sheet.texture, eng::Data(png.begin(), png.end()), error) &&
                    writeIfChanged(outputDir / outputName, eng::Data(text.begin(), text.end()), error);
         }
+        if (format == "tmx") {
+            datapack::TmxMapFile map;
+            if (!datapack::tmxFromJson(json, map, error)) return false;
+            const std::string text = datapack::writeTmx(map);
+            return writeIfChanged(outputDir / outputName, eng::Data(text.begin(), text.end()), error);
+        }
         if (format == "split") {
             std::error_code ec;
             fs::create_directories(outputDir, ec);
@@ -251,7 +259,7 @@ private:
         }
         error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
                 "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\", \"i18ntexts\", \"actor\", "
-                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\", \"teachdata\" or \"particleex\"";
+                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\", \"teachdata\", \"particleex\" or \"tmx\"";
         return false;
     }
 

@@ -8,9 +8,15 @@ class DailyEventManager : public qk::SingletonT<DailyEventManager> {
 public:
     void update() { ++ticksForTests; }
 
+    // The first win asks to be shown on the main screen; never until the meta game sets it.
+    bool needShowFirstwinInMainUI() const { return _showFirstWinInMainUI; }
+    void setShowFirstwinInMainUI(bool show) { _showFirstWinInMainUI = show; }
+
     int ticksForTests = 0;
 
 private:
     friend class qk::SingletonT<DailyEventManager>;
     DailyEventManager() = default;
+
+    bool _showFirstWinInMainUI = false;
 };
