@@ -95,7 +95,10 @@ bool LevelButton::init() {
         });
     }
     updateTeachIcon();
-    if (_control) addChild(_control);
+    if (_control) {
+        _control->setPosition(eng::Vec2(0, 0));
+        addChild(_control);
+    }
     eng::WeakRef<LevelButton> self(this);
     eng::Director::instance()->getScheduler()->performInMainThread([self] {
         if (LevelButton* b = self.get()) b->showStarBlinkAction();

@@ -489,7 +489,10 @@ void ScrollMap::initBackGround() {
         if (it != areas->getAllData().end()) shown = it->second;
     }
     _backgroundPanel = BackgroundPanel::create(shown);
-    if (_backgroundPanel) addChild(_backgroundPanel, -2);
+    if (!_backgroundPanel) return;
+    // The pictures are centred on the panel, the panel on the screen.
+    _backgroundPanel->setPosition(eng::Vec2(_visibleSize.width / 2, _visibleSize.height / 2));
+    addChild(_backgroundPanel, -2);
 }
 
 float ScrollMap::areaPercent(float y, float startY, float endY) {
