@@ -8,6 +8,7 @@
 #include "eng/ActionInterval.h"
 #include "eng/Create.h"
 #include "eng/Director.h"
+#include "eng/Log.h"
 #include "eng/Sprite.h"
 #include "profile/GameData.h"
 

@@ -269,8 +269,11 @@ void ScrollMap::refreshAroundPageWithIndex(int page) {
 }
 
 float ScrollMap::jumpPercentForY(float y) const {
-    const float h = _visibleSize.height;
-    const float range = static_cast<float>(_contentHeight) - h;
+    return jumpPercent(y, _visibleSize.height, static_cast<float>(_contentHeight));
+}
+
+float ScrollMap::jumpPercent(float y, float h, float contentHeight) {
+    const float range = contentHeight - h;
     // Content no taller than the screen does not scroll.
     if (range <= 0) return 100;
     const float percent = 100 - (y - h / 2) / range * 100;

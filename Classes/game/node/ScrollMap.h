@@ -72,6 +72,7 @@ public:
     eng::Vec2 convertToScrollViewNodeSpace(const eng::Vec2& world) const;
     // The jump percent that centres a content y, clamped to 0..100.
     float jumpPercentForY(float y) const;
+    static float jumpPercent(float y, float visibleHeight, float contentHeight);
     void hasMisty();
 
     // Background (areas).
