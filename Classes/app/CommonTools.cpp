@@ -6,6 +6,7 @@
 #include "eng/Node.h"
 #include "eng/Random.h"
 #include "eng/Scheduler.h"
+#include "eng/UserStore.h"
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormNetLoading.h"
 #include "game/uiform/UIFormShowAward.h"
@@ -32,13 +33,22 @@ vesk::UIFormShowAward* CommonTools::showAward(const std::vector<GoodsList>& list
 
 vesk::UIFormShowAward* CommonTools::showAward(const GoodsList& goods, int skin, const std::string& tag,
                                               std::function<void()> onClose) {
-    auto* form = popUp<vesk::UIFormShowAward>(vesk::UIFormShowAward::kFormName);
+    return showAward(vesk::ShowAwardData{tag, goods, skin, false}, std::move(onClose));
+}
+
+vesk::UIFormShowAward* CommonTools::showAward(const vesk::ShowAwardData& data, std::function<void()> onClose) {
+    if (!data.granted && !data.goods.empty()) {
+        eng::UserStore::Batch batch;
+        UserManager::getInstance()->addItems(data.goods);
+        batch.commit();
+    }
+    auto* form = data.goods.empty() ? nullptr : popUp<vesk::UIFormShowAward>(vesk::UIFormShowAward::kFormName);
     if (!form) {
         if (onClose) onClose();
         return nullptr;
     }
     if (onClose) form->nodeExitDelegate.add([onClose](qk::UIBase*) { onClose(); });
-    form->initUIWithData(vesk::ShowAwardData{tag, goods, skin});
+    form->initUIWithData(data);
     return form;
 }
 

@@ -17,6 +17,7 @@ class Scene;
 }
 namespace vesk {
 class UIFormShowAward;
+struct ShowAwardData;
 }
 
 // Static helpers of the scenes, forms and game systems.
@@ -36,8 +37,11 @@ public:
     static void removePopUp(const std::string& name) { qk::UIManager::getInstance()->removePopUpFormByName(name); }
 
     // The award form "tips_2" over the goods; the callback runs when that form
-    // leaves, or at once when it cannot be opened (then null comes back). Lists
-    // of lists are merged first: equal item ids summed into the first, in order.
+    // leaves, or at once when it cannot be opened or there are no goods (then
+    // null comes back). The goods are granted here, once, in one store batch
+    // (joining the caller's), before the form opens; display-only data shows
+    // goods granted elsewhere. Lists of lists are merged first: equal item ids
+    // summed into the first, in order.
     using GoodsList = std::vector<vesk::Goods>;
     static vesk::UIFormShowAward* showAward(const vesk::Goods& goods, const std::string& tag, int skin);
     static vesk::UIFormShowAward* showAward(const GoodsList& goods, const std::string& tag, int skin);
@@ -46,6 +50,7 @@ public:
     static vesk::UIFormShowAward* showAward(const std::vector<GoodsList>& lists, const std::string& tag, int skin);
     static vesk::UIFormShowAward* showAward(const std::vector<GoodsList>& lists, int skin, const std::string& tag,
                                             std::function<void()> onClose);
+    static vesk::UIFormShowAward* showAward(const vesk::ShowAwardData& data, std::function<void()> onClose);
     static GoodsList mergeGoods(const std::vector<GoodsList>& lists);
 
     // The network wait form "loading", cancelled by tag.

@@ -115,9 +115,11 @@ TEST_F(EnergyRecoverTest, TheTickUnlocksTheBeginnerPackAtNoLives) {
     UserManager* m = start();
     m->setEnergy(0);
     m->getUserRef()->setEnergyUpdateTime(now());
-    EventSystemManager::getInstance()->newBieUnlockable = true;
+    ASSERT_TRUE(EventSystemManager::getInstance()->checkNewBieUnlock());
     runSeconds(2);
-    EXPECT_EQ(EventSystemManager::getInstance()->unlocksForTests, 1);
+    EXPECT_EQ(EventSystemManager::getInstance()->getNewbieGiftTime(), static_cast<int>(now()) - 1)
+        << "unlocked at the first tick, once";
+    EXPECT_FALSE(EventSystemManager::getInstance()->checkNewBieUnlock());
     EXPECT_EQ(recover()->getLivesSeen(), 0);
 }
 

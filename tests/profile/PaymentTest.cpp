@@ -73,7 +73,7 @@ TEST_F(PaymentTest, EachPaidProductIsGrantedOnceAtTheResult) {
         frame();
         EXPECT_EQ(user->getGolds(), gold + c.gold) << "a later frame grants nothing more";
     }
-    EXPECT_EQ(EventSystemManager::getInstance()->newbieBuysForTests, 1);
+    EXPECT_EQ(raw("UserDefault_NewbieGiftAlreadyGet"), "1") << "the beginner pack is bought";
     EXPECT_TRUE(user->getUserExtendRef()->getTodayRevive()) << "the revive pack is today's, form open or not";
 }
 
