@@ -113,9 +113,9 @@ void UIFormShowAward::initUI() {
     if (boxes) {
         const AwardBoxTypeData& skin = boxes->GetFormBoxTypeData(_data.skin);
         qk::UIBase* holder = getChildByName("or22");
-        if (holder && !skin.text1.empty()) _box = qk::Spine::create(skin.text1);
+        if (holder && !skin.text0.empty()) _box = qk::Spine::create(skin.text0);
         if (_box) {
-            if (!skin.text2.empty()) _box->setSkin(skin.text2);
+            if (!skin.text1.empty()) _box->setSkin(skin.text1);
             _box->setAnimation(0, "show_01_big", false);
             _box->addAnimation(0, "open_big", false);
             _box->addAnimation(0, "stand_open_big", true);
@@ -136,6 +136,7 @@ void UIFormShowAward::buildRows() {
     for (int icons : rows) {
         const RowLayout& layout = rowLayout(icons);
         qk::UIBase* row = ui->createUIControlByName<qk::UIBase>(kFormName, layout.control, true);
+        if (row) _rows.emplace_back(row);
         for (int i = 0; i < icons; ++i) {
             const char* name = i < static_cast<int>(layout.positions.size()) ? layout.positions[i] : "";
             _targets.push_back(row ? row->getChildByName(name) : nullptr);

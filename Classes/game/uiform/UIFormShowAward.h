@@ -64,6 +64,7 @@ private:
 
     ShowAwardData _data;
     eng::RefPtr<qk::Spine> _box;
+    std::vector<eng::RefPtr<qk::UIBase>> _rows;
     std::vector<eng::RefPtr<qk::UIBase>> _icons;
     // Per icon, in order, the position node it lands on (null when the row lacks it).
     std::vector<eng::Node*> _targets;
