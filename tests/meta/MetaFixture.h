@@ -117,13 +117,14 @@ protected:
         TaskSystemManager::getInstance()->load();
     }
     // The process ends and starts again on the same store file and data.
-    void restart() {
+    void restart() { restartOn(file); }
+    void restartOn(const std::string& path) {
         EventSystemManager::destroyInstance();
         TaskSystemManager::destroyInstance();
         UserManager::destroyInstance();
         TimeLimitPropSystem::destroyInstance();
         eng::UserStore::instance()->close();
-        ASSERT_TRUE(eng::UserStore::instance()->open(file));
+        ASSERT_TRUE(eng::UserStore::instance()->open(path));
         UserManager::getInstance()->load();
         TimeLimitPropSystem::getInstance()->load();
         loadMeta();
