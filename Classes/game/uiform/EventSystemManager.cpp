@@ -123,12 +123,10 @@ bool EventSystemManager::runEventTeach(vesk::EventType type, Callback callback) 
     const vesk::EventConfigInfo* row = getEventInfo(type);
     if (!row) return false;
     const vesk::EventConfigInfo info = *row;
-    if (type == vesk::EventType_DailyTask) TaskSystemManager::getInstance()->addTeachMaterial();
     qk::UIBase* form = CommonTools::popUp<qk::UIBase>(info.formName);
-    if (!form) {
-        TaskSystemManager::getInstance()->clearTeachMaterial();
-        return false;
-    }
+    if (!form) return false;
+    // Given once the form is up, so a form that cannot open hands out nothing.
+    if (type == vesk::EventType_DailyTask) TaskSystemManager::getInstance()->addTeachMaterial();
     const std::string formName = info.formName;
     Callback done = once(callback);
     form->nodeExitDelegate.add([info, done, type](qk::UIBase*) {
@@ -139,7 +137,7 @@ bool EventSystemManager::runEventTeach(vesk::EventType type, Callback callback) 
 
     auto close = [formName] {
         TaskSystemManager::getInstance()->clearTeachMaterial();
-        if (qk::UIBase* open = qk::UIManager::getInstance()->getPopUpForm<qk::UIBase>(formName)) open->runOutAction();
+        CommonTools::removePopUp(formName);
     };
     Callback onEnd;
     if (type == vesk::EventType_Album) {

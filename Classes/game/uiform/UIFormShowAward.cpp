@@ -98,9 +98,9 @@ void UIFormShowAward::initUIWithData(const ShowAwardData& data) {
 
 void UIFormShowAward::initUI() {
     for (const char* name : {"bt2", "bt1"}) {
-        qk::UIBase* button = onTap(this, name, [this](qk::UIBase* b) {
+        qk::UIBase* button = onTap(this, name, [](qk::UIBase* b) {
             b->setEnableUserTouch(false);
-            runOutAction();
+            qk::UIManager::getInstance()->removePopUpFormByName(kFormName);
         });
         if (button) {
             button->setVisible(false);
