@@ -130,13 +130,19 @@ void UIFormShowAward::buildRows() {
     qk::UIManager* ui = qk::UIManager::getInstance();
     const std::vector<int> rows = splitAllGiftCount(static_cast<int>(_data.goods.size()));
     auto spacer = [&](const char* name) {
-        if (qk::UIBase* s = ui->createUIControlByName<qk::UIBase>(kFormName, name, true)) list->pushBackCustomItem(s);
+        if (qk::UIBase* s = ui->createUIControlByName<qk::UIBase>(kFormName, name, true)) {
+            s->setVisible(true);
+            list->pushBackCustomItem(s);
+        }
     };
     if (list && rows.size() == 1) spacer("or25");
     for (int icons : rows) {
         const RowLayout& layout = rowLayout(icons);
         qk::UIBase* row = ui->createUIControlByName<qk::UIBase>(kFormName, layout.control, true);
-        if (row) _rows.emplace_back(row);
+        if (row) {
+            row->setVisible(true);
+            _rows.emplace_back(row);
+        }
         for (int i = 0; i < icons; ++i) {
             const char* name = i < static_cast<int>(layout.positions.size()) ? layout.positions[i] : "";
             _targets.push_back(row ? row->getChildByName(name) : nullptr);
@@ -157,7 +163,9 @@ qk::UIBase* UIFormShowAward::makeIcon(const Goods& goods) {
     if (!icon) return nullptr;
     const Item* item = itemRecord(goods.itemId);
     if (auto* ani = dynamic_cast<qk::UIAniBox*>(icon); ani && item) ani->setAnimationID(item->icon);
-    if (auto* label = dynamic_cast<qk::UILabelBase*>(icon->getChildByName("tb2"))) label->setString(countText(goods));
+    // "tb2" is the title's name in this layout, so the count label is "tb3".
+    if (auto* label = dynamic_cast<qk::UILabelBase*>(icon->getChildByName("tb3"))) label->setString(countText(goods));
+    icon->setVisible(true);
     return icon;
 }
 
