@@ -3,6 +3,7 @@
 #include "app/scenes/GameScenes.h"
 #include "game/cover/UIFormCover.h"
 #include "game/teach/GameTeachTypes.h"
+#include "game/uiform/UIFormAward.h"
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormExtraPayment.h"
 #include "game/uiform/UIFormFbLogin.h"
@@ -24,6 +25,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormConflict>(UIFormConflict::kFormName);
     manager->registUIFormCreate<UIFormNetLoading>(UIFormNetLoading::kFormName);
     manager->registUIFormCreate<UIFormShowAward>(UIFormShowAward::kFormName);
+    manager->registUIFormCreate<UIFormAward>(UIFormAward::kFormName);
     manager->registUIFormCreate<UIFormPropShop>(UIFormPropShop::kFormName);
     qk::registerUIDefaultTeachType();
 }
