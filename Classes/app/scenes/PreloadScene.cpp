@@ -17,6 +17,8 @@
 #include "eng/SpriteFrameCache.h"
 #include "eng/Texture2D.h"
 #include "eng/UserStore.h"
+#include "game/uiform/EventSystemManager.h"
+#include "game/uiform/TaskSystemManager.h"
 #include "game/uiform/TimeLimitPropSystem/TimeLimitPropSystem.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "profile/ActConfig.h"
@@ -125,11 +127,16 @@ void PreloadScene::runStep(int step) {
         data->loadAll();
         PaymentLogic::init();
         PaymentLogic::setAwardDisplay([](int32_t payId, const std::vector<Goods>& goods) {
-            const char* name = payId == PaymentLogic::kPreRegistrationGift ? "gift_2" : UIFormShowAward::kFormName;
-            if (auto* form = CommonTools::popUp<UIFormShowAward>(name))
-                form->initUIWithData(ShowAwardData{"", goods, 0, true});
+            const ShowAwardData shown{"", goods, 0, true};
+            if (payId != PaymentLogic::kPreRegistrationGift) {
+                CommonTools::showAward(shown, nullptr);
+            } else if (auto* form = CommonTools::popUp<UIFormShowAward>("gift_2")) {
+                form->initUIWithData(shown);
+            }
         });
         ExtraSystem::getInstance()->loadAllExtaData();
+        EventSystemManager::getInstance()->load();
+        TaskSystemManager::getInstance()->load();
         ADsLogic::init();
         DownloadLogic::init();
         qk::ShaderTimer::getInstance()->init();

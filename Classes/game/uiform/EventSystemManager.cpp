@@ -11,6 +11,7 @@
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
 #include "veskCore/component/Tools.h"
+#include "veskCore/component/teach/TeachManager.h"
 
 namespace {
 
@@ -112,7 +113,12 @@ bool EventSystemManager::runEventTeach(int level, Callback callback) {
 }
 
 bool EventSystemManager::runTeach(int index, Callback onEnd) const {
-    return _teachRunner && _teachRunner(index, std::move(onEnd));
+    if (_teachRunner) return _teachRunner(index, std::move(onEnd));
+    qk::TeachManager* teach = qk::TeachManager::getInstance();
+    teach->runTeachByIndex(index);
+    if (teach->teachIndex != index) return false;
+    teach->onTeachEnd = std::move(onEnd);
+    return true;
 }
 
 bool EventSystemManager::runEventTeach(vesk::EventType type, Callback callback) {

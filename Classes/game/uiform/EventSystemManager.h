@@ -14,7 +14,7 @@ class EventSystemManager : public qk::SingletonT<EventSystemManager> {
 public:
     using Callback = std::function<void()>;
     // Starts a tutorial by index, calling onEnd once when it ends; false when
-    // it cannot start. Set by whoever owns the tutorials.
+    // it cannot start. Without one the tutorial manager runs them.
     using TeachRunner = std::function<bool(int index, Callback onEnd)>;
     static constexpr int kTaskClaimTeach = 35;
     static constexpr const char* kIconFlyForm = "icon_fly";

@@ -79,6 +79,7 @@ void TaskSystemManager::load() {
         }
     }
     _teachOver = store()->getBool(kTeachOverKey, false);
+    _loaded = true;
     updateCurrentDayTask();
     if (redrawn) save();
 }
@@ -97,6 +98,8 @@ void TaskSystemManager::save() {
 
 void TaskSystemManager::update() {
     ++ticksForTests;
+    // A tick before the load would start a day without the configuration's tasks.
+    if (!_loaded) return;
     updateCurrentDayTask();
     updateCookieState();
 }

@@ -103,6 +103,7 @@ private:
     int _taskDay = 0;
     int _cookieStart = 0;
     int _cookieState = CookieCollecting;
+    bool _loaded = false;
     bool _teachMaterial = false;
     bool _teachOver = false;
     bool _gate = true;
