@@ -321,7 +321,7 @@ void LevelButton::showFirstWinForm(std::function<void()> callback) {
         return;
     }
     tips->nodeExitDelegate.add([callback](qk::UIBase*) {
-        DailyEventManager::getInstance()->setShowFirstwinInMainUI(false);
+        DailyEventManager::getInstance()->setNeedShowFirstwinInMainUI(false);
         qk::UIBase* win = qk::UIManager::getInstance()->popUpFormByName("daily_win", true);
         if (!win) {
             if (callback) callback();

@@ -95,9 +95,9 @@ public:
 
 protected:
     Spine() = default;
+    bool initWithSkeleton(SkeletonAnimation* skeleton);
 
 private:
-    bool initWithSkeleton(SkeletonAnimation* skeleton);
     std::weak_ptr<int> lifetime() const { return _lifetime; }
 
     SkeletonAnimation* _skeleton = nullptr; // a child
