@@ -11,6 +11,7 @@
 #include "game/uiform/UIFormNetLoading.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
+#include "game/uiform/UIFormSignIn.h"
 #include "veskCore/component/teach/TeachSteps.h"
 #include "veskCore/component/ui/UIManager.h"
 
@@ -27,6 +28,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormShowAward>(UIFormShowAward::kFormName);
     manager->registUIFormCreate<UIFormAward>(UIFormAward::kFormName);
     manager->registUIFormCreate<UIFormPropShop>(UIFormPropShop::kFormName);
+    manager->registUIFormCreate<UIFormSignIn>(UIFormSignIn::kFormName);
     qk::registerUIDefaultTeachType();
 }
 
