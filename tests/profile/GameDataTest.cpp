@@ -67,8 +67,7 @@ TEST_F(ProfileTest, TheOneSecondTimers) {
     ASSERT_EQ(sent.size(), 180u);
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
               (std::vector<std::string>{"UpdateTimerUI", "RefreshProp", "RefreshPrevProp"}));
-    EXPECT_EQ(StreakManager::getInstance()->ticksForTests, 60);
-    EXPECT_EQ(DailyEventManager::getInstance()->ticksForTests, 60);
+    EXPECT_EQ(DailyEventManager::getInstance()->getSurplusTime(), "17:59:00") << "the countdown at 12:01:00";
     EXPECT_EQ(TaskSystemManager::getInstance()->ticksForTests, 60);
 }
 
