@@ -103,6 +103,11 @@ TEST_F(StreakTest, AKillDuringALevelEndsTheStreakAndOneAfterAWinKeepsTheRisenSta
     streak()->load();
     EXPECT_EQ(streak()->getCurrentStreakStage(), 3);
 
+    StreakManager::registerSeasonReset();
+    ActConfig::getInstance()->callResetFunc("streak");
+    EXPECT_EQ(streak()->getCurrentStreakStage(), 0) << "a new season";
+    setStage(3);
+
     streak()->setGameStart();
     user = restart();  // killed during the level
     streak()->load();

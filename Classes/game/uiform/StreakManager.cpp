@@ -55,6 +55,10 @@ void StreakManager::load() {
     readMoveCut();
 }
 
+void StreakManager::registerSeasonReset() {
+    ActConfig::getInstance()->registerResetFunc(kActTag, [] { StreakManager::getInstance()->setStreakFinish(); });
+}
+
 void StreakManager::readMoveCut() {
     _moveCut = kDefaultMoveCut;
     const std::string text = VelaSDK::getRemoteConfigString("streakmoves", "{ \"reduce\":5 }");

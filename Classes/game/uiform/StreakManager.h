@@ -36,6 +36,8 @@ public:
     // The start-up load; a level found in progress ends the streak.
     void load();
     void save() const;
+    // A new season of the "streak" activity ends the streak (registered at start-up).
+    static void registerSeasonReset();
 
     bool isStreakOpen() const;
     bool isStreaking() const { return _stage != 0 && isStreakOpen(); }
