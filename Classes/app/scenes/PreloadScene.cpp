@@ -17,7 +17,10 @@
 #include "eng/SpriteFrameCache.h"
 #include "eng/Texture2D.h"
 #include "eng/UserStore.h"
+#include "game/meta/ChangeClothesSystem.h"
+#include "game/uiform/DailyEventManager.h"
 #include "game/uiform/EventSystemManager.h"
+#include "game/uiform/StreakManager.h"
 #include "game/uiform/TaskSystemManager.h"
 #include "game/uiform/TimeLimitPropSystem/TimeLimitPropSystem.h"
 #include "game/uiform/UIFormShowAward.h"
@@ -119,6 +122,9 @@ void PreloadScene::runStep(int step) {
     case 10: {
         user->load();
         TimeLimitPropSystem::getInstance()->load();
+        ChangeClothesSystem::getInstance()->initClothesSystem();
+        DailyEventManager::getInstance()->load();
+        StreakManager::getInstance()->load();
         VideoManager::getInstance()->load();
         qk::RenderSystemManager* render = qk::RenderSystemManager::getInstance();
         render->reloadShader();
@@ -141,7 +147,7 @@ void PreloadScene::runStep(int step) {
         DownloadLogic::init();
         qk::ShaderTimer::getInstance()->init();
         giveNewPlayerGift();
-        ActConfig::getInstance()->registerResetFunc("streak", [] {});
+        StreakManager::registerSeasonReset();
         if (!SDKConfig::serverUrl.empty()) ActConfig::getInstance()->resquestActConfig("streak");
         initDay();
         initSign();

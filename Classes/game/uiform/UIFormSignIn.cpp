@@ -7,9 +7,11 @@
 #include "app/runData/RunDataManager.h"
 #include "game/uiform/DailyEventManager.h"
 #include "game/uiform/FormTap.h"
+#include "game/uiform/UIFormShowAward.h"
 #include "profile/UserManager.h"
 #include "veskCore/component/animation/AniPlayer.h"
 #include "veskCore/component/animation/SpineAniPlayer.h"
+#include "veskCore/component/teach/TeachManager.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace vesk {
@@ -32,8 +34,14 @@ qk::AniPlayer* picture(const qk::AnimationID& id, const std::string& skin) {
 
 } // namespace
 
+UIFormSignIn::Tutorials UIFormSignIn::teachManagerTutorials() {
+    return Tutorials{[](int index) { qk::TeachManager::getInstance()->runTeachByIndex(index); },
+                     [] { return qk::TeachManager::getInstance()->teachIndex != -1; },
+                     [] { qk::TeachManager::getInstance()->setTeachEnd(); }};
+}
+
 UIFormSignIn::Tutorials& UIFormSignIn::tutorials() {
-    static Tutorials t;
+    static Tutorials t = teachManagerTutorials();
     return t;
 }
 
@@ -148,7 +156,8 @@ void UIFormSignIn::claim(int day) {
     if (daily->getAlreadySignInDay() != day) return;
     std::vector<Goods> goods;
     if (!daily->claimTodaySignIn(&goods)) return;
-    if (!goods.empty()) CommonTools::showAward(goods, "sign_in", 0);
+    // Granted with the signed day: the award form only shows the goods.
+    if (!goods.empty()) CommonTools::showAward(ShowAwardData{"sign_in", goods, 0, true}, nullptr);
     unschedule(kGuideKey);
     eng::RefPtr<qk::UIBase> keep(this);
     if (_onClose) _onClose();

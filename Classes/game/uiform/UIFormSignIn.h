@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "veskCore/component/ui/CreateT.h"
 #include "veskCore/component/ui/UICustomBase.h"
@@ -17,13 +18,15 @@ public:
     static constexpr int kFirstGuideTutorial = 27;
     static constexpr const char* kGuideKey = "showGuide";
 
-    // What the form asks of the tutorials; unset parts are skipped.
+    // What the form asks of the tutorials (the tutorial manager unless
+    // replaced); unset parts are skipped.
     struct Tutorials {
         std::function<void(int index)> run;
         std::function<bool()> running;
         std::function<void()> end;
     };
     static Tutorials& tutorials();
+    static Tutorials teachManagerTutorials();
     // Names of the forms the back key leaves open.
     static std::vector<std::string>& backKeyIgnored();
 
