@@ -17,7 +17,7 @@ protected:
         WidgetTest::SetUp();
         ActConfig::destroyInstance();
         vesk::ChangeClothesSystem::destroyInstance();
-        eng::UserStore::instance()->setBool("UserDefault_EventUnlock", true);
+        EventSystemManager::getInstance()->setEventSystemUnlock(true);
         user->setTopLevelId(40);
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include "app/CommonTools.h"
 #include "game/uiform/DailyEventManager.h"
+#include "game/uiform/UIFormShowAward.h"
 #include "game/uiform/UIFormSignIn.h"
 
 namespace gametest {
@@ -88,6 +89,13 @@ TEST_F(SignInTest, ADoubleTapClaimsOnceAndTheButtonGoesUntouchable) {
     EXPECT_EQ(user->getGolds(), golds + 50);
     EXPECT_EQ(daily()->getAlreadySignInDay(), 1);
     EXPECT_EQ(daily()->claimTodaySignIn(), false);
+    auto* award = qk::UIManager::getInstance()->getPopUpForm<vesk::UIFormShowAward>(vesk::UIFormShowAward::kFormName);
+    ASSERT_NE(award, nullptr);
+    EXPECT_EQ(award->getData().type, "sign_in");
+    EXPECT_EQ(award->getData().goods, (std::vector<vesk::Goods>{{0, 50}}));
+    EXPECT_TRUE(award->getData().granted) << "granted with the signed day, the form only shows it";
+    frames(200);
+    EXPECT_EQ(user->getGolds(), golds + 50) << "and grants nothing again";
 }
 
 TEST_F(SignInTest, TheSeventhDayWrapsAndTheSameDayShowsTheCycleComplete) {

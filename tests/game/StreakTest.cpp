@@ -43,7 +43,7 @@ TEST_F(StreakTest, OpenAndTheMoveCutFollowTopLevelActivityTimeAndStage) {
     };
     for (const auto& c : cases) {
         eng::UserStore::instance()->remove(StreakManager::kCutLevelsKey);
-        eng::UserStore::instance()->setBool("UserDefault_EventUnlock", c.unlocked);
+        EventSystemManager::getInstance()->setEventSystemUnlock(c.unlocked);
         user->setTopLevelId(c.top);
         setStreakTime(c.seconds);
         setStage(c.stage);
