@@ -1,45 +1,148 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
 #include "board/hooks/BoardViewHooks.h"
+#include "board/model/Page.h"
 #include "eng/Math.h"
-#include "eng/Node.h"
+#include "eng/EventListener.h"
+#include "eng/ScrollView.h"
 
 class GameBoardLogic;
+class ItemView;
+class TileSprite;
 
 namespace vesk {
 class UIFormGame;
 }
 
-// The board view. It implements the board's view hooks; until drawing
-// exists every tile hook is the hooks' safe no-op, which is also what a
-// test view overrides.
-class GameBoardView : public eng::Node, public BoardViewHooks {
+// Where the board view hands touches and its frame to the interaction
+// controller; none set drops touches.
+class BoardInteraction {
 public:
-    // The board view's current scale on each axis; 1 while it is not scaled.
+    virtual ~BoardInteraction() = default;
+    virtual bool onTouchBegan(const eng::Vec2& world) = 0;
+    virtual bool onTouchMoved(const eng::Vec2& world) = 0;
+    virtual bool onTouchEnded(const eng::Vec2& world) = 0;
+    virtual void update(float dt) { (void)dt; }
+};
+
+// The board view: a scroll view whose container holds every tile view, one
+// item view per cell recording which view is in which layer. Each frame
+// (once the opening has ended) it drives the logic and plays its queued
+// actions.
+class GameBoardView : public eng::ScrollView, public BoardViewHooks {
+public:
+    // The scale chosen by the last autoFit; 1 until then.
     static float GameBoardView_ScaleX;
     static float GameBoardView_ScaleY;
+
+    static GameBoardView* create(GameBoardLogic* logic, vesk::UIFormGame* form);
 
     GameBoardLogic* getGameBoardLogic() const override { return _logic; }
     vesk::UIFormGame* getGameScreen() const { return _screen; }
     void forgetLogic() override { _logic = nullptr; }
+    void setInteraction(std::shared_ptr<BoardInteraction> controller) { _controller = std::move(controller); }
 
+    void autoFit();
+
+    // ---- coordinates ----
     eng::Vec2 toPosition(const IntCoord& c) const override;
-    // The drawing view goes through its scroll container.
-    eng::Vec2 toWorldPosition(const IntCoord& c) const override { return convertToWorldSpace(toPosition(c)); }
+    eng::Vec2 toWorldPosition(const IntCoord& c) const override;
+    // A world point's cell; NPOS off the board.
+    IntCoord toCoord(const eng::Vec2& world) const;
+    // The cell under a node; NPOS without a parent or off the board.
+    IntCoord getCoord(const eng::Node* node) const;
     eng::Vec2 visibleCentre() const override;
+
+    // ---- item views ----
+    void initItemView(bool all) override;
+    void refreshItemView(bool all);
+    void hideAllItem();
+    void cleanItemView() override;
+    void cleanNotVisibleItemView();
+    ItemView* getItemView(const IntCoord& c) const;
+
+    TileSprite* getTileSprite(const IntCoord& c, int layer) const;
+    TileSprite* getTileSpriteIn(const IntCoord& c, std::initializer_list<int> layers) const;
+    TileSprite* getTileSprite(TileConst kind, int layer) const;
+    TileSprite* eraseTileSprite(const IntCoord& c, int layer);
+    void setTileSprite(const IntCoord& c, int layer, eng::Node* view, const eng::Vec2& offset = eng::Vec2());
+    TileSprite* updateTileSprite(const IntCoord& c, int layer);
+    void animalStartTimeScale() override;
+
+    // ---- touch ----
+    bool handleTouchBegin(const eng::Vec2& world);
+    bool handleTouchMove(const eng::Vec2& world);
+    bool handleTouchEnd(const eng::Vec2& world);
+
+    // ---- opening and scrolling ----
+    // Style 0: touch on, callback, per-frame update scheduled, at once.
+    void showOpening(int style, const std::function<void()>& callback);
+    // Slides the visible page by rows (clamped to the board's last rows);
+    // the callback runs at the end, at once for zero rows.
+    void scroll(int rows, const std::function<void()>& callback);
+    void setContentOffsetInDuration(const eng::Vec2& offset, float duration, const std::function<void()>& callback);
+    bool isWholeBoard() const { return isClippingToBounds(); }
+
+    void update(float dt) override;
+    void updateRandColor();
+
+    // ---- the logic's hooks ----
+    BoardTile* refreshTile(const IntCoord& c, int layer) override;
+    BoardTile* tileAt(const IntCoord& c, int layer) const override;
+    BoardTile* takeTile(const IntCoord& c, int layer) override;
+    BoardTile* addEffectTile(TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) override;
+    BoardTile* buildTile(const IntCoord& c, int layer, TileConst kind, AnimalTypeConfig color) override;
+    bool isTouchEnable() const override { return isTouchEnabled(); }
+    bool isInTouch() const override { return isDragging(); }
     void runViewSequence(eng::Action* sequence) override;
     void stopViewSequences(int tag) override { stopAllActionsByTag(tag); }
-    // Effect tiles are tile views put on this view.
-    BoardTile* addEffectTile(TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) override;
+    void moveTile(BoardTile* tile, const eng::Vec2& to, float seconds, const std::function<void()>& done) override;
+    void activateTile(BoardTile* tile) override;
+    void showTile(BoardTile* tile) override;
+    void reboundTile(BoardTile* tile) override;
+    void swapItemSprite(const IntCoord& a, const IntCoord& b, int layer) override;
+    void fallingDataIntoClipping(const IntCoord& c) override;
+    void takeClippingNodeToSprite(const IntCoord& c) override;
+    void takeSpriteToClippingEnterNode(const IntCoord& enter, const IntCoord& exit) override;
+    void cleanClipper(const IntCoord& c, TileZOrder clipper) override;
+    void setTileSpritePosition(const IntCoord& c, int layer, const eng::Vec2& position) override;
+    void setClippingPosition(const IntCoord& c, TileZOrder clipper, const eng::Vec2& position) override;
+    bool playTile(BoardTile* tile, const TileAnimation& request) override;
+    void playAnimalDestroyEffect(const IntCoord& c, AnimalTypeConfig color, bool toTarget) override;
+    void playAddMovesEffect(const IntCoord& c, int32_t moves) override;
 
 protected:
     GameBoardView() = default;
     ~GameBoardView() override;
 
-    // Binds the view to its logic (the logic's board view becomes this).
+    // The whole set-up: view size, scroll settings, fit, item views.
+    bool initWith(GameBoardLogic* logic, vesk::UIFormGame* form);
+    // Only binds the view and its logic to each other: a view that draws
+    // nothing (a test's), whose tile hooks stay the hooks' no-ops.
     bool initWithLogic(GameBoardLogic* logic, vesk::UIFormGame* screen);
 
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
+
 private:
+    int boardRows() const;
+    // A tile view the hooks may animate; null while the view does not draw.
+    TileSprite* asTile(BoardTile* tile) const;
+    // The container, or the view itself before it has one.
+    const eng::Node* space() const;
+    bool touchesPass() const;
+    void forEachItem(bool all, const std::function<void(ItemView&)>& fn) const;
+
     GameBoardLogic* _logic = nullptr;
     vesk::UIFormGame* _screen = nullptr;
+    Page<ItemView*> _items;
+    std::shared_ptr<BoardInteraction> _controller;
+    int _shineCounter = 0;
+    bool _drawing = false;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardActionRunner.h"
 
 namespace testsupport {
 
@@ -136,19 +137,7 @@ public:
     }
 
     // Types whose runner handler acts on "over".
-    static bool waitsForOver(int32_t type) {
-        static const std::set<int32_t> kOver = {
-            BoardActionRefreshFlying, BoardActionCrystalChange, BoardActionPoisonSpread,
-            BoardActionFurballTransfer, BoardActionSpiderStep, BoardActionDestroyArea,
-            BoardActionGoldFloor, BoardActionDyeFloor, BoardActionConveyorFloor,
-            BoardActionFlipFloor, BoardActionDandelionReplace, BoardActionCrystalBottleReplace,
-            BoardActionCrownBreak, BoardActionMossInvade, BoardActionWormHoleSwap,
-            BoardActionBatteryBomb, BoardActionGunShot, BoardActionGunRotation,
-            BoardActionAddMoves, BoardActionBoardScroll, BoardActionBangerBurst,
-            BoardActionLift, BoardActionStreakBonus,
-        };
-        return kOver.count(type) != 0;
-    }
+    static bool waitsForOver(int32_t type) { return GameBoardActionRunner::waitsForOver(type); }
 
 private:
     struct Progress {

@@ -520,6 +520,21 @@ void GameBoardActionRunner::runActionList(GameBoardLogic* logic)
     }
 }
 
+bool GameBoardActionRunner::waitsForOver(int32_t type)
+{
+    switch (type) {
+    case BoardActionRefreshFlying: case BoardActionCrystalChange: case BoardActionPoisonSpread:
+    case BoardActionFurballTransfer: case BoardActionSpiderStep: case BoardActionDestroyArea:
+    case BoardActionGoldFloor: case BoardActionDyeFloor: case BoardActionConveyorFloor:
+    case BoardActionFlipFloor: case BoardActionDandelionReplace: case BoardActionCrystalBottleReplace:
+    case BoardActionCrownBreak: case BoardActionMossInvade: case BoardActionWormHoleSwap:
+    case BoardActionBatteryBomb: case BoardActionGunShot: case BoardActionGunRotation:
+    case BoardActionAddMoves: case BoardActionBoardScroll: case BoardActionBangerBurst:
+    case BoardActionLift: case BoardActionStreakBonus: return true;
+    default: return false;
+    }
+}
+
 bool GameBoardActionRunner::runGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* action)
 {
     if (!logic || !action) return false;

@@ -50,6 +50,10 @@ public:
     // The per-type handler of a running action.
     static void runningGameItemAction(GameBoardLogic* logic, GameBoardActionDataSet* action);
 
+    // Types whose handler here acts on the view's "over" (the others end on
+    // state 3 or their own words).
+    static bool waitsForOver(int32_t type);
+
     // Runs the completion callback (once) and erases the action, unless the
     // callback already did.
     static void finishAction(GameBoardLogic* logic, GameBoardActionDataSet* action);

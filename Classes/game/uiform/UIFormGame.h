@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
+
+#include "eng/Math.h"
 
 #include "board/hooks/GameBoardDelegate.h"
 #include "board/model/IntCoord.h"
@@ -32,6 +35,26 @@ public:
     // main-thread queue when it ends, since it ends inside an update.
     void playComboAnimation(const qk::AnimationID& animation) override;
     eng::Node* getScreenNode() override { return this; }
+
+    // The board view's calls; the real form animates them, these end at once.
+    using Done = std::function<void()>;
+    virtual void refreshScore(const Done& done) {
+        if (done) done();
+    }
+    // An element's new look flies from a point of the screen to the cell.
+    virtual void playItemChangeFlyEffect(const std::vector<int32_t>& from, const eng::Vec2& to, eng::Node* view,
+                                         const Done& done) {
+        (void)from;
+        (void)to;
+        (void)view;
+        if (done) done();
+    }
+    // Moves won fly from a point of the screen to the moves counter.
+    virtual void playAddMoveFlyEffect(const std::vector<int32_t>& from, int32_t moves, const Done& done) {
+        (void)from;
+        (void)moves;
+        if (done) done();
+    }
 
     // Set by the running in-level screen; with none, nothing is counted.
     using ShortfallHook = std::function<TargetShortfall()>;
