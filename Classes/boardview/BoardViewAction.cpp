@@ -171,7 +171,7 @@ void replaced(GameBoardView* view, GameBoardLogic* logic, Action* a, int layer, 
 void crownBreak(GameBoardView* view, GameBoardLogic* logic, Action* a) {
     if (TileSprite* crown = view->eraseTileSprite(a->coord1, TileZOrderItem)) crown->removeFromParent();
     const Handle h(a);
-    logic->tryDoOrderList(a->coord1, {Crown, 0}, -1, false, 0);
+    logic->tryDoOrderList(a->coord1, {Crown, 0}, 1, false, 0);
     h.phase(Action::PHASE_OVER);
 }
 

@@ -83,28 +83,33 @@ void GameBoardView::autoFit() {
                          false);
     }
     const eng::Size visible = eng::Director::instance()->getVisibleSize();
-    const double W = visible.width, H = visible.height;
-    int w = 9, h = 9;
-    if (rows <= 11) {
-        const IntSize occupied = book.entity(true);
-        w = occupied.width;
-        h = occupied.height;
-    }
+    IntSize cells{9, 9};
+    if (rows <= 11) cells = book.entity(true);
+    const eng::Vec2 offset = getContentOffset();
+    const bool banner = VideoManager::hasInstance() && VideoManager::getInstance()->bannerIsShow();
+    const Fit fit = fitBoard(visible, cells, _viewSize.height, banner);
+    if (!(fit.scale > 0.f) || !std::isfinite(fit.scale)) return;
+    setViewSize(eng::Size(_viewSize.width * fit.scale, _viewSize.height * fit.scale));
+    setZoomScale(fit.scale);
+    setContentOffset(offset * fit.scale, false);
+    GameBoardView_ScaleX = fit.scale;
+    GameBoardView_ScaleY = fit.scale;
+    setPositionY(fit.y);
+}
+
+GameBoardView::Fit GameBoardView::fitBoard(const eng::Size& screen, const IntSize& cells, float viewHeight,
+                                           bool banner) {
+    const double W = screen.width, H = screen.height;
+    const int w = cells.width, h = cells.height;
     double sx = W / (70.0 * w + 12.0);
     if (w <= 9) sx *= std::pow(0.9, 9 - w);
     double sy = (H - 560.0 * H / 1280.0) / (70.0 * h + 12.0);
     sy *= h <= 9 ? std::pow(0.9, 9 - h) : 1.13;
-    const float scale = float(std::min(sx, sy));
-    if (!(scale > 0.f) || !std::isfinite(scale)) return;
-    const eng::Vec2 offset = getContentOffset();
-    setViewSize(eng::Size(_viewSize.width * scale, _viewSize.height * scale));
-    setZoomScale(scale);
-    setContentOffset(offset * scale, false);
-    GameBoardView_ScaleX = scale;
-    GameBoardView_ScaleY = scale;
-    const float hv = _viewSize.height;
-    const bool banner = VideoManager::hasInstance() && VideoManager::getInstance()->bannerIsShow();
-    setPositionY(float(H / (hv + 560.0) * (260.0 + hv / 2.0 + (banner ? 45.0 : 0.0))));
+    Fit fit;
+    fit.scale = float(std::min(sx, sy));
+    const double hv = double(viewHeight) * fit.scale;
+    fit.y = float(H / (hv + 560.0) * (260.0 + hv / 2.0 + (banner ? 45.0 : 0.0)));
+    return fit;
 }
 
 // ---- coordinates ----

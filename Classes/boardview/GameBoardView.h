@@ -47,6 +47,13 @@ public:
     void setInteraction(std::shared_ptr<BoardInteraction> controller) { _controller = std::move(controller); }
 
     void autoFit();
+    // The scale that fits a board of that many occupied cells to the screen,
+    // and the view's y for a view of that height before scaling.
+    struct Fit {
+        float scale = 1.f;
+        float y = 0.f;
+    };
+    static Fit fitBoard(const eng::Size& screen, const IntSize& cells, float viewHeight, bool banner);
 
     // ---- coordinates ----
     eng::Vec2 toPosition(const IntCoord& c) const override;

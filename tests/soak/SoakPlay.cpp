@@ -24,6 +24,7 @@
 #include "board/rules/MatchItemLogic.h"
 #include "board/rules/RefreshItemLogic.h"
 #include "board/rules/SwapItemLogic.h"
+#include "boardview/BoardViewAction.h"
 #include "boardview/GameBoardView.h"
 #include "eng/AudioEngine.h"
 #include "eng/Clock.h"
@@ -94,8 +95,10 @@ public:
 // controller (kind 0, the automatic move) is played as the player's swap.
 class SoakView : public GameBoardView {
 public:
-    static SoakView* create(GameBoardLogic* logic, vesk::UIFormGame* screen) {
-        return eng::finishCreate(new SoakView(), [&](SoakView* v) { return v->initWithLogic(logic, screen); });
+    static SoakView* create(GameBoardLogic* logic, vesk::UIFormGame* screen, bool real) {
+        return eng::finishCreate(new SoakView(), [&](SoakView* v) {
+            return real ? v->initWith(logic, screen) : v->initWithLogic(logic, screen);
+        });
     }
     void onUsePropsEnded(GamePropsType kind, const std::vector<IntCoord>& coords) override {
         GameBoardLogic* logic = getGameBoardLogic();
@@ -347,7 +350,8 @@ private:
         testsupport::connectProfile(_logic);
         _screen = SoakScreen::create();
         _scene->addChild(_screen);
-        _view = SoakView::create(_logic, _screen);
+        _view = SoakView::create(_logic, _screen, _options.realView);
+        if (!_view) return fail("no board view");
         _screen->addChild(_view);
         _logic->delegate = _screen;
         auto falling = std::make_unique<CountingFallingState>();
@@ -356,7 +360,7 @@ private:
             return fail("the counting falling state was refused");
         // The view plays the general list; the pass starts its own lists on
         // this view, the turn states the swap and booster lists.
-        _scripted = std::make_unique<testsupport::ScriptedBoardView>(_logic->actionArray);
+        if (!_options.realView) _scripted = std::make_unique<testsupport::ScriptedBoardView>(_logic->actionArray);
         _screen->shownMoves = _logic->movesLeft;
         return true;
     }
@@ -364,6 +368,9 @@ private:
     void teardown() {
         // The scripted view holds the logic's lists.
         _scripted.reset();
+        // The real view's tile views end their requests while the logic still lives.
+        if (_options.realView && _view) _view->removeFromParent();
+        _view = nullptr;
         delete _logic;
         _logic = nullptr;
         _renderView.reset();
@@ -400,8 +407,16 @@ private:
     void frame(bool atRest = false) {
         const double start = _options.onFrame ? threadSeconds() : 0;
         _logic->updateGame(kFrameTime);
-        scrollBoard();
-        _scripted->step();
+        double viewSeconds = 0;
+        if (_scripted) {
+            scrollBoard();
+            _scripted->step();
+        } else {
+            const double viewStart = _options.onFrame ? threadSeconds() : 0;
+            BoardViewAction::runAllAction(_view);
+            _view->updateRandColor();
+            if (_options.onFrame) viewSeconds = threadSeconds() - viewStart;
+        }
         finishBoosterViews();
         eng::Director::instance()->runFrame(kFrameTime);
         if (_options.onFrame) {
@@ -410,6 +425,7 @@ private:
             f.atRest = atRest;
             f.ending = _result.ended;
             f.seconds = threadSeconds() - start;
+            f.viewSeconds = viewSeconds;
             _options.onFrame(f);
         }
         ++_frames;

@@ -46,8 +46,13 @@ struct PlayOptions {
         bool atRest = false;
         bool ending = false;
         double seconds = 0;
+        // Of which the board view's part: its actions and idle shine.
+        double viewSeconds = 0;
     };
     std::function<void(const Frame&)> onFrame;
+    // Plays on the real board view (its item views, tile views and action
+    // runner) instead of the scripted stand-in.
+    bool realView = false;
     // Frames stepped with the board waiting before each turn's input.
     int restFrames = 0;
 };

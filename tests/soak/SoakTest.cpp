@@ -226,12 +226,13 @@ private:
 
 // Plays every level of the plan under its seeds; a progress line every ten
 // seconds, then one line per level and the first few failures in full.
-void soakAll(const Plan& plan) {
+void soakAll(const Plan& plan, bool realView = false) {
     if (plan.levels.empty()) GTEST_SKIP() << "no level chosen";
     const int64_t seeds = plan.seeds;
     const int64_t first = plan.first;
     const int64_t replayEvery = std::max<int64_t>(0, soak::envNumber("SOAK_REPLAY_EVERY", kDefaultReplayEvery));
-    const PlayOptions options = optionsFor(soak::envNumber("SOAK_MOVES", kDefaultMoveCap));
+    PlayOptions options = optionsFor(soak::envNumber("SOAK_MOVES", kDefaultMoveCap));
+    options.realView = realView;
     const auto started = std::chrono::steady_clock::now();
     Progress& progress = Progress::instance();
 
@@ -245,7 +246,8 @@ void soakAll(const Plan& plan) {
         for (int64_t s = first; s < first + seeds; ++s) {
             if (!plan.mine(++index)) continue;
             const uint32_t seed = uint32_t(s);
-            const PlayOptions own = l.fullMoves ? optionsFor(0) : options;
+            PlayOptions own = l.fullMoves ? optionsFor(0) : options;
+            own.realView = realView;
             const PlayResult r = soak::play(l.level, l.name, seed, own);
             ++played;
             ++t.plays;
@@ -332,6 +334,16 @@ TEST_F(SoakTest, DemoLevelsPlayToTheirEnd) {
 TEST_F(SoakTest, FixtureLevelsPlayToTheirEnd) {
     if (!outsideFile().empty()) GTEST_SKIP() << "SOAK_LEVELS plays the levels of " << outsideFile() << " only";
     soakAll(fixturePlan());
+}
+
+// The same plays on the real board view: its item views, tile views and
+// action runner in place of the scripted stand-in; one seed a level.
+TEST_F(SoakTest, LevelsPlayOnTheRealView) {
+    if (!outsideFile().empty()) GTEST_SKIP() << "SOAK_LEVELS plays the levels of " << outsideFile() << " only";
+    for (Plan plan : {demoPlan(), fixturePlan()}) {
+        plan.seeds = soak::envNumber("SOAK_REAL_VIEW_SEEDS", 1);
+        soakAll(plan, true);
+    }
 }
 
 // A designer's level file, soaked as it is.
