@@ -67,6 +67,7 @@ void playAndTime(benchmark::State& state, const std::vector<soak::SoakLevel>& le
         return;
     }
     Frames frames;
+    double viewTotal = 0;
     uint32_t seed = 0;
     for (auto _ : state) {
         ++seed;
@@ -75,6 +76,7 @@ void playAndTime(benchmark::State& state, const std::vector<soak::SoakLevel>& le
             if (!keep(f)) return;
             frames.add(f.seconds);
             kept += f.seconds;
+            viewTotal += f.viewSeconds;
         };
         for (const soak::SoakLevel& l : levels) {
             const soak::PlayResult r = soak::play(l.level, l.name, seed, options);
@@ -88,6 +90,13 @@ void playAndTime(benchmark::State& state, const std::vector<soak::SoakLevel>& le
     LevelManager::destroyInstance();
     eng::resetForTests();
     frames.report(state);
+    // The board view's actions and shine, as a share of the frames' time.
+    if (options.realView && frames.total() > 0) state.counters["view_share_pct"] = 100.0 * viewTotal / frames.total();
+}
+
+soak::PlayOptions onRealView(soak::PlayOptions options) {
+    options.realView = true;
+    return options;
 }
 
 std::string plainRow(int width) {
@@ -157,6 +166,19 @@ void BM_demoLevels(benchmark::State& state) {
     playAndTime(state, soak::demoLevels(), soak::PlayOptions(), everyFrame);
 }
 
+// The same plays on the real board view, with the view's share of the frame.
+void BM_pairPlainRealView(benchmark::State& state) {
+    playAndTime(state, pairBoard("pair", plainWithPair(9, 9), 1), onRealView(pairOptions()), pairTurn);
+}
+
+void BM_pairLayeredRealView(benchmark::State& state) {
+    playAndTime(state, pairBoard("pair-layered", layeredWithPair(), 1), onRealView(pairOptions()), pairTurn);
+}
+
+void BM_demoLevelsRealView(benchmark::State& state) {
+    playAndTime(state, soak::demoLevels(), onRealView(soak::PlayOptions()), everyFrame);
+}
+
 // The pair and two moves of the hint on a tall or wide board.
 void BM_cascade(benchmark::State& state) {
     const int width = int(state.range(0));
@@ -178,6 +200,9 @@ void BM_rest(benchmark::State& state) {
 BENCHMARK(BM_pairPlain)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pairLayered)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_demoLevels)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pairPlainRealView)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pairLayeredRealView)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_demoLevelsRealView)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rest)
     ->ArgNames({"w", "h"})
     ->Args({9, 9})
