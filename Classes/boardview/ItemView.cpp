@@ -73,7 +73,7 @@ void ItemView::enterContainer(int layer) {
 
 void ItemView::init() {
     clean();
-    if (!_cell || _cell->kind == None) return;
+    if (!_cell || _cell->none()) return;
     GameItemData& cell = *_cell;
     if (cell.has(kLift)) {
         setItemSprite(TileSprite::create(kLift, AnimalColorNone), TileZOrderFloor, eng::Vec2());

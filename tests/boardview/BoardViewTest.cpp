@@ -11,6 +11,7 @@
 #include "boardview/BoardViewAction.h"
 #include "boardview/GameBoardView.h"
 #include "boardview/ItemView.h"
+#include "boardview/SeamlessCorners.h"
 #include "eng/Create.h"
 #include "eng/Director.h"
 #include "eng/RenderView.h"
@@ -383,6 +384,51 @@ TEST_F(BoardViewTest, ItemViewLayers) {
     ASSERT_EQ(old, piece);
     EXPECT_EQ(old->getParent(), nullptr);
     EXPECT_GE(old->referenceCount(), 1u);
+}
+
+// Neighbour masks: bit 0 top-left, 1 top, 2 top-right, 3 left, 4 right,
+// 5 bottom-left, 6 bottom, 7 bottom-right.
+TEST(SeamlessCornersTest, CornerNumbersAndOutlineFramesFollowTheMask) {
+    using Corners = std::array<int, seamless::kCornerCount>;
+    using Strokes = std::array<int, seamless::kStrokeCount>;
+    struct Case {
+        uint8_t mask;
+        Corners corners;
+        Strokes strokes;
+    };
+    const Case cases[] = {
+        {0x00, {19, 20, 21, 22}, {4, 1, 1, 4, 2, 2, 2, 2, 5, 3, 3, 5}},
+        {0xff, {3, 4, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Only the cell above: nothing of the top row of pieces.
+        {0x02, {11, 14, 21, 22}, {0, 0, 0, 0, 2, 2, 2, 2, 5, 3, 3, 5}},
+        // Top and left without the diagonal: the inner corner piece stays out.
+        {0x0a, {7, 14, 13, 22}, {0, 0, 0, 0, 0, 2, 0, 2, 0, 3, 3, 5}},
+        // Only the bottom-left diagonal: piece 6 takes the replacement frame.
+        {0x20, {19, 20, 21, 22}, {4, 1, 1, 4, 2, 2, 7, 2, 0, 0, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mask));
+        EXPECT_EQ(seamless::cornerNumbers(c.mask), c.corners);
+        EXPECT_EQ(seamless::strokeFrames(c.mask), c.strokes);
+    }
+    // Piece 6 (variant 2) with frame 7 plays "71", never "72".
+    EXPECT_EQ(seamless::strokeAnimation(6, 7), "71");
+    EXPECT_EQ(seamless::strokeAnimation(1, 1), "10");
+    EXPECT_EQ(seamless::strokeAnimation(11, 5), "51");
+}
+
+TEST_F(BoardViewTest, NeighbourMaskCountsJoinedAndListedCells) {
+    build(LevelBuilder(1).board({"1 1 1", "1 1 .", "1 1 1"}).colours(4).moves(10).seed(5).target("1_1", 10));
+    const IntCoord centre(1, 1, 0);
+    auto none = [](const IntCoord&) { return false; };
+    auto above = [](const IntCoord& n) { return n.row == 0; };
+    EXPECT_EQ(seamless::brotherStatusAtAround(*logic, centre, {}, false, none), 0);
+    EXPECT_EQ(seamless::brotherStatusAtAround(*logic, centre, {}, false, above), 0x07);
+    // A listed cell joins whatever the view says; a cell that is no board cell never does.
+    EXPECT_EQ(seamless::brotherStatusAtAround(*logic, centre, {IntCoord(2, 1, 0), IntCoord(1, 2, 0)}, false, none),
+              0x40);
+    EXPECT_EQ(seamless::brotherStatusAtAround(*logic, IntCoord(0, 0, 0), {}, true, [](const IntCoord&) { return true; }),
+              0x10 | 0x40 | 0x80);
 }
 
 }  // namespace
