@@ -399,6 +399,13 @@ BoardTile* GameBoardView::tileAt(const IntCoord& c, int layer) const { return ge
 
 BoardTile* GameBoardView::takeTile(const IntCoord& c, int layer) { return eraseTileSprite(c, layer); }
 
+bool GameBoardView::placeTile(const IntCoord& c, int layer, BoardTile* tile) {
+    TileSprite* sprite = asTile(tile);
+    if (!sprite || !getItemView(c)) return false;
+    setTileSprite(c, layer, sprite);
+    return true;
+}
+
 BoardTile* GameBoardView::addEffectTile(TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) {
     TileSprite* tile = TileSprite::create(kind, color);
     if (!tile) return nullptr;

@@ -101,6 +101,7 @@ public:
     BoardTile* refreshTile(const IntCoord& c, int layer) override;
     BoardTile* tileAt(const IntCoord& c, int layer) const override;
     BoardTile* takeTile(const IntCoord& c, int layer) override;
+    bool placeTile(const IntCoord& c, int layer, BoardTile* tile) override;
     BoardTile* addEffectTile(TileConst kind, AnimalTypeConfig color, const eng::Vec2& at, int order) override;
     BoardTile* buildTile(const IntCoord& c, int layer, TileConst kind, AnimalTypeConfig color) override;
     bool isTouchEnable() const override { return isTouchEnabled(); }
