@@ -86,5 +86,41 @@ inline std::string actConfigBody(const std::string& tag, int ttl, int season, in
            "\",\"ttl\":" + std::to_string(ttl) + ",\"season\":" + std::to_string(season) + "}]}";
 }
 
+// --- Story choices -------------------------------------------------------
+constexpr const char* kSetChoose = "/api/Choose/setPlayerChoose";
+constexpr const char* kGetChoose = "/api/Choose/getPlayerChoose";
+
+// {"status":1,"msg":"success","data":{"dialogue_D":{"value_V":"text",..},..}}
+// from (dialogue, 1-based value, text) triples.
+struct ChooseShare {
+    int dialogue;
+    int value;
+    std::string text;
+};
+inline std::string chooseBody(const std::vector<ChooseShare>& shares, int status = 1) {
+    std::string out = "{\"status\":" + std::to_string(status) + ",\"msg\":\"success\",\"data\":{";
+    int open = -1;
+    bool firstInner = true;
+    for (const ChooseShare& s : shares) {
+        if (s.dialogue != open) {
+            if (open != -1) out += "},";
+            out += "\"dialogue_" + std::to_string(s.dialogue) + "\":{";
+            open = s.dialogue;
+            firstInner = true;
+        }
+        if (!firstInner) out += ",";
+        out += "\"value_" + std::to_string(s.value) + "\":\"" + s.text + "\"";
+        firstInner = false;
+    }
+    if (open != -1) out += "}";
+    return out + "}}";
+}
+
+inline void chooseRoutes(LoopbackServer& server, const std::string& getBody,
+                         const std::string& setBody = "{\"status\":1,\"msg\":\"success\"}", int getStatus = 200) {
+    server.route("GET", kGetChoose, reply(getStatus, getBody));
+    server.route("GET", kSetChoose, reply(200, setBody));
+}
+
 } // namespace routes
 } // namespace testsupport
