@@ -1,22 +1,33 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "datapack/StoryWriter.h"
+
 namespace testsupport {
 
-// Chapter files as the dialogue system reads them, built in tests.
+// Story sources built in tests and compiled into chapter files.
 namespace storyxml {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string fields(const Fields& list) {
-    std::string out = "<Fields>";
-    for (const auto& [title, value] : list) {
-        out += "<Field><Title>" + title + "</Title><Value>" + value + "</Value></Field>";
+inline std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
-    return out + "</Fields>";
+    return out + "\"";
+}
+
+inline std::string fields(const Fields& list) {
+    std::string out = "[";
+    for (const auto& [title, value] : list) out += (out.size() > 1 ? "," : "") + ("[" + quoted(title) + "," + quoted(value) + "]");
+    return out + "]";
 }
 
 struct Entry {
@@ -36,21 +47,27 @@ struct Actor {
     Fields fields;
 };
 
+// The chapter's story source, compiled by datapack's story writer.
 inline std::string chapter(const std::vector<Actor>& actors, const std::vector<Conversation>& conversations) {
-    std::string out = "<?xml version=\"1.0\"?><Chapter><Assets><Actors>";
-    for (const Actor& a : actors) out += "<Actor ID=\"" + std::to_string(a.id) + "\">" + fields(a.fields) + "</Actor>";
-    out += "</Actors><Conversations>";
-    for (const Conversation& c : conversations) {
-        out += "<Conversation ID=\"" + std::to_string(c.id) + "\">" +
-               fields({{"TriggerLevelId", std::to_string(c.level)}}) + "<DialogEntries>";
-        for (const Entry& e : c.entries) {
-            out += "<DialogEntry ID=\"" + std::to_string(e.id) + "\">" + fields(e.fields) + "<OutgoingLinks>";
-            for (int link : e.links) out += "<Link DestinationDialogID=\"" + std::to_string(link) + "\"/>";
-            out += "</OutgoingLinks></DialogEntry>";
-        }
-        out += "</DialogEntries></Conversation>";
+    std::string source = "{\"format\":\"story\",\"actors\":[";
+    for (std::size_t i = 0; i < actors.size(); ++i) {
+        source += (i ? "," : "") + ("{\"id\":" + std::to_string(actors[i].id) + ",\"fields\":" + fields(actors[i].fields) + "}");
     }
-    return out + "</Conversations></Assets></Chapter>";
+    source += "],\"conversations\":[";
+    for (std::size_t i = 0; i < conversations.size(); ++i) {
+        const Conversation& c = conversations[i];
+        source += (i ? ",{" : "{") + ("\"id\":" + std::to_string(c.id) + ",\"level\":" + std::to_string(c.level) + ",\"entries\":[");
+        for (std::size_t e = 0; e < c.entries.size(); ++e) {
+            source += (e ? ",{" : "{") + ("\"id\":" + std::to_string(c.entries[e].id) + ",\"fields\":" + fields(c.entries[e].fields) + ",\"links\":[");
+            for (std::size_t l = 0; l < c.entries[e].links.size(); ++l) source += (l ? "," : "") + std::to_string(c.entries[e].links[l]);
+            source += "]}";
+        }
+        source += "]}";
+    }
+    source += "]}";
+    std::string xml, error;
+    EXPECT_TRUE(datapack::storyFromJson(source, xml, error)) << error;
+    return xml;
 }
 
 } // namespace storyxml

@@ -19,6 +19,7 @@
 #include "datapack/ParticleExWriter.h"
 #include "datapack/PlaceholderWriter.h"
 #include "datapack/SceneDataWriter.h"
+#include "datapack/StoryWriter.h"
 #include "datapack/SourceParts.h"
 #include "datapack/TmxWriter.h"
 #include "datapack/UiLayoutWriter.h"
@@ -223,6 +224,11 @@ private:
             if (!ok) return false;
             return writeIfChanged(outputDir / outputName, eng::Data(packed.begin(), packed.end()), error);
         }
+        if (format == "story") {
+            std::string xml;
+            if (!datapack::storyFromJson(json, xml, error)) return false;
+            return writeIfChanged(outputDir / outputName, eng::Data(xml.begin(), xml.end()), error);
+        }
         if (format == "levels") {
             std::string levels;
             if (!datapack::levelsFromJson(json, levels, error)) return false;
@@ -259,7 +265,7 @@ private:
         }
         error = "a source document needs \"format\": \"gamedata\", \"levels\", \"split\", \"placeholders\", "
                 "\"questvar\", \"flyer\", \"sceneconfig\", \"music\", \"i18n\", \"i18ntexts\", \"actor\", "
-                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\", \"teachdata\", \"particleex\" or \"tmx\"";
+                "\"spineactions\", \"packedimage\", \"uiform\", \"uicontrol\", \"gameaction\", \"teachdata\", \"story\", \"particleex\" or \"tmx\"";
         return false;
     }
 
