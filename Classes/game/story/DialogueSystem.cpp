@@ -207,8 +207,8 @@ DialogueSystem::~DialogueSystem() {
 
 void DialogueSystem::load() {
     _remote = std::make_unique<DialogueRemote>();
+    copyLanguageTable();
     auto* data = vesk::RunDataManager::getInstance();
-    if (auto* languages = data->getRunData<vesk::RDLanguage>()) _languages = languages->getAllLanguage();
     if (auto* plot = data->getRunData<vesk::RDPlot>()) {
         _chapterRows = plot->getAllChapters();
         _endPoints = plot->getAllChapterEndPoints();
@@ -224,6 +224,12 @@ void DialogueSystem::load() {
     }
     reloadLanguage();
     checkMapChapterPoint();
+}
+
+void DialogueSystem::copyLanguageTable() {
+    if (auto* languages = vesk::RunDataManager::getInstance()->getRunData<vesk::RDLanguage>()) {
+        _languages = languages->getAllLanguage();
+    }
 }
 
 void DialogueSystem::loadStep() {

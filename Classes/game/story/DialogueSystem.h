@@ -93,6 +93,8 @@ public:
     ~DialogueSystem() override;
 
     void load();
+    // The language table's font files and text-field titles, as load takes them.
+    void copyLanguageTable();
     void save();
     // Parses a chapter file; a missing or unreadable file leaves chapter empty.
     bool initWithFile(const std::string& file, Chapter& chapter) const;
