@@ -18,6 +18,7 @@
 #include "eng/Texture2D.h"
 #include "eng/UserStore.h"
 #include "game/meta/ChangeClothesSystem.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/DailyEventManager.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/StreakManager.h"
@@ -121,6 +122,7 @@ void PreloadScene::runStep(int step) {
         break;
     case 10: {
         user->load();
+        DialogueSystem::getInstance()->load();
         TimeLimitPropSystem::getInstance()->load();
         ChangeClothesSystem::getInstance()->initClothesSystem();
         DailyEventManager::getInstance()->load();

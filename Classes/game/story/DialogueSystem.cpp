@@ -206,6 +206,13 @@ DialogueSystem::~DialogueSystem() {
 }
 
 void DialogueSystem::load() {
+    // A second load starts over rather than appending to the first.
+    scheduler()->unschedule(kLoadKey, this);
+    _nextChapter = 0;
+    _chapters.clear();
+    _finished.clear();
+    _chapterRows.clear();
+    _endPoints.clear();
     _remote = std::make_unique<DialogueRemote>();
     copyLanguageTable();
     auto* data = vesk::RunDataManager::getInstance();
