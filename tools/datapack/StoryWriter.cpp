@@ -1,6 +1,7 @@
 #include "datapack/StoryWriter.h"
 
 #include "datapack/JsonSource.h"
+#include "datapack/XmlText.h"
 
 namespace datapack {
 
@@ -11,19 +12,6 @@ using json::Value;
 
 constexpr std::size_t kMaxItems = 4096;
 
-std::string escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 bool fields(Json& j, const Value* v, const std::string& where, std::string& out) {
     out += "<Fields>";
@@ -35,7 +23,7 @@ bool fields(Json& j, const Value* v, const std::string& where, std::string& out)
             std::string title, value;
             if (!pair.IsArray() || pair.Size() != 2) return j.fail(at, "expected [title, value]");
             if (!j.text(pair[0], at, title) || !j.text(pair[1], at, value)) return false;
-            out += "<Field><Title>" + escape(title) + "</Title><Value>" + escape(value) + "</Value></Field>";
+            out += "<Field><Title>" + xmlEscape(title) + "</Title><Value>" + xmlEscape(value) + "</Value></Field>";
         }
     }
     out += "</Fields>";

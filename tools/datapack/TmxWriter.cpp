@@ -4,26 +4,12 @@
 
 #include <cstdio>
 
+#include "datapack/XmlText.h"
 #include "eng/FileUtils.h"
 
 namespace datapack {
 
 namespace {
-
-std::string escape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string number(double v) {
     char buf[64];
@@ -37,14 +23,14 @@ void writeProperties(std::string& out, const TmxProperties& props, const char* i
     out += "<properties>\n";
     for (const auto& p : props) {
         out += indent;
-        out += " <property name=\"" + escape(p.first) + "\"";
+        out += " <property name=\"" + xmlEscape(p.first) + "\"";
         switch (p.second.getType()) {
         case eng::Value::Type::Int: out += " type=\"int\" value=\"" + std::to_string(p.second.asInt()) + "\""; break;
         case eng::Value::Type::Double: out += " type=\"float\" value=\"" + number(p.second.asDouble()) + "\""; break;
         case eng::Value::Type::Bool:
             out += std::string(" type=\"bool\" value=\"") + (p.second.asBool() ? "true" : "false") + "\"";
             break;
-        default: out += " value=\"" + escape(p.second.asString()) + "\"";
+        default: out += " value=\"" + xmlEscape(p.second.asString()) + "\"";
         }
         out += "/>\n";
     }
@@ -75,20 +61,20 @@ std::string base64(const std::vector<uint32_t>& gids) {
 
 std::string writeTmx(const TmxMapFile& map) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<map version=\"1.2\" orientation=\"" + escape(map.orientation) + "\" renderorder=\"right-down\" width=\"" +
+    out += "<map version=\"1.2\" orientation=\"" + xmlEscape(map.orientation) + "\" renderorder=\"right-down\" width=\"" +
            std::to_string(map.width) + "\" height=\"" + std::to_string(map.height) + "\" tilewidth=\"" +
            std::to_string(map.tileWidth) + "\" tileheight=\"" + std::to_string(map.tileHeight) + "\">\n";
     writeProperties(out, map.properties, " ");
     for (const TmxTileset& ts : map.tilesets) {
         const int tw = ts.tileWidth ? ts.tileWidth : map.tileWidth;
         const int th = ts.tileHeight ? ts.tileHeight : map.tileHeight;
-        out += " <tileset firstgid=\"" + std::to_string(ts.firstGid) + "\" name=\"" + escape(ts.name) +
+        out += " <tileset firstgid=\"" + std::to_string(ts.firstGid) + "\" name=\"" + xmlEscape(ts.name) +
                "\" tilewidth=\"" + std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) + "\">\n";
-        if (!ts.image.empty()) out += "  <image source=\"" + escape(ts.image) + "\"/>\n";
+        if (!ts.image.empty()) out += "  <image source=\"" + xmlEscape(ts.image) + "\"/>\n";
         out += " </tileset>\n";
     }
     for (const TmxTileLayer& layer : map.layers) {
-        out += " <layer name=\"" + escape(layer.name) + "\" width=\"" + std::to_string(map.width) + "\" height=\"" +
+        out += " <layer name=\"" + xmlEscape(layer.name) + "\" width=\"" + std::to_string(map.width) + "\" height=\"" +
                std::to_string(map.height) + "\"" + (layer.visible ? "" : " visible=\"0\"") + ">\n";
         writeProperties(out, layer.properties, "  ");
         if (layer.encoding == TmxTileLayer::Encoding::Csv) {
@@ -105,11 +91,11 @@ std::string writeTmx(const TmxMapFile& map) {
         out += " </layer>\n";
     }
     for (const TmxGroup& group : map.groups) {
-        out += " <objectgroup name=\"" + escape(group.name) + "\">\n";
+        out += " <objectgroup name=\"" + xmlEscape(group.name) + "\">\n";
         writeProperties(out, group.properties, "  ");
         for (const TmxObject& o : group.objects) {
-            out += "  <object id=\"" + std::to_string(o.id) + "\" name=\"" + escape(o.name) + "\" type=\"" +
-                   escape(o.type) + "\" x=\"" + number(o.x) + "\" y=\"" + number(o.y) + "\" width=\"" +
+            out += "  <object id=\"" + std::to_string(o.id) + "\" name=\"" + xmlEscape(o.name) + "\" type=\"" +
+                   xmlEscape(o.type) + "\" x=\"" + number(o.x) + "\" y=\"" + number(o.y) + "\" width=\"" +
                    number(o.width) + "\" height=\"" + number(o.height) + "\"";
             if (o.properties.empty()) {
                 out += "/>\n";

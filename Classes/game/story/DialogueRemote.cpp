@@ -50,6 +50,21 @@ ReplyStart logReplyStart(const char* what, eng::HttpResponse* response) {
     return start;
 }
 
+// Parses a reply body and reads its "status" and "msg", logging as the
+// request's name; false when either is missing or the body is no JSON object.
+bool readStatus(const char* what, const std::string& body, rapidjson::Document& doc, int& status, std::string& msg) {
+    if (body.size() > DialogueRemote::kMaxReplyBytes || !rapidjson::Utils::read(body, doc) || !doc.IsObject()) {
+        eng::log("%s server error", what);
+        return false;
+    }
+    if (!rapidjson::Utils::read(doc, "status", status) || !rapidjson::Utils::read(doc, "msg", msg)) {
+        eng::log("%s error:%.512s", what, body.c_str());
+        return false;
+    }
+    eng::log("%s status:%d msg:%.256s", what, status, msg.c_str());
+    return true;
+}
+
 } // namespace
 
 DialogueRequestInfo::DialogueRequestInfo(const std::vector<int>& values)
@@ -107,17 +122,9 @@ void DialogueRemote::onSetReply(eng::HttpResponse* response) {
     eng::log("DialogueRemoteSetChoose info : %.256s json:%.512s", requestTag(response).c_str(),
              start.body.c_str());
     rapidjson::Document doc;
-    if (start.body.size() > kMaxReplyBytes || !rapidjson::Utils::read(start.body, doc) || !doc.IsObject()) {
-        eng::log("DialogueRemoteSetChoose server error");
-        return;
-    }
     int status = 0;
     std::string msg;
-    if (!rapidjson::Utils::read(doc, "status", status) || !rapidjson::Utils::read(doc, "msg", msg)) {
-        eng::log("DialogueRemoteSetChoose error:%.512s", start.body.c_str());
-        return;
-    }
-    eng::log("DialogueRemoteSetChoose status:%d msg:%.256s", status, msg.c_str());
+    if (!readStatus("DialogueRemoteSetChoose", start.body, doc, status, msg)) return;
     if (status == 1 && msg == "success") {
         eng::log("DialogueRemoteSetChoose Success status:%d msg:%.256s", status, msg.c_str());
     }
@@ -125,17 +132,9 @@ void DialogueRemote::onSetReply(eng::HttpResponse* response) {
 
 bool DialogueRemote::readChooseReply(const std::string& body, DialogueResultInfo& result) {
     rapidjson::Document doc;
-    if (body.size() > kMaxReplyBytes || !rapidjson::Utils::read(body, doc) || !doc.IsObject()) {
-        eng::log("DialogueRemoteGetChoose server error");
-        return false;
-    }
     int status = 0;
     std::string msg;
-    if (!rapidjson::Utils::read(doc, "status", status) || !rapidjson::Utils::read(doc, "msg", msg)) {
-        eng::log("DialogueRemoteGetChoose error:%.512s", body.c_str());
-        return false;
-    }
-    eng::log("DialogueRemoteGetChoose status:%d msg:%.256s", status, msg.c_str());
+    if (!readStatus("DialogueRemoteGetChoose", body, doc, status, msg)) return false;
     auto data = doc.FindMember("data");
     if (status != 1 || data == doc.MemberEnd() || !data->value.IsObject()) return false;
     std::size_t dialogues = 0;
