@@ -282,6 +282,7 @@ void PreloadScene::initLanguage() {
         const int mapped = gameLanguageOf(eng::Device::systemLanguage());
         lang = mapped == 8 ? 8 : 0;
         user->setLanguage(lang);
+        DialogueSystem::getInstance()->reloadLanguage();
     }
     if (lang == 0) {
         qk::UILabelTTF::globalUseSystemFont = false;
@@ -295,6 +296,7 @@ void PreloadScene::initLanguage() {
     }
     qk::UILabelTTF::globalUseSystemFont = false;
     user->setLanguage(0);
+    DialogueSystem::getInstance()->reloadLanguage();
 }
 
 void PreloadScene::initGoldLandmark() {
