@@ -65,6 +65,12 @@ CommonTools::GoodsList CommonTools::mergeGoods(const std::vector<GoodsList>& lis
     return merged;
 }
 
+void CommonTools::checkFirstGoldEnough() {
+    UserManager* user = UserManager::getInstance();
+    user->getUserExtendRef()->setFirstGoldNotEnough(true);
+    VelaSDK::trackEvent("firstlackcoin_passlevels", "level_" + std::to_string(user->getTopLevelId()));
+}
+
 void CommonTools::shakeNode(eng::Node* node, float duration, float interval, float delay) {
     if (!node) return;
     const eng::Vec2 origin = node->getPosition();

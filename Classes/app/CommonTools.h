@@ -53,6 +53,9 @@ public:
     static vesk::UIFormShowAward* showAward(const vesk::ShowAwardData& data, std::function<void()> onClose);
     static GoodsList mergeGoods(const std::vector<GoodsList>& lists);
 
+    // The first shortage of gold: the flag set and the top level reported.
+    static void checkFirstGoldEnough();
+
     // The network wait form "loading", cancelled by tag.
     static void showNetLoading(const std::string& tag);
     static bool hasNetLoading();

@@ -2,6 +2,12 @@
 
 #include "app/scenes/GameScenes.h"
 #include "game/cover/UIFormCover.h"
+#include "game/meta/RecallSystem.h"
+#include "game/meta/UIFormGifts.h"
+#include "game/meta/UIFormMore5.h"
+#include "game/meta/UIFormPause.h"
+#include "game/meta/UIFormShops.h"
+#include "game/meta/UIFormSwitch.h"
 #include "game/teach/GameTeachTypes.h"
 #include "game/uiform/UIFormAward.h"
 #include "game/uiform/UIFormConflict.h"
@@ -29,6 +35,15 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormAward>(UIFormAward::kFormName);
     manager->registUIFormCreate<UIFormPropShop>(UIFormPropShop::kFormName);
     manager->registUIFormCreate<UIFormSignIn>(UIFormSignIn::kFormName);
+    manager->registUIFormCreate<UIFormGoldShop>(UIFormGoldShop::kFormName);
+    manager->registUIFormCreate<UIFormEnergyShop>(UIFormEnergyShop::kFormName);
+    manager->registUIFormCreate<UIFormNewbieGift>(UIFormNewbieGift::kFormName);
+    manager->registUIFormCreate<UIFormPreRegistGift>(UIFormPreRegistGift::kFormName);
+    manager->registUIFormCreate<UIFormMore5>(UIFormMore5::kFormName);
+    manager->registUIFormCreate<UIFormPause>(UIFormPause::kFormName);
+    manager->registUIFormCreate<UIFormFail>(UIFormFail::kFormName);
+    manager->registUIFormCreate<UIFormRecallNotice>(UIFormRecallNotice::kFormName);
+    manager->registUIFormCreate<UIFormSwitch>(UIFormSwitch::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

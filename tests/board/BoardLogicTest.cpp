@@ -498,7 +498,7 @@ TEST_F(BoardLogicTest, ResurrectResumesPlayOnlyWhenABoosterApplied) {
     EXPECT_EQ(logic->playStatus, GamePlayStatusPlaying);
     EXPECT_EQ(logic->combo, 0);
     EXPECT_TRUE(called("touch 1"));
-    EXPECT_EQ(GameData::getInstance()->reviveCount, 1);
+    EXPECT_EQ(GameData::getInstance()->reviveCount, 0) << "coin revives are counted by the revive form";
 }
 
 TEST_F(BoardLogicTest, FirstReviveIsRecordedOnce) {

@@ -288,7 +288,7 @@ TEST_F(PrevPropsTest, ReviveGivesItsMovesAndResumesPlay) {
             EXPECT_EQ(logic->movesLeft, 5);
             EXPECT_EQ(logic->playStatus, GamePlayStatusPlaying);
             EXPECT_EQ(logic->combo, 0);
-            EXPECT_EQ(GameData::getInstance()->reviveCount, 1);
+            EXPECT_EQ(GameData::getInstance()->reviveCount, 0) << "counted by the revive form";
         } else {
             EXPECT_EQ(logic->movesLeft, 0);
             EXPECT_EQ(logic->playStatus, GamePlayStatusFailed);

@@ -18,6 +18,7 @@
 #include "eng/Texture2D.h"
 #include "eng/UserStore.h"
 #include "game/meta/ChangeClothesSystem.h"
+#include "game/meta/UIFormGifts.h"
 #include "game/story/DialogueSystem.h"
 #include "game/uiform/DailyEventManager.h"
 #include "game/uiform/EventSystemManager.h"
@@ -138,8 +139,8 @@ void PreloadScene::runStep(int step) {
             const ShowAwardData shown{"", goods, 0, true};
             if (payId != PaymentLogic::kPreRegistrationGift) {
                 CommonTools::showAward(shown, nullptr);
-            } else if (auto* form = CommonTools::popUp<UIFormShowAward>("gift_2")) {
-                form->initUIWithData(shown);
+            } else if (auto* gift = CommonTools::popUp<UIFormPreRegistGift>(UIFormPreRegistGift::kFormName)) {
+                gift->setPaid(true);
             }
         });
         ExtraSystem::getInstance()->loadAllExtaData();

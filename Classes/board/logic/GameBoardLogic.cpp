@@ -226,7 +226,6 @@ void GameBoardLogic::resurrect(int32_t) {
         combo = 0;
         if (delegate) delegate->setAllTouchEnable(true);
         playStatus = GamePlayStatusPlaying;
-        if (runData) runData->countRevive();
     });
     if (profile && !profile->isFirstRevive()) {
         profile->setFirstRevive(true);
