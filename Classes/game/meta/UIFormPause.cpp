@@ -25,7 +25,7 @@ void bindSwitch(qk::UIBase* form, const char* name, bool on, std::function<void(
     auto* box = dynamic_cast<qk::UICheckable*>(form->getChildByName(name));
     if (!box) return;
     box->setCheckedWithoutChangeCallFunc(!on);
-    box->checkChangeDelegate.add([set](qk::UIBase*, bool checked) { set(!checked); });
+    box->checkChangeDelegate.add([box, set](qk::UIBase*, bool) { set(!box->isChecked()); });
 }
 
 void setTouchable(qk::UIBase* form, const char* name, bool touchable) {

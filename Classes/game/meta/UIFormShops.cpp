@@ -89,7 +89,7 @@ void ShopItemNode::refershIsBuy() {
         _item.dailyLimited() && UserManager::getInstance()->getUserExtendRef()->getTodayBuy(_item.payId);
     setShown(_control->getChildByName("or5"), soldOut);
     if (_item.dailyLimited()) {
-        if (qk::UIBase* button = _control->getChildByName("bt1")) button->setTouchEnable(!soldOut);
+        if (qk::UIBase* button = _control->getChildByName("bt1")) button->setEnableUserTouch(!soldOut);
     }
 }
 
@@ -185,7 +185,7 @@ void UIFormEnergyShop::fill() {
     showCountdown();
     setLabelText(this, "tb11", std::to_string(_price));
     // Nothing to buy at full lives.
-    if (qk::UIBase* button = getChildByName("bt3")) button->setTouchEnable(!full);
+    if (qk::UIBase* button = getChildByName("bt3")) button->setEnableUserTouch(!full);
     qk::UIManager::getInstance()->callUIRefreshFunctionsWithName("UpdateTimerUI", true);
 }
 
