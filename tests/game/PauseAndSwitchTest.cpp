@@ -89,8 +89,8 @@ TEST_F(PauseAndSwitchTest, QuitAsksForALifeUnlessLivesAreInfinite) {
         tap(pause, "bt4");
         frames(1);
         EXPECT_FALSE(isOpen("pause"));
-        // The consume-life form has no demo layout yet: only its absence on the map path shows.
-        if (c.infinite) EXPECT_FALSE(isOpen("lose_life"));
+        // The consume-life form has no demo layout yet, so it never opens here; the map path stores the tasks again.
+        EXPECT_FALSE(isOpen("lose_life"));
         EXPECT_EQ(TaskSystemManager::getInstance()->savesForTests, c.infinite ? 2 : 1);
         EXPECT_EQ(StreakManager::getInstance()->finishesForTests, c.infinite && c.streak ? 1 : 0);
         EXPECT_EQ(StreakManager::getInstance()->gameOversForTests, c.infinite && c.streak ? 1 : 0);
