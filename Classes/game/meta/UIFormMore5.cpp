@@ -135,6 +135,7 @@ void UIFormMore5::initDetailedUI() {
     setShown(_fewLeftLabel, few);
     setShown(_manyLeftLabel, !few);
     setShown(_skinLabel, true);
+    setShown(getChildByName("or20"), false);
     setLabelText(this, "tb1", std::to_string(UserManager::getInstance()->getGolds()));
 }
 
