@@ -76,6 +76,7 @@ void Host::installJavaSide(const std::string& writable, const std::string& langu
     desktop.writableFolder = writable;
     desktop.remoteConfig = _settings.remoteConfig;
     desktop.purchasesSucceed = _settings.purchasesSucceed;
+    desktop.rewardedAdsWatched = _settings.rewardedAdsWatched;
     _javaSide = std::make_shared<jni::DesktopJavaSide>(std::move(desktop));
     jni::setJavaSide(_javaSide);
 }

@@ -141,6 +141,7 @@ const char* hostSettingsHelp() {
            "  \"language\": \"en\"                        device language (configuration 6); --language wins\n"
            "  \"country\": \"US\"                         device country (configuration 7)\n"
            "  \"purchaseMode\": \"fail\" or \"succeed\"     how offline purchases end (default fail)\n"
+           "  \"rewardedAdMode\": \"none\" or \"watched\"   whether rewarded ads are ready and watched (default none)\n"
            "  \"activityClass\": \"org/example/App\"      the Java activity class\n"
            "  \"remoteConfig\": {\"key\": value, ...}     remote configuration texts; objects and\n"
            "                                          arrays are kept as their JSON text\n"
@@ -196,6 +197,14 @@ bool parseHostSettings(const std::string& text, HostSettings& out, std::string& 
                 ok = false;
             }
             s.purchasesSucceed = mode == "succeed";
+        } else if (key == "rewardedAdMode") {
+            std::string mode;
+            ok = readText(v, "rewardedAdMode", 16, mode, error);
+            if (ok && mode != "none" && mode != "watched") {
+                error = "\"rewardedAdMode\" must be \"none\" or \"watched\"";
+                ok = false;
+            }
+            s.rewardedAdsWatched = mode == "watched";
         } else if (key == "activityClass") {
             ok = readText(v, "activityClass", 256, s.activityClass, error);
             if (ok && !onlyChars(s.activityClass, "/_$")) {

@@ -17,6 +17,7 @@ struct HostSettings {
     std::string language;       // configuration 6 and the system language; --language wins
     std::string country;        // configuration 7
     bool purchasesSucceed = false;
+    bool rewardedAdsWatched = false;
     std::string activityClass;  // empty: the bridge's default
     std::map<std::string, std::string> remoteConfig;
     std::string gameServer;       // scheme and host, no trailing slash

@@ -201,8 +201,9 @@ JValue DesktopJavaSide::invokeStatic(const std::string& cls, const std::string& 
     }
     if (name == vela::showRewardAd.name) {
         jint kind = argument(args, 1).asInt();
-        postToJavaThread([kind] {
-            callNative(kVelaClass, vela::native::rr.name, vela::native::rr.signature, false, kind);
+        const bool watched = _settings.rewardedAdsWatched;
+        postToJavaThread([kind, watched] {
+            callNative(kVelaClass, vela::native::rr.name, vela::native::rr.signature, watched, kind);
         });
         return JValue();
     }
@@ -212,7 +213,8 @@ JValue DesktopJavaSide::invokeStatic(const std::string& cls, const std::string& 
         });
         return JValue();
     }
-    if (name == vela::hasRewardAd.name || name == vela::hasFull.name || name == vela::hasBanner.name ||
+    if (name == vela::hasRewardAd.name) return JValue(_settings.rewardedAdsWatched);
+    if (name == vela::hasFull.name || name == vela::hasBanner.name ||
         name == vela::isLogin.name)
         return JValue(false);
     if (name == vela::me.name) return JValue("");

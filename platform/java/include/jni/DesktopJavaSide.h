@@ -28,6 +28,8 @@ struct DesktopSettings {
     std::map<std::string, std::string> remoteConfig;
     // Purchases report success (0) instead of failure (1).
     bool purchasesSucceed = false;
+    // A rewarded ad is always ready and always watched to its end.
+    bool rewardedAdsWatched = false;
 };
 
 // The host's Java side: answers offline, and runs the callbacks that a phone
