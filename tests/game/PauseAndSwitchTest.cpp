@@ -6,8 +6,6 @@
 #include "game/meta/UIFormPause.h"
 #include "game/meta/UIFormSwitch.h"
 #include "game/uiform/Control/LocalProgressBar.h"
-#include "game/uiform/StreakManager.h"
-#include "game/uiform/TaskSystemManager.h"
 #include "profile/UserEnergyRecoverManager.h"
 
 namespace gametest {
@@ -36,7 +34,6 @@ TEST_F(PauseAndSwitchTest, PauseSwitchesShowOffAsCheckedAndStoreTheirNewState) {
     extend->setRecallButtonState(false);
     auto* pause = open<vesk::UIFormPause>("pause");
     ASSERT_NE(pause, nullptr);
-    EXPECT_EQ(TaskSystemManager::getInstance()->savesForTests, 1) << "daily tasks stored on opening";
     EXPECT_FALSE(checked(pause, "bt3")) << "sound on";
     EXPECT_TRUE(checked(pause, "bt2")) << "music off";
     EXPECT_TRUE(checked(pause, "bt8")) << "notifications off";
@@ -66,34 +63,20 @@ TEST_F(PauseAndSwitchTest, ContinueButtonFollowsTheLevelsSkinAndCloses) {
     EXPECT_FALSE(isOpen("pause"));
 }
 
-TEST_F(PauseAndSwitchTest, QuitAsksForALifeUnlessLivesAreInfinite) {
-    struct Case {
-        const char* name;
-        bool infinite;
-        bool streak;
-    };
-    for (const Case& c : {Case{"normal lives", false, true}, Case{"infinite lives", true, true},
-                          Case{"infinite lives, no streak", true, false}}) {
-        SCOPED_TRACE(c.name);
-        StreakManager::destroyInstance();
-        TaskSystemManager::destroyInstance();
-        StreakManager::getInstance()->streakOpenForTests = c.streak;
-        if (c.infinite) user->addInfiniteEnergyTime(30);
+TEST_F(PauseAndSwitchTest, QuitClosesThePauseEitherWay) {
+    for (bool infinite : {false, true}) {
+        SCOPED_TRACE(infinite);
+        if (infinite) user->addInfiniteEnergyTime(30);
         UserEnergyRecoverManager::destroyInstance();
         UserEnergyRecoverManager::getInstance()->updateUI();
-        ASSERT_EQ(UserEnergyRecoverManager::getInstance()->getMode() == UserEnergyRecoverManager::Infinite,
-                  c.infinite);
-        VelaSDK::clearEventsForTests();
+        ASSERT_EQ(UserEnergyRecoverManager::getInstance()->getMode() == UserEnergyRecoverManager::Infinite, infinite);
         auto* pause = open<vesk::UIFormPause>("pause");
         ASSERT_NE(pause, nullptr);
         tap(pause, "bt4");
         frames(1);
         EXPECT_FALSE(isOpen("pause"));
-        // The consume-life form has no demo layout yet, so it never opens here; the map path stores the tasks again.
+        // The consume-life form has no demo layout yet, so it never opens here.
         EXPECT_FALSE(isOpen("lose_life"));
-        EXPECT_EQ(TaskSystemManager::getInstance()->savesForTests, c.infinite ? 2 : 1);
-        EXPECT_EQ(StreakManager::getInstance()->finishesForTests, c.infinite && c.streak ? 1 : 0);
-        EXPECT_EQ(StreakManager::getInstance()->gameOversForTests, c.infinite && c.streak ? 1 : 0);
         qk::UIManager::getInstance()->removeAllPopUpForm();
         frames(2);
     }

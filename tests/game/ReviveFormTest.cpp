@@ -5,7 +5,7 @@
 #include "board/logic/GameBoardActionRunner.h"
 #include "board/model/LevelManager.h"
 #include "game/meta/UIFormMore5.h"
-#include "game/uiform/StreakManager.h"
+#include "game/uiform/UIFormShowAward.h"
 #include "profile/DcUtil.h"
 #include "profile/pay/PaymentLogic.h"
 #include "support/AutoPlayer.h"
@@ -98,10 +98,15 @@ TEST_F(ReviveFormTest, CoinRevivesCost900Then1350Then1800AndOtherRevivesDoNotRai
         } else if (std::string(s.how) == "video") {
             broadcast("RewardAD_FreeReviveVideo");
         } else {
-            // The demo data has no award layout yet: the moves come at once instead of
-            // when the award form closes.
             PaymentLogic::onPayResult(0, PaymentLogic::kRevivePack);
             frames(1);
+            auto* award = qk::UIManager::getInstance()->getPopUpForm<vesk::UIFormShowAward>("tips_2");
+            ASSERT_NE(award, nullptr) << "the pack's goods are shown";
+            EXPECT_TRUE(award->getData().granted);
+            EXPECT_EQ(award->getData().type, "shop");
+            settle();
+            EXPECT_EQ(logic->movesLeft, 0) << "the moves come when the award form closes";
+            qk::UIManager::getInstance()->removePopUpFormByName("tips_2");
         }
         EXPECT_FALSE(isOpen("more_5"));
         settle();
@@ -138,8 +143,7 @@ TEST_F(ReviveFormTest, CloseWarnsOnceWhenAtMostThreeAreMissingAndDeclinesAfterSe
     };
     for (const Case& c : {Case{3, true, "tb2"}, Case{4, false, "tb15"}}) {
         SCOPED_TRACE(c.shortfall);
-        StreakManager::destroyInstance();
-        StreakManager::getInstance()->streakOpenForTests = true;
+        DcUtil::clearForTests();
         lose(c.shortfall);
         vesk::UIFormMore5* form = openRevive();
         ASSERT_NE(form, nullptr);
@@ -155,10 +159,10 @@ TEST_F(ReviveFormTest, CloseWarnsOnceWhenAtMostThreeAreMissingAndDeclinesAfterSe
         }
         EXPECT_FALSE(isOpen("more_5"));
         for (int i = 0; i < 40; ++i) eng::Director::instance()->runFrame(0.016f);
-        EXPECT_EQ(StreakManager::getInstance()->finishesForTests, 0) << "not before 0.7 s";
+        EXPECT_EQ(DcUtil::levelInfo.failFigure, 0) << "not before 0.7 s";
         for (int i = 0; i < 10; ++i) eng::Director::instance()->runFrame(0.016f);
-        EXPECT_EQ(StreakManager::getInstance()->finishesForTests, 1);
-        EXPECT_EQ(StreakManager::getInstance()->gameOversForTests, 1);
+        EXPECT_EQ(DcUtil::levelInfo.endKind, LevelInfo::Failed);
+        EXPECT_EQ(DcUtil::levelInfo.failFigure, c.shortfall);
         EXPECT_EQ(logic->movesLeft, 0);
     }
 }
@@ -194,6 +198,18 @@ TEST_F(ReviveFormTest, APackPaidAfterTheFormWentIsGrantedButGivesNoMoves) {
     EXPECT_EQ(logic->movesLeft, 0);
     PaymentLogic::onPayResult(0, PaymentLogic::kRevivePack);
     EXPECT_EQ(user->getGolds(), 2000) << "each verified payment is granted";
+}
+
+TEST_F(ReviveFormTest, TheDeclinesDelayedStepSkipsALogicThatWent) {
+    lose(10);
+    vesk::UIFormMore5* form = openRevive();
+    ASSERT_NE(form, nullptr);
+    tap(form, "bt2");
+    player.reset();
+    delete logic;
+    logic = nullptr;
+    for (int i = 0; i < 60; ++i) eng::Director::instance()->runFrame(0.016f);
+    EXPECT_EQ(DcUtil::levelInfo.failFigure, 0);
 }
 
 TEST_F(ReviveFormTest, WithMovesLeftOnlyTheDeclineIsOffered) {

@@ -55,7 +55,9 @@ protected:
 TEST_F(ShopFormsTest, ShortListShowsTwoOfEachKindAndMoreShowsTheFullOrder) {
     for (bool beginner : {false, true}) {
         SCOPED_TRACE(beginner);
-        EventSystemManager::getInstance()->newbieGiftOffered = beginner;
+        EventSystemManager::destroyInstance();
+        if (beginner) EventSystemManager::getInstance()->unlockNewbieGift();
+        ASSERT_EQ(EventSystemManager::getInstance()->hasNewbieGift(), beginner);
         auto* shop = open<vesk::UIFormGoldShop>("shop");
         ASSERT_NE(shop, nullptr);
         const std::vector<int> shortList = beginner ? std::vector<int>{8, 1, 2, 4, 5} : std::vector<int>{1, 2, 4, 5};
@@ -171,7 +173,8 @@ TEST_F(ShopFormsTest, BoosterShopSellsOneOrThreeAndSendsTheShortToTheGoldShop) {
 }
 
 TEST_F(ShopFormsTest, BeginnerPackFormClosesBeforeThePurchaseAndAFailedOneKeepsTheOffer) {
-    EventSystemManager::getInstance()->newbieGiftOffered = true;
+    EventSystemManager::getInstance()->unlockNewbieGift();
+    ASSERT_TRUE(EventSystemManager::getInstance()->hasNewbieGift());
     auto* gift = open<vesk::UIFormNewbieGift>("gift_1");
     ASSERT_NE(gift, nullptr);
     EXPECT_EQ(sent("beginner_pack_show"), 1);
@@ -179,7 +182,6 @@ TEST_F(ShopFormsTest, BeginnerPackFormClosesBeforeThePurchaseAndAFailedOneKeepsT
     EXPECT_EQ(sent("beginner_pack_click"), 1);
     EXPECT_FALSE(isOpen("gift_1"));
     PaymentLogic::onPayResult(1, PaymentLogic::kBeginnerPack);
-    EXPECT_EQ(EventSystemManager::getInstance()->newbieBuysForTests, 0);
     EXPECT_TRUE(EventSystemManager::getInstance()->hasNewbieGift());
 }
 

@@ -179,6 +179,9 @@ public:
     GameBoardLogic& operator=(const GameBoardLogic&) = delete;
     ~GameBoardLogic();
 
+    // Expires with the logic: delayed calls from outside check it first.
+    std::weak_ptr<void> aliveToken() const { return _alive; }
+
     bool initByConfig(Level* level, unsigned failures);
     void onGameInit();
     void updateGame(float dt);
@@ -289,6 +292,8 @@ public:
     GameExitStyle getExitStyle() const;
 
 private:
+    std::shared_ptr<char> _alive = std::make_shared<char>();
+
     // Brings snapshotBoard up to the board, handing the cells it replaces to
     // the last snapshot (when there is one).
     void syncSnapshotBoard();

@@ -22,6 +22,7 @@
 #include "profile/VelaSDK.h"
 #include "profile/ads/VideoManager.h"
 #include "profile/pay/PaymentLogic.h"
+#include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace vesk {
@@ -59,17 +60,12 @@ void postResurrect(const LiveLogic& logic) {
 } // namespace
 
 LiveLogic::LiveLogic(GameBoardLogic* logic) : _logic(logic) {
-    auto* view = logic ? dynamic_cast<eng::Node*>(logic->boardView) : nullptr;
-    _view = eng::WeakRef<eng::Node>(view);
-    _hadView = view != nullptr;
+    if (logic) _alive = logic->aliveToken();
 }
 
-GameBoardLogic* LiveLogic::get() const {
-    if (!_logic) return nullptr;
-    if (!_hadView) return _logic;
-    eng::Node* view = _view.get();
-    auto* hooks = dynamic_cast<BoardViewHooks*>(view);
-    return hooks && hooks->getGameBoardLogic() == _logic ? _logic : nullptr;
+eng::Node* LiveLogic::view() const {
+    GameBoardLogic* logic = get();
+    return logic ? dynamic_cast<eng::Node*>(logic->boardView) : nullptr;
 }
 
 int UIFormMore5::revivePrice(int coinRevives) {
@@ -95,7 +91,7 @@ void UIFormMore5::initStreak() {
     StreakManager* streak = StreakManager::getInstance();
     if (!streak->isStreakOpen() || !streak->isStreaking()) return;
     eng::Node* holder = getChildByName("or21");
-    eng::Node* skeleton = streak->getStreakAni(kFormName);
+    qk::Spine* skeleton = streak->getStreakAni(kFormName);
     if (holder && skeleton) holder->addChild(skeleton);
 }
 

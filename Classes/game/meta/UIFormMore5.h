@@ -1,6 +1,7 @@
 #pragma once
 
-#include "eng/Ref.h"
+#include <memory>
+
 #include "veskCore/component/ui/CreateT.h"
 #include "veskCore/component/ui/UICustomBase.h"
 
@@ -12,19 +13,18 @@ class Node;
 
 namespace vesk {
 
-// A board logic that may go away with its level: calls into it run only
-// while the board view it had when it was handed over is still there.
+// A board logic that may go away with its level: null once it has.
 class LiveLogic {
 public:
     LiveLogic() = default;
     explicit LiveLogic(GameBoardLogic* logic);
-    GameBoardLogic* get() const;
-    eng::Node* view() const { return _view.get(); }
+    GameBoardLogic* get() const { return _alive.expired() ? nullptr : _logic; }
+    // The logic's board view while both live.
+    eng::Node* view() const;
 
 private:
     GameBoardLogic* _logic = nullptr;
-    eng::WeakRef<eng::Node> _view;
-    bool _hadView = false;
+    std::weak_ptr<void> _alive;
 };
 
 // The revive form "more_5": five more moves for coins, a video or the
