@@ -11,10 +11,10 @@
 #include "eng/Scene.h"
 #include "eng/Scheduler.h"
 #include "eng/UserStore.h"
+#include "game/meta/LeaveLevel.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/StreakManager.h"
-#include "game/uiform/TaskSystemManager.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "profile/DcUtil.h"
 #include "profile/GameData.h"
@@ -265,14 +265,8 @@ void UIFormMore5::decline() {
         EventSystemManager* events = EventSystemManager::getInstance();
         if (!user->getUserExtendRef()->isFirstPopForm(kBeginnerPackForm) && events->checkNewBieUnlock())
             events->unlockNewbieGift();
-        StreakManager* streak = StreakManager::getInstance();
-        if (streak->isStreakOpen()) {
-            streak->setStreakFinish();
-            streak->setGameOver();
-        }
-        TaskSystemManager::getInstance()->save();
+        leaveLevel(VideoManager::FailInter);
         VideoManager* ads = VideoManager::getInstance();
-        ads->showVideoWithType(VideoManager::FailInter);
         DcUtil::failLevel(static_cast<int32_t>(l->targetBook.sum_short()));
         CommonTools::popUp<qk::UIBase>("standby");
         if (ads->bannerIsShow()) ads->closeBanner();

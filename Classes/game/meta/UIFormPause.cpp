@@ -4,9 +4,9 @@
 
 #include "app/CommonTools.h"
 #include "app/scenes/GameScenes.h"
+#include "game/meta/LeaveLevel.h"
 #include "game/meta/RecallSystem.h"
 #include "game/uiform/FormTap.h"
-#include "game/uiform/StreakManager.h"
 #include "game/uiform/TaskSystemManager.h"
 #include "game/uiform/widgets/WidgetKit.h"
 #include "profile/UserEnergyRecoverManager.h"
@@ -75,14 +75,8 @@ void UIFormPause::quit() {
         CommonTools::popUp<qk::UIBase>("lose_life");
         return;
     }
-    StreakManager* streak = StreakManager::getInstance();
-    if (streak->isStreakOpen()) {
-        streak->setStreakFinish();
-        streak->setGameOver();
-    }
-    TaskSystemManager::getInstance()->save();
+    leaveLevel(VideoManager::ExitInter);
     VideoManager* ads = VideoManager::getInstance();
-    ads->showVideoWithType(VideoManager::ExitInter);
     if (ads->bannerIsShow()) ads->closeBanner();
     CommonTools::replaceSceneWithLoading(kStateMainMap, 1.0f, 1.0f);
 }
