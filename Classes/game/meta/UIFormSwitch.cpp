@@ -6,8 +6,8 @@
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
 #include "eng/Random.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/Control/LocalProgressBar.h"
-#include "game/uiform/DialogueSystem.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/animation/Spine.h"
 
