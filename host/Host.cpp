@@ -77,6 +77,7 @@ void Host::installJavaSide(const std::string& writable, const std::string& langu
     desktop.remoteConfig = _settings.remoteConfig;
     desktop.purchasesSucceed = _settings.purchasesSucceed;
     desktop.rewardedAdsWatched = _settings.rewardedAdsWatched;
+    desktop.loginSucceeds = _settings.loginSucceeds;
     _javaSide = std::make_shared<jni::DesktopJavaSide>(std::move(desktop));
     jni::setJavaSide(_javaSide);
 }

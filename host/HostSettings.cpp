@@ -142,6 +142,7 @@ const char* hostSettingsHelp() {
            "  \"country\": \"US\"                         device country (configuration 7)\n"
            "  \"purchaseMode\": \"fail\" or \"succeed\"     how offline purchases end (default fail)\n"
            "  \"rewardedAdMode\": \"none\" or \"watched\"   whether rewarded ads are ready and watched (default none)\n"
+           "  \"loginMode\": \"fail\" or \"succeed\"        how the social login ends (default fail)\n"
            "  \"activityClass\": \"org/example/App\"      the Java activity class\n"
            "  \"remoteConfig\": {\"key\": value, ...}     remote configuration texts; objects and\n"
            "                                          arrays are kept as their JSON text\n"
@@ -205,6 +206,14 @@ bool parseHostSettings(const std::string& text, HostSettings& out, std::string& 
                 ok = false;
             }
             s.rewardedAdsWatched = mode == "watched";
+        } else if (key == "loginMode") {
+            std::string mode;
+            ok = readText(v, "loginMode", 16, mode, error);
+            if (ok && mode != "fail" && mode != "succeed") {
+                error = "\"loginMode\" must be \"fail\" or \"succeed\"";
+                ok = false;
+            }
+            s.loginSucceeds = mode == "succeed";
         } else if (key == "activityClass") {
             ok = readText(v, "activityClass", 256, s.activityClass, error);
             if (ok && !onlyChars(s.activityClass, "/_$")) {

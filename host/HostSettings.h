@@ -18,6 +18,7 @@ struct HostSettings {
     std::string country;        // configuration 7
     bool purchasesSucceed = false;
     bool rewardedAdsWatched = false;
+    bool loginSucceeds = false;
     std::string activityClass;  // empty: the bridge's default
     std::map<std::string, std::string> remoteConfig;
     std::string gameServer;       // scheme and host, no trailing slash

@@ -10,6 +10,8 @@
 #include "game/meta/UIFormSwitch.h"
 #include "game/teach/GameTeachTypes.h"
 #include "game/uiform/UIFormAward.h"
+#include "game/uiform/UIFormAccount.h"
+#include "game/uiform/UIFormAlbum.h"
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormExtraPayment.h"
 #include "game/uiform/UIFormFbLogin.h"
@@ -18,6 +20,8 @@
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "game/uiform/UIFormSignIn.h"
+#include "game/uiform/UIFormTurntable.h"
+#include "game/uiform/UIFormWelcomeVideo.h"
 #include "veskCore/component/teach/TeachSteps.h"
 #include "veskCore/component/ui/UIManager.h"
 
@@ -44,6 +48,16 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormFail>(UIFormFail::kFormName);
     manager->registUIFormCreate<UIFormRecallNotice>(UIFormRecallNotice::kFormName);
     manager->registUIFormCreate<UIFormSwitch>(UIFormSwitch::kFormName);
+    manager->registUIFormCreate<UIFormAlbum>(UIFormAlbum::kFormName);
+    manager->registUIFormCreate<UIFormAlbumIntro>(UIFormAlbumIntro::kFormName);
+    manager->registUIFormCreate<UIFormTurntable>(UIFormTurntable::kFormName);
+    manager->registUIFormCreate<UIFormAccount>(UIFormAccount::kFormName);
+    manager->registUIFormCreate<UIFormOption>(UIFormOption::kFormName);
+    manager->registUIFormCreate<UIFormOption3>(UIFormOption3::kFormName);
+    manager->registUIFormCreate<UIFormOpenScene>(UIFormOpenScene::kFormName);
+    manager->registUIFormCreate<UIFormFbLogout>(UIFormFbLogout::kFormName);
+    manager->registUIFormCreate<UIFormWelcomeVideo>(UIFormWelcomeVideo::kFormName);
+    manager->registUIFormCreate<UIForm5Star>(UIForm5Star::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

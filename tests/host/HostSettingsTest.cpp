@@ -13,7 +13,7 @@ using host::HostSettings;
 TEST(HostSettings, ReadsEveryMember) {
     const std::string text = R"({
         "applicationId": "com.demo.puzzle", "version": "2.0.1", "api": "7",
-        "language": "pt-BR", "country": "BR", "purchaseMode": "succeed",
+        "language": "pt-BR", "country": "BR", "purchaseMode": "succeed", "loginMode": "succeed",
         "activityClass": "org/demo/game/MainActivity",
         "remoteConfig": {"plain": "{\"a\":1}", "object": {"b": [1, 2]}, "empty": ""},
         "gameServer": "https://game.example.test/", "statisticsServer": "http://stats.example.test/api/Dot/x",
@@ -30,6 +30,7 @@ TEST(HostSettings, ReadsEveryMember) {
     EXPECT_EQ(s.language, "pt-BR");
     EXPECT_EQ(s.country, "BR");
     EXPECT_TRUE(s.purchasesSucceed);
+    EXPECT_TRUE(s.loginSucceeds);
     EXPECT_EQ(s.activityClass, "org/demo/game/MainActivity");
     EXPECT_EQ(s.remoteConfig.at("plain"), "{\"a\":1}");
     EXPECT_EQ(s.remoteConfig.at("object"), "{\"b\":[1,2]}") << "objects are kept as their JSON text";
@@ -46,6 +47,7 @@ TEST(HostSettings, ReadsEveryMember) {
     EXPECT_TRUE(empty.applicationId.empty());
     EXPECT_TRUE(empty.gameServer.empty()) << "no address is built in";
     EXPECT_FALSE(empty.purchasesSucceed);
+    EXPECT_FALSE(empty.loginSucceeds);
 }
 
 TEST(HostSettings, RejectsMalformedFilesWithTheReason) {
@@ -56,6 +58,7 @@ TEST(HostSettings, RejectsMalformedFilesWithTheReason) {
         {"[]", "must be a JSON object"},
         {R"({"applicationId": 5})", "\"applicationId\" must be a string"},
         {R"({"purchaseMode": "maybe"})", "purchaseMode"},
+        {R"({"loginMode": "later"})", "\"loginMode\" must be"},
         {R"({"language": "en; rm -rf"})", "\"language\""},
         {R"({"activityClass": "org.demo.Main"})", "\"activityClass\""},
         {R"({"remoteConfig": []})", "\"remoteConfig\" must be an object"},

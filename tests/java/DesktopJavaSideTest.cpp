@@ -208,6 +208,30 @@ TEST_F(DesktopSide, APurchaseSettingMakesPaySucceed) {
     EXPECT_EQ(g_record.arrivals(), std::vector<std::string>{"pr(7,0)"});
 }
 
+TEST_F(DesktopSide, ALoginSettingLogsInUntilLogout) {
+    auto loggedIn = [] { return jni::callStaticBool(jni::kVelaClass, "isLogin", "()Z").value_or(false); };
+    auto me = [] { return jni::callStaticString(jni::kVelaClass, "me", "()Ljava/lang/String;").value_or("-"); };
+    install(demoSettings());
+    EXPECT_TRUE(jni::callStaticVoid(jni::kVelaClass, "login", "()V"));
+    ASSERT_TRUE(desktop->settle());
+    EXPECT_FALSE(loggedIn()) << "a failed login leaves the player logged out";
+    EXPECT_EQ(me(), "");
+
+    jni::DesktopSettings s = demoSettings();
+    s.loginSucceeds = true;
+    ASSERT_TRUE(desktop->settle());
+    g_record.clear();
+    install(s);
+    EXPECT_TRUE(jni::callStaticVoid(jni::kVelaClass, "login", "()V"));
+    ASSERT_TRUE(desktop->settle());
+    EXPECT_EQ(g_record.arrivals(), std::vector<std::string>{"sns(1,true,0)"});
+    EXPECT_TRUE(loggedIn());
+    EXPECT_NE(me().find("\"id\""), std::string::npos);
+    EXPECT_TRUE(jni::callStaticVoid(jni::kVelaClass, "logout", "()V"));
+    EXPECT_FALSE(loggedIn());
+    EXPECT_EQ(me(), "");
+}
+
 TEST_F(DesktopSide, SettledCallbacksLandInTheNextFramesQueueStep) {
     install(demoSettings());
     eng::Scheduler* scheduler = eng::Director::instance()->getScheduler();

@@ -208,16 +208,23 @@ JValue DesktopJavaSide::invokeStatic(const std::string& cls, const std::string& 
         return JValue();
     }
     if (name == vela::login.name) {
-        postToJavaThread([] {
-            callNative(kVelaClass, vela::native::sns.name, vela::native::sns.signature, jint(1), false, jint(0));
+        const bool ok = _settings.loginSucceeds;
+        if (ok) _loggedIn = true;
+        postToJavaThread([ok] {
+            callNative(kVelaClass, vela::native::sns.name, vela::native::sns.signature, jint(1), ok, jint(0));
         });
         return JValue();
     }
+    if (name == vela::logout.name) {
+        _loggedIn = false;
+        return JValue();
+    }
+    if (name == vela::isLogin.name) return JValue(_loggedIn.load());
     if (name == vela::hasRewardAd.name) return JValue(_settings.rewardedAdsWatched);
-    if (name == vela::hasFull.name || name == vela::hasBanner.name ||
-        name == vela::isLogin.name)
+    if (name == vela::hasFull.name || name == vela::hasBanner.name)
         return JValue(false);
-    if (name == vela::me.name) return JValue("");
+    if (name == vela::me.name)
+        return JValue(_loggedIn ? std::string(R"({"id":"1000000001","name":"Desktop Player"})") : std::string());
     if (name == vela::getConfig.name) return JValue(config(argument(args, 0).asInt()));
     if (name == vela::getRemoteConfigString.name) {
         auto it = _settings.remoteConfig.find(argument(args, 0).asString());

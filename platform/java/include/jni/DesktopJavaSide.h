@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,6 +31,8 @@ struct DesktopSettings {
     bool purchasesSucceed = false;
     // A rewarded ad is always ready and always watched to its end.
     bool rewardedAdsWatched = false;
+    // login succeeds (then isLogin is true and me names a user) instead of failing.
+    bool loginSucceeds = false;
 };
 
 // The host's Java side: answers offline, and runs the callbacks that a phone
@@ -84,6 +87,7 @@ private:
     std::string _deviceId;
 
     std::shared_ptr<JavaThread> _java;
+    std::atomic<bool> _loggedIn{false};
 };
 
 } // namespace jni

@@ -25,6 +25,10 @@ UIVideoPlayBox::UIVideoPlayBox(const std::string& form, const std::string& eleme
     _player->setContentSize(getContentSize());
     _player->addEventListener([this](eng::Ref*, eng::ui::VideoPlayer::EventType type) {
         if (type == eng::ui::VideoPlayer::EventType::Completed) completed();
+        if (type == eng::ui::VideoPlayer::EventType::Error && _failed) {
+            eng::RefPtr<UIBase> keep(this);
+            _failed(this);
+        }
     });
     addChild(_player.get());
     _loop = layout.getInt(data, 2) == 1;

@@ -19,6 +19,8 @@ public:
 
     // Plays the source; done runs after each completion.
     void playVideo(int sourceType, const std::string& source, const CompletedFunc& done = nullptr);
+    // Runs when the source cannot be played (a missing file).
+    void setFailedCallback(const CompletedFunc& failed) { _failed = failed; }
     eng::ui::VideoPlayer* getPlayer() const { return _player.get(); }
 
 private:
@@ -34,6 +36,7 @@ private:
     bool _doneOnce = false;
     bool _pausedByCache = false;
     CompletedFunc _done;
+    CompletedFunc _failed;
 };
 
 // The live video boxes.
