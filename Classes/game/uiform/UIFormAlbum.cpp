@@ -179,7 +179,11 @@ void UIFormAlbumIntro::typewriterEffect(const std::string& text) {
     if (!_storyLabel) return;
     _storyLabel->unschedule(kTypeKey);
     auto letters = std::make_shared<RichUTFString>(text);
-    if (letters->getStepCount() == 0) return;
+    if (letters->getStepCount() == 0) {
+        // Nothing to type out: the text shows at once rather than never.
+        widgets::setText(_storyLabel, text);
+        return;
+    }
     widgets::setText(_storyLabel, "");
     const float interval = DialogueSystem::getInstance()->getLanguage() == 0 ? 0.015f : 0.03f;
     auto step = std::make_shared<std::size_t>(0);

@@ -1,0 +1,278 @@
+#include <regex>
+
+#include "WidgetFixture.h"
+#include "app/CommonTools.h"
+#include "eng/EventDispatcher.h"
+#include "eng/UserStore.h"
+#include "game/uiform/DialogueSystem.h"
+#include "game/uiform/EventSystemManager.h"
+#include "game/uiform/UIFormAccount.h"
+#include "game/uiform/UIFormAlbum.h"
+#include "game/uiform/UIFormShowAward.h"
+#include "game/uiform/UIFormTurntable.h"
+#include "game/uiform/UIFormWelcomeVideo.h"
+#include "game/uiform/Control/LocalCheckBox.h"
+#include "game/uiform/widgets/WidgetKit.h"
+#include "veskCore/component/ui/lists/UIFlowLayoutPanel.h"
+#include "veskCore/component/ui/lists/UIListView.h"
+#include "eng/ui/ListView.h"
+#include "veskCore/component/ui/UIManager.h"
+
+namespace {
+
+using vesk::UIFormTurntable;
+
+class MetaForms : public gametest::WidgetTest {
+protected:
+    void TearDown() override {
+        DialogueSystem::destroyInstance();
+        EventSystemManager::destroyInstance();
+        WidgetTest::TearDown();
+    }
+    template <class T>
+    static T* open(const char* name) {
+        return CommonTools::popUp<T>(name);
+    }
+    static void press(qk::UIBase* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->touchEndCallback());
+        button->touchEndCallback()(button);
+    }
+    static bool isUp(const char* name) { return qk::UIManager::getInstance()->isPopUpFormExit(name); }
+    static void seconds(float s) { frames(static_cast<int>(s * 60)); }
+};
+
+TEST(WheelDraw, RowsWinWhileTheNumberIsBelowTheirWeight) {
+    struct Case {
+        std::vector<int> weights;
+        long r;
+        int row;
+    };
+    const Case cases[] = {
+        {{10, 20, 30}, 10, 1}, {{10, 20, 30}, 9, 0},  {{10, 20, 30}, 59, 2}, {{10, 20, 30}, 60, -1},
+        {{0, 5}, 0, 1},        {{-4, 5}, 0, 1},       {{}, 0, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UIFormTurntable::pickRow(c.weights, c.r), c.row) << c.r;
+}
+
+TEST(WheelDraw, HighlightFollowsTheSectorUnderThePointer) {
+    const std::pair<float, float> table[] = {{0, 0},     {22.4f, 0},  {22.5f, 45}, {67.4f, 45}, {67.5f, 90},
+                                             {200, 180}, {292.5f, 315}, {337.5f, 315}, {338, 0},   {720 + 90, 90}};
+    for (const auto& row : table) EXPECT_FLOAT_EQ(UIFormTurntable::highlightRotationFor(row.first), row.second) << row.first;
+    EXPECT_FLOAT_EQ(UIFormTurntable::targetAngleOf(2), 135 + 2160);
+    EXPECT_FLOAT_EQ(UIFormTurntable::highlightRotationFor(UIFormTurntable::targetAngleOf(2)), 135);
+}
+
+TEST_F(MetaForms, WheelLabelsShowTheirRowsAndThePrizeIsGrantedAtTheDraw) {
+    auto* wheel = open<UIFormTurntable>("spin");
+    ASSERT_NE(wheel, nullptr);
+    const std::pair<const char*, const char*> labels[] = {{"or4", "x300"}, {"or8", "x500"}, {"or10", "x1500"},
+                                                          {"or5", "x1"},   {"or6", "x100"}};
+    for (const auto& l : labels) {
+        qk::UIBase* holder = wheel->getChildByName(l.first);
+        ASSERT_NE(holder, nullptr);
+        qk::UIBase* control = nullptr;
+        for (eng::Node* n : holder->getChildren()) {
+            auto* c = dynamic_cast<qk::UIBase*>(n);
+            if (c && c->getElementName() == "or13") control = c;
+        }
+        ASSERT_NE(control, nullptr) << l.first;
+        EXPECT_EQ(text(widgets::child(control, "tb2")), l.second) << l.first;
+    }
+    eng::random()->seedAllForTests(7);
+    const int before = user->getGolds();
+    press(wheel->getChildByName("bt1"));
+    const int row = wheel->getChosenIndex();
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, 8);
+    const int granted = user->getGolds() - before;
+    if (!wheel->getPrizeGoods().empty() && wheel->getPrizeGoods()[0].itemId == 0) {
+        EXPECT_EQ(granted, wheel->getPrizeGoods()[0].count) << "granted at the draw";
+    }
+    EXPECT_FALSE(wheel->getChildByName("bt1")->isTouchEnable());
+    EXPECT_TRUE(shown(wheel->getChildByName("or19")));
+
+    seconds(9);
+    EXPECT_TRUE(wheel->isDone());
+    EXPECT_EQ(user->getGolds() - before, granted) << "nothing granted twice";
+}
+
+TEST_F(MetaForms, AWheelClosedMidSpinKeepsThePrizeAndShowsNothing) {
+    auto* wheel = open<UIFormTurntable>("spin");
+    ASSERT_NE(wheel, nullptr);
+    const int before = user->getGolds();
+    eng::random()->seedAllForTests(3);
+    press(wheel->getChildByName("bt1"));
+    const auto prize = wheel->getPrizeGoods();
+    const int afterDraw = user->getGolds();
+    seconds(2);
+    CommonTools::removePopUp("spin");
+    seconds(10);
+    EXPECT_EQ(qk::UIManager::getInstance()->getPopUpFormBase("tips_2"), nullptr);
+    EXPECT_EQ(user->getGolds(), afterDraw);
+    if (!prize.empty() && prize[0].itemId == 0) {
+        EXPECT_EQ(afterDraw - before, prize[0].count);
+    }
+}
+
+TEST_F(MetaForms, RatingFormKeepsTheRecordOnCloseAndStoresItOnRate) {
+    ASSERT_FALSE(user->getUserExtendRef()->isPopupRateForm());
+    auto* rate = open<vesk::UIForm5Star>("5star");
+    ASSERT_NE(rate, nullptr);
+    press(rate->getChildByName("bt1"));
+    seconds(1);
+    EXPECT_FALSE(user->getUserExtendRef()->isPopupRateForm());
+    rate = open<vesk::UIForm5Star>("5star");
+    press(rate->getChildByName("bt7"));
+    EXPECT_TRUE(user->getUserExtendRef()->isPopupRateForm());
+}
+
+TEST_F(MetaForms, TheFilmEndsIntoTheConversationAndTheLevelWaitsForIt) {
+    for (bool filmMissing : {false, true}) {
+        SCOPED_TRACE(filmMissing);
+        DialogueSystem* story = DialogueSystem::getInstance();
+        story->holdRunsForTests = true;
+        story->runsForTests = 0;
+        if (filmMissing) eng::FileUtils::instance()->setSearchPaths({"/nonexistent/"});
+        auto* film = filmMissing ? nullptr : open<vesk::UIFormWelcomeVideo>("chapter_0");
+        if (filmMissing) {
+            // The layouts stay loaded; only the film file is gone.
+            film = open<vesk::UIFormWelcomeVideo>("chapter_0");
+        }
+        ASSERT_NE(film, nullptr);
+        if (!filmMissing) {
+            eng::EventKeyboard back(eng::KeyCode::Back, true);
+            eng::Director::instance()->getEventDispatcher()->dispatchEvent(&back);
+            EXPECT_EQ(film->keysForTests(), 1);
+            seconds(1);
+            EXPECT_EQ(story->runsForTests, 0) << "the film still plays";
+        }
+        seconds(2);
+        EXPECT_EQ(story->runsForTests, 1);
+        EXPECT_EQ(story->lastRunLevelForTests, 1);
+        frames(2);
+        EXPECT_FALSE(isUp("chapter_0")) << "gone while the conversation shows";
+        seconds(3);
+        EXPECT_EQ(story->runsForTests, 1) << "the film ended once";
+        story->holdRunsForTests = false;
+        auto close = std::move(story->heldForTests);
+        ASSERT_TRUE(close);
+        eng::FileUtils::instance()->setSearchPaths({DEMO_ASSETS_DIR});
+        close();
+        seconds(4);
+    }
+}
+
+TEST_F(MetaForms, SoundAndMusicSwitchesSwapTheirNamesBetweenTheTwoSettingsForms) {
+    struct Case {
+        const char* form;
+        const char* sound;
+        const char* music;
+    };
+    for (const Case& c : {Case{"setting", "bt2", "bt3"}, Case{"option_3", "bt3", "bt2"}}) {
+        SCOPED_TRACE(c.form);
+        user->setSoundCanPlay(true);
+        user->setMusicCanPlay(false);
+        qk::UIBase* form = open<qk::UIBase>(c.form);
+        ASSERT_NE(form, nullptr);
+        auto* sound = form->getChildByName<vesk::LocalCheckBox>(c.sound);
+        auto* music = form->getChildByName<vesk::LocalCheckBox>(c.music);
+        ASSERT_TRUE(sound && music);
+        EXPECT_FALSE(sound->isChecked());
+        EXPECT_TRUE(music->isChecked()) << "checked means off";
+        sound->setChecked(true);
+        EXPECT_FALSE(user->isSoundCanPlay());
+        EXPECT_FALSE(user->isMusicCanPlay());
+        music->setChecked(false);
+        EXPECT_TRUE(user->isMusicCanPlay());
+        EXPECT_FALSE(user->isSoundCanPlay());
+        CommonTools::removePopUp(c.form);
+        frames(2);
+    }
+}
+
+TEST_F(MetaForms, ChoosingTheLanguageAlreadySetReloadsNothing) {
+    user->setLanguage(0);
+    auto* form = open<qk::UIBase>("setting");
+    ASSERT_NE(form, nullptr);
+    auto* english = form->getChildByName<vesk::LocalCheckBox>("bt6");
+    auto* chinese = form->getChildByName<vesk::LocalCheckBox>("bt5");
+    ASSERT_TRUE(english && chinese);
+    EXPECT_TRUE(english->isChecked());
+    eng::Scene* running = eng::Director::instance()->getRunningScene();
+    vesk::UIFormOption::changeLanguage(0);
+    frames(2);
+    EXPECT_EQ(eng::Director::instance()->getRunningScene(), running);
+
+    chinese->setChecked(true);
+    EXPECT_FALSE(english->isChecked());
+    EXPECT_EQ(user->getUserExtendRef()->getLanguage(), 8);
+    EXPECT_TRUE(qk::UILabelTTF::globalUseSystemFont);
+    EXPECT_EQ(DialogueSystem::getInstance()->getLanguage(), 8) << "the dialogue follows at once";
+    frames(2);
+    qk::UILabelTTF::globalUseSystemFont = false;
+    seconds(4);
+}
+
+TEST_F(MetaForms, ANewPlayerGetsANicknameAndPicksAnAvatar) {
+    user->setNickName("");
+    auto* account = open<vesk::UIFormAccount>("avatar");
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(std::regex_match(user->getUserExtendRef()->getNickName(), std::regex("player1[0-9]{5}")))
+        << user->getUserExtendRef()->getNickName();
+    ASSERT_EQ(account->getCells().size(), 9u);
+    press(widgets::child(account->getCells()[4], "bt2"));
+    EXPECT_EQ(user->getUserExtendRef()->getIconIndex(), 5);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(shown(widgets::child(account->getCells()[k], "or9")), k == 4) << k;
+    EXPECT_TRUE(shown(account->getChildByName("bt3"))) << "logged out: the login button";
+    EXPECT_FALSE(shown(account->getChildByName("bt4")));
+}
+
+TEST_F(MetaForms, AlbumPanelsAndAPhotosFirstAndSecondTap) {
+    DialogueSystem::getInstance()->finishedForTests = {0, 2};
+    eng::UserStore::instance()->setString(EventSystemManager::kAlbumDayKey, "0_2026.3.14,");
+    auto* album = open<vesk::UIFormAlbum>("photos");
+    ASSERT_NE(album, nullptr);
+    auto* list = album->getChildByName<qk::UIListView>("tb2");
+    ASSERT_NE(list, nullptr);
+    std::vector<qk::UIFlowLayoutPanel*> panels;
+    for (eng::Node* n : list->getListView()->getItems()) {
+        for (eng::Node* c : n->getChildren())
+            if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(c)) panels.push_back(p);
+        if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(n)) panels.push_back(p);
+    }
+    ASSERT_EQ(panels.size(), 3u) << "five rows: three panels";
+    ASSERT_EQ(panels[2]->getItems().size(), 2u) << "entry 4 and the placeholder";
+    qk::UIBase* placeholder = panels[2]->getItems()[1].get();
+    EXPECT_TRUE(shown(widgets::child(placeholder, "or13")));
+    qk::UIBase* earned = panels[0]->getItems()[0].get();
+    qk::UIBase* locked = panels[0]->getItems()[1].get();
+    EXPECT_TRUE(shown(widgets::child(earned, "or11")));
+    EXPECT_TRUE(shown(widgets::child(locked, "tb4")));
+    EXPECT_FALSE(widgets::child(locked, "bt2")->isTouchEnable()) << "a locked photo takes no tap";
+
+    const int before = user->getGolds();
+    press(widgets::child(earned, "bt2"));
+    EXPECT_EQ(user->getGolds(), before + 200);
+    EXPECT_TRUE(EventSystemManager::getInstance()->albumGiftGetOver(0));
+    CommonTools::removePopUp("tips_2");
+    frames(2);
+    auto* intro = qk::UIManager::getInstance()->getPopUpForm<vesk::UIFormAlbumIntro>("photos_d");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(text(intro->getChildByName("tb3")), "2026.3.14");
+    EXPECT_FALSE(shown(intro->getChildByName("or8")));
+    press(intro->getChildByName("bt2"));
+    EXPECT_TRUE(intro->isStoryShown());
+    seconds(2);
+    EXPECT_EQ(text(intro->getChildByName("tb4")), "We planted the first roses together.");
+    CommonTools::removePopUp("photos_d");
+    frames(2);
+    EXPECT_FALSE(shown(widgets::child(earned, "or11")));
+
+    press(widgets::child(earned, "bt2"));
+    EXPECT_EQ(user->getGolds(), before + 200) << "the second tap gives nothing";
+    EXPECT_TRUE(isUp("photos_d"));
+    EXPECT_EQ(qk::UIManager::getInstance()->getPopUpFormBase("tips_2"), nullptr);
+}
+
+} // namespace
