@@ -172,7 +172,7 @@ TEST_F(SceneDataWriterTest, DemoDataLoadsAndItsSoundsExist) {
     const Bytes i18n = compileDemo("i18n/i18n.bin");
     qk::InputStream stream(i18n.data(), i18n.size());
     ASSERT_TRUE(texts->initWithStream(stream));
-    EXPECT_EQ(texts->getExistLanguageTag(), (std::vector<std::string>{"en", "fr"}));
+    EXPECT_EQ(texts->getExistLanguageTag(), (std::vector<std::string>{"en", "de", "fr", "ja", "ko", "es", "pt", "ru", "zh"}));
     const Bytes fr = compileDemo("i18n/fr/data.bin");
     qk::InputStream frStream(fr.data(), fr.size());
     qk::MultiLanguageManager::CategoryTexts frTexts;

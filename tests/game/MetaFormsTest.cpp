@@ -2,6 +2,8 @@
 
 #include "WidgetFixture.h"
 #include "app/CommonTools.h"
+#include "app/scenes/BaseScene.h"
+#include "eng/Create.h"
 #include "eng/EventDispatcher.h"
 #include "eng/UserStore.h"
 #include "game/uiform/DialogueSystem.h"
@@ -13,18 +15,32 @@
 #include "game/uiform/UIFormWelcomeVideo.h"
 #include "game/uiform/Control/LocalCheckBox.h"
 #include "game/uiform/widgets/WidgetKit.h"
+#include "support/GameDataBuilder.h"
 #include "veskCore/component/ui/lists/UIFlowLayoutPanel.h"
 #include "veskCore/component/ui/lists/UIListView.h"
 #include "eng/ui/ListView.h"
+#include "veskCore/component/MultiLanguageManager.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace {
 
 using vesk::UIFormTurntable;
 
+// A scene that only carries the name of its game state.
+class StandInScene : public qk::BaseScene {
+public:
+    static StandInScene* make(const std::string& name) {
+        StandInScene* scene = eng::finishCreate(new StandInScene(), [](StandInScene* s) { return s->init(); });
+        if (scene) scene->setName(name);
+        return scene;
+    }
+};
+
 class MetaForms : public gametest::WidgetTest {
 protected:
     void TearDown() override {
+        qk::GameStateManager::destroyInstance();
+        qk::MultiLanguageManager::destroyInstance();
         DialogueSystem::destroyInstance();
         EventSystemManager::destroyInstance();
         WidgetTest::TearDown();
@@ -40,6 +56,30 @@ protected:
     }
     static bool isUp(const char* name) { return qk::UIManager::getInstance()->isPopUpFormExit(name); }
     static void seconds(float s) { frames(static_cast<int>(s * 60)); }
+    // The level (4), loading (5) and main map (6) states as named stand-ins.
+    static void standInScenes() {
+        const std::pair<int, const char*> states[] = {{4, "level"}, {5, "loading"}, {6, "map"}};
+        for (const auto& s : states) {
+            const std::string name = s.second;
+            qk::GameStateManager::getInstance()->regiterGameState(s.first, [name] { return StandInScene::make(name); });
+        }
+    }
+    // The flow panels of the album's list, in order.
+    static std::vector<qk::UIFlowLayoutPanel*> albumPanels(vesk::UIFormAlbum* album) {
+        std::vector<qk::UIFlowLayoutPanel*> panels;
+        auto* list = album->getChildByName<qk::UIListView>("tb2");
+        if (!list) return panels;
+        for (eng::Node* n : list->getListView()->getItems()) {
+            if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(n)) panels.push_back(p);
+            for (eng::Node* c : n->getChildren())
+                if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(c)) panels.push_back(p);
+        }
+        return panels;
+    }
+    static std::string sceneName() {
+        eng::Scene* running = eng::Director::instance()->getRunningScene();
+        return running ? running->getName() : "-";
+    }
 };
 
 TEST(WheelDraw, RowsWinWhileTheNumberIsBelowTheirWeight) {
@@ -83,6 +123,7 @@ TEST_F(MetaForms, WheelLabelsShowTheirRowsAndThePrizeIsGrantedAtTheDraw) {
     const int before = user->getGolds();
     press(wheel->getChildByName("bt1"));
     const int row = wheel->getChosenIndex();
+    const std::vector<vesk::Goods> prize = wheel->getPrizeGoods();
     ASSERT_GE(row, 0);
     ASSERT_LT(row, 8);
     const int granted = user->getGolds() - before;
@@ -92,8 +133,20 @@ TEST_F(MetaForms, WheelLabelsShowTheirRowsAndThePrizeIsGrantedAtTheDraw) {
     EXPECT_FALSE(wheel->getChildByName("bt1")->isTouchEnable());
     EXPECT_TRUE(shown(wheel->getChildByName("or19")));
 
-    seconds(9);
-    EXPECT_TRUE(wheel->isDone());
+    seconds(7.5f);
+    EXPECT_TRUE(isUp("spin"));
+    EXPECT_FALSE(wheel->isDone()) << "the award waits a second after the turn";
+    EXPECT_FLOAT_EQ(wheel->getChildByName("or19")->getRotation(),
+                    UIFormTurntable::highlightRotationFor(wheel->getChildByName("or15")->getRotation()));
+    EXPECT_FLOAT_EQ(UIFormTurntable::highlightRotationFor(wheel->getChildByName("or15")->getRotation()),
+                    UIFormTurntable::highlightRotationFor(wheel->getTargetAngle())) << "the wheel stops on the prize";
+    seconds(2);
+    EXPECT_FALSE(isUp("spin")) << "closed by its out action";
+    auto* award = qk::UIManager::getInstance()->getPopUpForm<vesk::UIFormShowAward>("tips_2");
+    ASSERT_NE(award, nullptr);
+    EXPECT_TRUE(award->getData().granted) << "shown only";
+    EXPECT_EQ(award->getData().type, "spin");
+    EXPECT_EQ(award->getData().goods.size(), prize.size());
     EXPECT_EQ(user->getGolds() - before, granted) << "nothing granted twice";
 }
 
@@ -128,8 +181,11 @@ TEST_F(MetaForms, RatingFormKeepsTheRecordOnCloseAndStoresItOnRate) {
 }
 
 TEST_F(MetaForms, TheFilmEndsIntoTheConversationAndTheLevelWaitsForIt) {
+    standInScenes();
     for (bool filmMissing : {false, true}) {
         SCOPED_TRACE(filmMissing);
+        eng::Scene* start = eng::Director::instance()->getRunningScene();
+        if (start != scene) qk::UIManager::getInstance()->initUISystem(start);
         DialogueSystem* story = DialogueSystem::getInstance();
         story->holdRunsForTests = true;
         story->runsForTests = 0;
@@ -154,12 +210,14 @@ TEST_F(MetaForms, TheFilmEndsIntoTheConversationAndTheLevelWaitsForIt) {
         EXPECT_FALSE(isUp("chapter_0")) << "gone while the conversation shows";
         seconds(3);
         EXPECT_EQ(story->runsForTests, 1) << "the film ended once";
+        EXPECT_EQ(eng::Director::instance()->getRunningScene(), start) << "no level before the conversation closes";
         story->holdRunsForTests = false;
         auto close = std::move(story->heldForTests);
         ASSERT_TRUE(close);
         eng::FileUtils::instance()->setSearchPaths({DEMO_ASSETS_DIR});
         close();
         seconds(4);
+        EXPECT_EQ(sceneName(), "level") << "through the loading scene";
     }
 }
 
@@ -192,6 +250,9 @@ TEST_F(MetaForms, SoundAndMusicSwitchesSwapTheirNamesBetweenTheTwoSettingsForms)
 }
 
 TEST_F(MetaForms, ChoosingTheLanguageAlreadySetReloadsNothing) {
+    standInScenes();
+    qk::MultiLanguageManager* texts = qk::MultiLanguageManager::getInstance();
+    ASSERT_TRUE(texts->initWithFile("i18n/i18n.bin"));
     user->setLanguage(0);
     auto* form = open<qk::UIBase>("setting");
     ASSERT_NE(form, nullptr);
@@ -201,7 +262,7 @@ TEST_F(MetaForms, ChoosingTheLanguageAlreadySetReloadsNothing) {
     EXPECT_TRUE(english->isChecked());
     eng::Scene* running = eng::Director::instance()->getRunningScene();
     vesk::UIFormOption::changeLanguage(0);
-    frames(2);
+    seconds(4);
     EXPECT_EQ(eng::Director::instance()->getRunningScene(), running);
 
     chinese->setChecked(true);
@@ -209,9 +270,11 @@ TEST_F(MetaForms, ChoosingTheLanguageAlreadySetReloadsNothing) {
     EXPECT_EQ(user->getUserExtendRef()->getLanguage(), 8);
     EXPECT_TRUE(qk::UILabelTTF::globalUseSystemFont);
     EXPECT_EQ(DialogueSystem::getInstance()->getLanguage(), 8) << "the dialogue follows at once";
-    frames(2);
-    qk::UILabelTTF::globalUseSystemFont = false;
+    EXPECT_EQ(texts->getCurrentTag(), "zh");
+    EXPECT_EQ(texts->getString("Play", qk::MultiLanguageManager::kInterpret0), "开始");
     seconds(4);
+    EXPECT_EQ(sceneName(), "map") << "the map reloads";
+    qk::UILabelTTF::globalUseSystemFont = false;
 }
 
 TEST_F(MetaForms, ANewPlayerGetsANicknameAndPicksAnAvatar) {
@@ -233,14 +296,7 @@ TEST_F(MetaForms, AlbumPanelsAndAPhotosFirstAndSecondTap) {
     eng::UserStore::instance()->setString(EventSystemManager::kAlbumDayKey, "0_2026.3.14,");
     auto* album = open<vesk::UIFormAlbum>("photos");
     ASSERT_NE(album, nullptr);
-    auto* list = album->getChildByName<qk::UIListView>("tb2");
-    ASSERT_NE(list, nullptr);
-    std::vector<qk::UIFlowLayoutPanel*> panels;
-    for (eng::Node* n : list->getListView()->getItems()) {
-        for (eng::Node* c : n->getChildren())
-            if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(c)) panels.push_back(p);
-        if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(n)) panels.push_back(p);
-    }
+    const std::vector<qk::UIFlowLayoutPanel*> panels = albumPanels(album);
     ASSERT_EQ(panels.size(), 3u) << "five rows: three panels";
     ASSERT_EQ(panels[2]->getItems().size(), 2u) << "entry 4 and the placeholder";
     qk::UIBase* placeholder = panels[2]->getItems()[1].get();
@@ -273,6 +329,40 @@ TEST_F(MetaForms, AlbumPanelsAndAPhotosFirstAndSecondTap) {
     EXPECT_EQ(user->getGolds(), before + 200) << "the second tap gives nothing";
     EXPECT_TRUE(isUp("photos_d"));
     EXPECT_EQ(qk::UIManager::getInstance()->getPopUpFormBase("tips_2"), nullptr);
+}
+
+TEST_F(MetaForms, FourAlbumRowsCloseWithAPanelOfTheirOwnAndAGiftlessPhotoOpensItsIntro) {
+    using testsupport::GameDataBuilder;
+    GameDataBuilder data;
+    data.table(18, "ptpttpt");
+    for (int i = 0; i < 4; ++i) {
+        std::vector<testsupport::GameDataBuilder::Link> gift;
+        if (i != 1) gift.push_back(GameDataBuilder::good(0, static_cast<int16_t>(10 * (i + 1))));
+        data.row(18, {GameDataBuilder::pair(-1, -1), GameDataBuilder::text("t" + std::to_string(i)),
+                      GameDataBuilder::pair(-1, -1), GameDataBuilder::text("c"), GameDataBuilder::text("locked"),
+                      GameDataBuilder::pair(-1, -1), GameDataBuilder::text("story")},
+                 gift);
+    }
+    ASSERT_TRUE(testsupport::loadGameData(data.tables()));
+    vesk::RunDataManager::destroyInstance();
+    vesk::RunDataManager::getInstance()->initDatas();
+    DialogueSystem::getInstance()->finishedForTests = {1};
+
+    auto* album = open<vesk::UIFormAlbum>("photos");
+    ASSERT_NE(album, nullptr);
+    const std::vector<qk::UIFlowLayoutPanel*> panels = albumPanels(album);
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0]->getItems().size(), 2u);
+    EXPECT_EQ(panels[1]->getItems().size(), 2u);
+    ASSERT_EQ(panels[2]->getItems().size(), 1u) << "only the placeholder";
+    EXPECT_TRUE(shown(widgets::child(panels[2]->getItems()[0].get(), "or13")));
+
+    qk::UIBase* giftless = panels[0]->getItems()[1].get();
+    const int before = user->getGolds();
+    press(widgets::child(giftless, "bt2"));
+    EXPECT_EQ(user->getGolds(), before);
+    EXPECT_EQ(qk::UIManager::getInstance()->getPopUpFormBase("tips_2"), nullptr) << "no award";
+    EXPECT_TRUE(isUp("photos_d"));
 }
 
 } // namespace

@@ -215,10 +215,7 @@ JValue DesktopJavaSide::invokeStatic(const std::string& cls, const std::string& 
         });
         return JValue();
     }
-    if (name == vela::logout.name) {
-        _loggedIn = false;
-        return JValue();
-    }
+    if (name == vela::logout.name) _loggedIn = false; // and logged below
     if (name == vela::isLogin.name) return JValue(_loggedIn.load());
     if (name == vela::hasRewardAd.name) return JValue(_settings.rewardedAdsWatched);
     if (name == vela::hasFull.name || name == vela::hasBanner.name)
