@@ -26,6 +26,20 @@ bool readText(const Value& v, const char* key, std::size_t limit, std::string& o
     return true;
 }
 
+// "fail" or "succeed"; succeed is set for the latter.
+// A setting of two words: on is true for the second.
+bool readMode(const Value& v, const char* key, const char* offWord, const char* onWord, bool& on,
+              std::string& error) {
+    std::string mode;
+    if (!readText(v, key, 16, mode, error)) return false;
+    if (mode != offWord && mode != onWord) {
+        error = std::string("\"") + key + "\" must be \"" + offWord + "\" or \"" + onWord + "\"";
+        return false;
+    }
+    on = mode == onWord;
+    return true;
+}
+
 bool onlyChars(const std::string& text, const char* extra) {
     for (char c : text) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -191,29 +205,11 @@ bool parseHostSettings(const std::string& text, HostSettings& out, std::string& 
                 ok = false;
             }
         } else if (key == "purchaseMode") {
-            std::string mode;
-            ok = readText(v, "purchaseMode", 16, mode, error);
-            if (ok && mode != "fail" && mode != "succeed") {
-                error = "\"purchaseMode\" must be \"fail\" or \"succeed\"";
-                ok = false;
-            }
-            s.purchasesSucceed = mode == "succeed";
+            ok = readMode(v, "purchaseMode", "fail", "succeed", s.purchasesSucceed, error);
         } else if (key == "rewardedAdMode") {
-            std::string mode;
-            ok = readText(v, "rewardedAdMode", 16, mode, error);
-            if (ok && mode != "none" && mode != "watched") {
-                error = "\"rewardedAdMode\" must be \"none\" or \"watched\"";
-                ok = false;
-            }
-            s.rewardedAdsWatched = mode == "watched";
+            ok = readMode(v, "rewardedAdMode", "none", "watched", s.rewardedAdsWatched, error);
         } else if (key == "loginMode") {
-            std::string mode;
-            ok = readText(v, "loginMode", 16, mode, error);
-            if (ok && mode != "fail" && mode != "succeed") {
-                error = "\"loginMode\" must be \"fail\" or \"succeed\"";
-                ok = false;
-            }
-            s.loginSucceeds = mode == "succeed";
+            ok = readMode(v, "loginMode", "fail", "succeed", s.loginSucceeds, error);
         } else if (key == "activityClass") {
             ok = readText(v, "activityClass", 256, s.activityClass, error);
             if (ok && !onlyChars(s.activityClass, "/_$")) {
