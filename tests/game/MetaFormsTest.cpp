@@ -5,6 +5,7 @@
 #include "app/scenes/BaseScene.h"
 #include "eng/Create.h"
 #include "eng/EventDispatcher.h"
+#include "eng/Random.h"
 #include "eng/UserStore.h"
 #include "game/uiform/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
@@ -293,7 +294,8 @@ TEST_F(MetaForms, ANewPlayerGetsANicknameAndPicksAnAvatar) {
 
 TEST_F(MetaForms, AlbumPanelsAndAPhotosFirstAndSecondTap) {
     DialogueSystem::getInstance()->finishedForTests = {0, 2};
-    eng::UserStore::instance()->setString(EventSystemManager::kAlbumDayKey, "0_2026.3.14,");
+    eng::UserStore::instance()->setString("UserDefault_AlbumGetDay", "0_2026.3.14,");
+    EventSystemManager::getInstance()->load();
     auto* album = open<vesk::UIFormAlbum>("photos");
     ASSERT_NE(album, nullptr);
     const std::vector<qk::UIFlowLayoutPanel*> panels = albumPanels(album);

@@ -110,24 +110,17 @@ void UIFormAlbum::tapPhoto(int index, qk::UIBase* item) {
         openIntro(index, item);
         return;
     }
-    // The gift and its record are written together or not at all.
+    // The gift (granted by the award) and its record are written together.
     eng::UserStore::Batch batch;
-    UserManager::getInstance()->addItems(info->goods);
-    const bool recorded = events->setAlbumGiftAlreadyGit(index);
-    if (!recorded || !batch.commit()) {
-        eng::logAt(eng::LogLevel::Warning, "qk", "UIFormAlbum: the gift of photo %d could not be stored", index);
-        return;
-    }
-    if (info->goods.empty()) {
-        openIntro(index, item);
-        return;
-    }
+    events->setAlbumGiftAlreadyGit(index);
     eng::WeakRef<UIFormAlbum> weak(this);
     eng::WeakRef<qk::UIBase> weakItem(item);
-    UIFormShowAward* award = CommonTools::showAward(info->goods, 0, kFormName, [weak, weakItem, index] {
+    CommonTools::showAward(info->goods, 0, kFormName, [weak, weakItem, index] {
         if (UIFormAlbum* form = weak.get()) form->openIntro(index, weakItem.get());
     });
-    if (award) award->initUIWithData(ShowAwardData{kFormName, info->goods, 0, true});
+    if (!batch.commit()) {
+        eng::logAt(eng::LogLevel::Warning, "qk", "UIFormAlbum: the gift of photo %d could not be stored", index);
+    }
 }
 
 void UIFormAlbum::openIntro(int index, qk::UIBase* item) {

@@ -142,7 +142,9 @@ bool UIFormTurntable::initRandomGiftWithPercent() {
     const DiaryData* row = wheelRecord()->getDiaryDataById(_chosenIndex);
     _prizeGoods = row ? row->goods : std::vector<Goods>{};
     // Granted now, so that leaving mid-spin loses nothing; the end only shows it.
+    eng::UserStore::Batch batch;
     UserManager::getInstance()->addItems(_prizeGoods);
+    batch.commit();
     return true;
 }
 
@@ -175,9 +177,7 @@ void UIFormTurntable::spin() {
 
 void UIFormTurntable::customUpdate(float) {
     _done = true;
-    if (UIFormShowAward* award = CommonTools::showAward(_prizeGoods, kFormName, 0)) {
-        award->initUIWithData(ShowAwardData{kFormName, _prizeGoods, 0, true});
-    }
+    CommonTools::showAward(ShowAwardData{kFormName, _prizeGoods, 0, true}, nullptr);
     runOutAction();
 }
 
