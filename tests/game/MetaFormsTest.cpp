@@ -6,6 +6,7 @@
 #include "eng/Create.h"
 #include "eng/EventDispatcher.h"
 #include "eng/Random.h"
+#include "jni/ScriptedJavaSide.h"
 #include "eng/UserStore.h"
 #include "game/uiform/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
@@ -176,9 +177,13 @@ TEST_F(MetaForms, RatingFormKeepsTheRecordOnCloseAndStoresItOnRate) {
     press(rate->getChildByName("bt1"));
     seconds(1);
     EXPECT_FALSE(user->getUserExtendRef()->isPopupRateForm());
+    auto side = std::make_shared<jni::ScriptedJavaSide>();
+    jni::setJavaSide(side);
     rate = open<vesk::UIForm5Star>("5star");
     press(rate->getChildByName("bt7"));
     EXPECT_TRUE(user->getUserExtendRef()->isPopupRateForm());
+    EXPECT_EQ(side->callsOf("rate").size(), 1u) << "the store's rating opens";
+    jni::setJavaSide(nullptr);
 }
 
 TEST_F(MetaForms, TheFilmEndsIntoTheConversationAndTheLevelWaitsForIt) {
