@@ -2,13 +2,15 @@
 
 #include "WidgetFixture.h"
 #include "app/CommonTools.h"
+#include "app/runData/RDStoryRecords.h"
+#include "app/runData/RunDataManager.h"
 #include "app/scenes/BaseScene.h"
 #include "eng/Create.h"
 #include "eng/EventDispatcher.h"
 #include "eng/Random.h"
 #include "jni/ScriptedJavaSide.h"
 #include "eng/UserStore.h"
-#include "game/uiform/DialogueSystem.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/UIFormAccount.h"
 #include "game/uiform/UIFormAlbum.h"
@@ -44,6 +46,7 @@ protected:
         qk::GameStateManager::destroyInstance();
         qk::MultiLanguageManager::destroyInstance();
         DialogueSystem::destroyInstance();
+        qk::UILabelTTF::globalUseSystemFont = false;
         EventSystemManager::destroyInstance();
         WidgetTest::TearDown();
     }
@@ -77,6 +80,18 @@ protected:
                 if (auto* p = dynamic_cast<qk::UIFlowLayoutPanel*>(c)) panels.push_back(p);
         }
         return panels;
+    }
+    // The chapters' last conversations marked over, on the loaded story rows.
+    static void markChaptersFinished(std::initializer_list<int> chapters) {
+        DialogueSystem* story = DialogueSystem::getInstance();
+        story->load();
+        const auto* plot = vesk::RunDataManager::getInstance()->getRunData<vesk::RDPlot>();
+        ASSERT_NE(plot, nullptr);
+        for (int c : chapters) {
+            ASSERT_LT(static_cast<std::size_t>(c), plot->getAllChapters().size());
+            story->setConversationOver(c, plot->getAllChapters()[static_cast<std::size_t>(c)].lastId, 1);
+            EXPECT_EQ(story->checkChapterOver(c), 1);
+        }
     }
     static std::string sceneName() {
         eng::Scene* running = eng::Director::instance()->getRunningScene();
@@ -186,42 +201,27 @@ TEST_F(MetaForms, RatingFormKeepsTheRecordOnCloseAndStoresItOnRate) {
     jni::setJavaSide(nullptr);
 }
 
-TEST_F(MetaForms, TheFilmEndsIntoTheConversationAndTheLevelWaitsForIt) {
+TEST_F(MetaForms, TheFilmEndsOnceIntoTheFirstConversationAndThenTheLevel) {
     standInScenes();
     for (bool filmMissing : {false, true}) {
         SCOPED_TRACE(filmMissing);
         eng::Scene* start = eng::Director::instance()->getRunningScene();
         if (start != scene) qk::UIManager::getInstance()->initUISystem(start);
-        DialogueSystem* story = DialogueSystem::getInstance();
-        story->holdRunsForTests = true;
-        story->runsForTests = 0;
         if (filmMissing) eng::FileUtils::instance()->setSearchPaths({"/nonexistent/"});
-        auto* film = filmMissing ? nullptr : open<vesk::UIFormWelcomeVideo>("chapter_0");
-        if (filmMissing) {
-            // The layouts stay loaded; only the film file is gone.
-            film = open<vesk::UIFormWelcomeVideo>("chapter_0");
-        }
+        auto* film = open<vesk::UIFormWelcomeVideo>("chapter_0");
         ASSERT_NE(film, nullptr);
         if (!filmMissing) {
             eng::EventKeyboard back(eng::KeyCode::Back, true);
             eng::Director::instance()->getEventDispatcher()->dispatchEvent(&back);
-            EXPECT_EQ(film->keysForTests(), 1);
+            EXPECT_EQ(film->keysForTests(), 1) << "the back key reaches the film's own listener";
             seconds(1);
-            EXPECT_EQ(story->runsForTests, 0) << "the film still plays";
+            EXPECT_TRUE(isUp("chapter_0")) << "the film still plays";
+            EXPECT_EQ(eng::Director::instance()->getRunningScene(), start);
         }
-        seconds(2);
-        EXPECT_EQ(story->runsForTests, 1);
-        EXPECT_EQ(story->lastRunLevelForTests, 1);
-        frames(2);
-        EXPECT_FALSE(isUp("chapter_0")) << "gone while the conversation shows";
-        seconds(3);
-        EXPECT_EQ(story->runsForTests, 1) << "the film ended once";
-        EXPECT_EQ(eng::Director::instance()->getRunningScene(), start) << "no level before the conversation closes";
-        story->holdRunsForTests = false;
-        auto close = std::move(story->heldForTests);
-        ASSERT_TRUE(close);
         eng::FileUtils::instance()->setSearchPaths({DEMO_ASSETS_DIR});
-        close();
+        seconds(1.5f);
+        EXPECT_FALSE(isUp("chapter_0")) << "gone once the conversation starts";
+        // No story loaded: the level-1 conversation ends at once and the level follows.
         seconds(4);
         EXPECT_EQ(sceneName(), "level") << "through the loading scene";
     }
@@ -298,7 +298,7 @@ TEST_F(MetaForms, ANewPlayerGetsANicknameAndPicksAnAvatar) {
 }
 
 TEST_F(MetaForms, AlbumPanelsAndAPhotosFirstAndSecondTap) {
-    DialogueSystem::getInstance()->finishedForTests = {0, 2};
+    markChaptersFinished({0});
     eng::UserStore::instance()->setString("UserDefault_AlbumGetDay", "0_2026.3.14,");
     EventSystemManager::getInstance()->load();
     auto* album = open<vesk::UIFormAlbum>("photos");
@@ -350,10 +350,17 @@ TEST_F(MetaForms, FourAlbumRowsCloseWithAPanelOfTheirOwnAndAGiftlessPhotoOpensIt
                       GameDataBuilder::pair(-1, -1), GameDataBuilder::text("story")},
                  gift);
     }
+    data.table(8, "tttiiptiit");
+    for (int i = 0; i < 2; ++i) {
+        data.row(8, {GameDataBuilder::text("c"), GameDataBuilder::text("none.xml"), GameDataBuilder::text(""),
+                     GameDataBuilder::num(10), GameDataBuilder::num(0), GameDataBuilder::pair(-1, -1),
+                     GameDataBuilder::text(""), GameDataBuilder::num(0), GameDataBuilder::num(1),
+                     GameDataBuilder::text("")});
+    }
     ASSERT_TRUE(testsupport::loadGameData(data.tables()));
     vesk::RunDataManager::destroyInstance();
     vesk::RunDataManager::getInstance()->initDatas();
-    DialogueSystem::getInstance()->finishedForTests = {1};
+    markChaptersFinished({1});
 
     auto* album = open<vesk::UIFormAlbum>("photos");
     ASSERT_NE(album, nullptr);

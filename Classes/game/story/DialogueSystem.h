@@ -117,6 +117,8 @@ public:
     const Actor* getActor(int chapter, int actorId) const;
     std::string getChoose(int chapter, int conversation, int choiceNumber, int option) const;
 
+    // Every chapter file of the load has been parsed (also before any load).
+    bool chaptersParsed() const { return static_cast<std::size_t>(_nextChapter) >= _chapterRows.size(); }
     void run(int level, bool withIntro);
     void run(int level, bool withIntro, std::function<void()> onClosed);
 

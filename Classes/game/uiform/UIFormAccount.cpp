@@ -9,7 +9,7 @@
 #include "eng/Sprite.h"
 #include "eng/SpriteFrameCache.h"
 #include "game/uiform/Control/LocalCheckBox.h"
-#include "game/uiform/DialogueSystem.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/widgets/WidgetKit.h"
 #include "profile/ProfileRefresh.h"

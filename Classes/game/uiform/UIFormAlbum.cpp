@@ -4,7 +4,7 @@
 #include "app/runData/RunDataManager.h"
 #include "eng/Log.h"
 #include "eng/UserStore.h"
-#include "game/uiform/DialogueSystem.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/UIFormShowAward.h"

@@ -5,7 +5,7 @@
 #include "eng/EventDispatcher.h"
 #include "eng/EventListener.h"
 #include "eng/Scheduler.h"
-#include "game/uiform/DialogueSystem.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/FormTap.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
@@ -45,12 +45,24 @@ void UIFormWelcomeVideo::ShowVideo() {
 void UIFormWelcomeVideo::videoEnded() {
     if (_ended) return;
     _ended = true;
-    DialogueSystem::getInstance()->whenChaptersParsed([] {
-        DialogueSystem::getInstance()->run(1, 0,
-                                           [] { CommonTools::replaceSceneWithLoading(kLevelState, 1.0f, 1.0f); });
-        eng::Director::instance()->getScheduler()->performInMainThread(
-            [] { CommonTools::removePopUp(UIFormWelcomeVideo::kFormName); });
-    });
+    if (DialogueSystem::getInstance()->chaptersParsed()) {
+        playConversation();
+        return;
+    }
+    // An unparsed level's conversation would end at once.
+    schedule(
+        [this](float) {
+            if (!DialogueSystem::getInstance()->chaptersParsed()) return;
+            unschedule(kWaitKey);
+            playConversation();
+        },
+        kWaitKey);
+}
+
+void UIFormWelcomeVideo::playConversation() {
+    DialogueSystem::getInstance()->run(1, false, [] { CommonTools::replaceSceneWithLoading(kLevelState, 1.0f, 1.0f); });
+    eng::Director::instance()->getScheduler()->performInMainThread(
+        [] { CommonTools::removePopUp(UIFormWelcomeVideo::kFormName); });
 }
 
 UIForm5Star::UIForm5Star(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {

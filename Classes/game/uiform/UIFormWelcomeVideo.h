@@ -20,6 +20,8 @@ public:
 private:
     // A film that fails or is missing ends too; only the first end counts.
     void videoEnded();
+    void playConversation();
+    static constexpr const char* kWaitKey = "waitChapters";
 
     bool _ended = false;
     int _keys = 0;
