@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardActionRunner.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/StateMachine.h"
 #include "boardview/BoardViewAction.h"
@@ -334,6 +336,55 @@ TEST_F(BoardViewTest, AnActionErasedBeforeItsCallbackIsNotTouched) {
     piece->endAll();
     EXPECT_EQ(logic->actionArray.size(), 0u);
 
+}
+
+// The streak box's show queues one action per reward unit, hides, and ends
+// (writing "over") only when the last reward has completed.
+TEST_F(BoardViewTest, AStreakBoxPlaysItsRewardsBeforeItsShowEnds) {
+    build9();
+    std::vector<GameItemData*> cells;
+    for (int column : {1, 2, 3}) cells.push_back(logic->getCell(IntCoord(2, column, 0)));
+    auto streak = Action::create(BoardActionStreakBonus, float(Action::UNLIMITED_BUDGET));
+    streak->param = 1;
+    streak->intMap = {{10200, 1}, {10201, 1}, {10202, 5}, {10203, 3}};
+    streak->cells = cells;
+    Action* box = logic->actionArray.push(ActionListGeneral, std::move(streak));
+    BoardViewAction::runAllAction(view);
+    stepSeconds(0.1f);
+
+    std::vector<Action*> rewards;
+    for (auto& a : logic->actionArray.general())
+        if (a.get() != box) rewards.push_back(a.get());
+    // Three cells for seven piece units: the last bombs find no cell.
+    ASSERT_EQ(rewards.size(), 4u);
+    const struct {
+        GameItemActionType type;
+        IntCoord at;
+        std::vector<TileConst> kinds;
+    } expected[] = {{BoardActionItemTransform, cells[2]->coord, {Missile, MissileColumn}},
+                    {BoardActionItemTransform, cells[1]->coord, {Wrap}},
+                    {BoardActionItemTransform, cells[0]->coord, {Bird}},
+                    {BoardActionAddMoves, IntCoord::NPOS, {None}}};
+    for (size_t i = 0; i < rewards.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rewards[i]->type, expected[i].type);
+        EXPECT_EQ(rewards[i]->coord1, expected[i].at);
+        EXPECT_NE(std::find(expected[i].kinds.begin(), expected[i].kinds.end(), rewards[i]->kind),
+                  expected[i].kinds.end());
+        EXPECT_EQ(rewards[i]->ints, (std::vector<int32_t>{int32_t(i), 4}));
+    }
+    EXPECT_EQ(rewards[3]->param, 3);
+
+    TileSprite* tile = nullptr;
+    for (eng::Node* child : scene->getChildren())
+        if (auto* t = dynamic_cast<TileSprite*>(child); t && t->getKind() == TileConst(10043)) tile = t;
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->isVisible());
+    for (Action* reward : rewards) {
+        EXPECT_EQ(box->phase, "");
+        GameBoardActionRunner::finishAction(logic.get(), reward);
+    }
+    EXPECT_EQ(box->phase, "over");
 }
 
 // A tile view leaving the scene with requests playing, queued and delayed

@@ -471,6 +471,37 @@ TEST_F(TileFamiliesTest, LineHalvesFlyToTheFirstCoinBlockWithLevelsOrFourteenCel
     EXPECT_EQ(log.count("line"), 1);
 }
 
+// A skinned wrap calls its broken request back with 1 at the blast's "boom",
+// once; a wrap drawn by colour has no such moment and calls back at the end.
+TEST_F(TileFamiliesTest, ASkinnedWrapCallsBackWithOneAtItsBoom) {
+    datapack::SkeletonWriter writer;
+    writer.bone("root").slot(TileSprite::DEFAULT_SLOT_NAME, "root", "piece").region(TileSprite::DEFAULT_SLOT_NAME, "piece");
+    datapack::SkeletonWriter::Attachment piece;
+    piece.slot = TileSprite::DEFAULT_SLOT_NAME;
+    piece.name = "piece";
+    writer.attachment("skin_2", piece);
+    writer.event("boom");
+    for (const char* name : {"stand", "show", "bomb", "item3_bomb"}) {
+        datapack::SkeletonWriter::Animation& anim = writer.animation(name, 0.5f);
+        datapack::SkeletonWriter::EventKey key;
+        key.time = 0.1f;
+        key.name = "boom";
+        anim.events.push_back(key);
+    }
+    addSkeleton(writer, "remove_boom");
+    for (bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "skinned" : "by colour");
+        TileSprite* wrap = add(Wrap, skinned ? AnimalColor2 : AnimalColor3);
+        ASSERT_NE(wrap->getSpine(), nullptr);
+        std::vector<int32_t> values;
+        wrap->broken(TileSprite::Animation().setLogic(logic.get()).setCallback(
+            [&](int32_t, int32_t value) { values.push_back(value); }));
+        stepSeconds(2.f);
+        EXPECT_EQ(values, (std::vector<int32_t>{skinned ? 1 : 0}));
+        scene->removeAllChildren();
+    }
+}
+
 TEST_F(TileFamiliesTest, RuleStepsKeepTheirTimingWithOrWithoutSkeletons) {
     struct Case {
         const char* name;

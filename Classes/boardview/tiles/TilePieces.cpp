@@ -8,6 +8,7 @@
 #include "eng/ActionEase.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
+#include "eng/Random.h"
 #include "eng/Sprite.h"
 #include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/editorData/EditorDataManager.h"
@@ -132,6 +133,16 @@ void TileWrap::initialize() {
     if (_property.bonus) _spine.files[State::Bonus] = "bushu_hsx";
     _particleNames[State::Broken] = element ? "bomb_element" : "town_poom";
     _soundNames[State::Broken] = "sounds/battle_bomb_small.mp3";
+}
+
+void TileWrap::drawBroken(const Animation& front) {
+    TileSpecialPiece::drawBroken(front);
+    if (!_skinMode || !hasAnimation("bomb")) return;
+    _spine.node->setEventNameListener([this](skel::TrackEntry*, const std::string& name) {
+        if (name != "boom" || _animations.empty() || _animations.front().state != State::Broken) return;
+        eng::RefPtr<TileSprite> keep(this);
+        _animations.front()(1, true);
+    });
 }
 
 void TileSpecialPiece::updateSkin() {
@@ -380,4 +391,74 @@ void TileStreak::playAnimation() {
     if (!front) return;
     if (front->state == State::Show && playThenNext(format("open%d", int(_property.type) - 10042))) return;
     playDefault(*front);
+}
+
+namespace {
+
+// Stage of a show whose rewards are still playing, and of one whose have.
+constexpr int32_t kRewardsPlaying = 10;
+constexpr int32_t kRewardsDone = 11;
+constexpr int32_t kLineReward = 10200;
+constexpr int32_t kMovesReward = 10203;
+// More units than a board has cells is a bad count.
+constexpr int32_t kMaxUnits = 64;
+
+} // namespace
+
+bool TileStreak::onAnimationEnded(Animation& front) {
+    if (front.state != State::Show || front.stage == kRewardsDone) return true;
+    if (front.stage == kRewardsPlaying) return false;
+    GameBoardActionDataSet* action = front.getAction();
+    _outstanding = action ? queueRewards(front.getLogic(), action) : 0;
+    if (_outstanding == 0) {
+        front.stage = kRewardsDone;
+        return true;
+    }
+    front.stage = kRewardsPlaying;
+    setVisible(false);
+    return false;
+}
+
+int TileStreak::queueRewards(GameBoardLogic* logic, GameBoardActionDataSet* action) {
+    if (!logic) return 0;
+    using Action = GameBoardActionDataSet;
+    std::vector<std::unique_ptr<Action>> rewards;
+    std::vector<GameItemData*> cells = action->cells;
+    for (const auto& [reward, count] : action->intMap) {
+        if (reward == kMovesReward && count > 0) {
+            auto moves = Action::create(BoardActionAddMoves, float(Action::UNLIMITED_BUDGET));
+            moves->param = count;
+            rewards.push_back(std::move(moves));
+            continue;
+        }
+        if (reward < kLineReward || reward >= kMovesReward) continue;
+        for (int32_t unit = 0; unit < std::min(count, kMaxUnits) && !cells.empty(); ++unit) {
+            GameItemData* cell = cells.back();
+            cells.pop_back();
+            if (!cell) continue;
+            auto change = Action::create(BoardActionItemTransform, float(Action::UNLIMITED_BUDGET), cell->coord);
+            if (!change) continue;
+            change->kind = reward == kLineReward ? (eng::random()->lrand48() % 2 == 0 ? Missile : MissileColumn)
+                                                 : reward == kLineReward + 1 ? Wrap
+                                                                             : Bird;
+            rewards.push_back(std::move(change));
+        }
+    }
+    const int32_t total = int32_t(rewards.size());
+    eng::RefPtr<TileStreak> keep(this);
+    for (int32_t i = 0; i < total; ++i) {
+        std::unique_ptr<Action>& reward = rewards[size_t(i)];
+        reward->ints = {i, total};
+        reward->callback = [keep] { keep->onComplete(); };
+        logic->actionArray.push(ActionListGeneral, std::move(reward));
+    }
+    return total;
+}
+
+void TileStreak::onComplete() {
+    if (_outstanding <= 0 || --_outstanding > 0) return;
+    if (_animations.empty() || _animations.front().stage != kRewardsPlaying) return;
+    eng::RefPtr<TileSprite> keep(this);
+    _animations.front().stage = kRewardsDone;
+    playAnimation();
 }

@@ -59,6 +59,8 @@ protected:
 
     void initialize() override;
     std::string bonusShowName() const override { return format("item%d_bushu_zhadan", _property.color); }
+    // The skinned blast's "boom" event calls the request back with 1.
+    void drawBroken(const Animation& front) override;
 };
 
 // Plays only its broken request; any other completes at once.
@@ -111,4 +113,13 @@ protected:
 
     void initialize() override;
     void playAnimation() override;
+    // The first show's end queues the rewards; the show ends when they have.
+    bool onAnimationEnded(Animation& front) override;
+    // One reward action completed.
+    void onComplete();
+
+    // Queues the reward actions of the streak action; how many were queued.
+    int queueRewards(GameBoardLogic* logic, GameBoardActionDataSet* action);
+
+    int _outstanding = 0;
 };
