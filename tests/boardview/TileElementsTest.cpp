@@ -8,6 +8,7 @@
 #include "boardview/tiles/TileBlockers.h"
 #include "boardview/tiles/TileCollectables.h"
 #include "boardview/tiles/TileFloors.h"
+#include "eng/Director.h"
 #include "eng/Label.h"
 #include "eng/Sprite.h"
 #include "support/TileBoardStub.h"
@@ -437,6 +438,81 @@ TEST_F(TileElementsTest, TarotCardsAnchorOnTheirTopLeftCell) {
         eng::RefPtr<TileSprite> card(TileSprite::create(TileConst(c.kind), AnimalColorNone));
         EXPECT_FLOAT_EQ(card->getAnchorPoint().x, c.x) << c.kind;
         EXPECT_FLOAT_EQ(card->getAnchorPoint().y, c.y) << c.kind;
+    }
+}
+
+// A release sends one seed per target along its flight; each lands as the
+// target's main view, and the request ends when the last has landed.
+TEST_F(TileElementsTest, ADandelionReleaseFliesASeedToEachTarget) {
+    GameItemBook::CellPage& page = board->logic.itemBook.page;
+    page.size = IntSize(3, 3);
+    for (int i = 0; i < 9; ++i) {
+        GameItemData* cell = GameItemData::create();
+        cell->coord = IntCoord({i / 3, i % 3});
+        cell->kind = Animal;
+        cell->item.color = AnimalColor4;
+        page.items.push_back(cell);
+    }
+    const IntCoord home({1, 1});
+    const std::vector<IntCoord> targets = {IntCoord({0, 0}), IntCoord({2, 2}), IntCoord({1, 2})};
+    for (size_t n : {size_t(3), size_t(0)}) {
+        SCOPED_TRACE(n);
+        TileSprite* dandelion = board->put(home, TileZOrderDandelion, TileConst(107));
+        auto action = GameBoardActionDataSet::create(GameItemActionType(68), home);
+        action->coords1.assign(targets.begin(), targets.begin() + std::ptrdiff_t(n));
+        int called = 0;
+        dandelion->recover(request().setAction(action.get()).setCallback([&] { ++called; }));
+        EXPECT_EQ(dandelion->getLevel(), 1);
+        stepSeconds(0.3f);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(board->at(targets[i], TileZOrderItem), nullptr) << "still flying";
+        EXPECT_EQ(called, n == 0 ? 1 : 0);
+        stepSeconds(0.4f);
+        EXPECT_EQ(called, 1);
+        for (size_t i = 0; i < n; ++i) {
+            TileSprite* seed = board->at(targets[i], TileZOrderItem);
+            ASSERT_NE(seed, nullptr);
+            EXPECT_EQ(seed->getKind(), TileConst(1));
+            EXPECT_EQ(seed->getPosition(), board->toPosition(targets[i]));
+            EXPECT_EQ(seed->getLocalZOrder(), TileZOrderItem + seed->getLocalZOrderOffset());
+            board->takeTile(targets[i], TileZOrderItem)->removeTile();
+        }
+        board->takeTile(home, TileZOrderDandelion)->removeTile();
+    }
+}
+
+// The card drops in from the top centre over the duration, calls back 0.32 s
+// in, and shows its own "cain_in" card; without that skeleton it only fades in.
+TEST_F(TileElementsTest, ATarotCardEntersFromTheTopOfTheScreen) {
+    // The skeleton file stays once written: the plain entry first.
+    for (bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "cain_in" : "plain");
+        if (drawn) addElementSkeleton("cain_in", {"card05_show"});
+        TileSprite* card = board->put(IntCoord({1, 1}), TileZOrderTarot, TileConst(264));
+        const eng::Vec2 home = card->getPosition();
+        const eng::Size visible = eng::Director::instance()->getVisibleSize();
+        testsupport::CallLog log{frameNo};
+        const int start = frameNo;
+        card->setOpacity(0);
+        card->enter(0.2f, 0.5f, log.note("entered"));
+        auto cardEffects = [card] {
+            int n = 0;
+            for (eng::Node* child : card->getChildren()) n += dynamic_cast<qk::Spine*>(child) != nullptr;
+            return n;
+        };
+        if (drawn) {
+            EXPECT_EQ(card->getPosition(), eng::Vec2((visible.width - card->getContentSize().width) / 2.f, visible.height));
+            EXPECT_EQ(card->getOpacity(), 125);
+            stepSeconds(0.22f);
+            EXPECT_NEAR(card->getScale(), 0.5f, 0.06f);
+        }
+        stepSeconds(drawn ? 0.53f : 0.75f);
+        EXPECT_EQ(card->getPosition(), home);
+        EXPECT_EQ(card->getOpacity(), 255);
+        EXPECT_FLOAT_EQ(card->getScale(), 1.f);
+        EXPECT_EQ(log.count("entered"), 1);
+        EXPECT_NEAR(log.at("entered") - start, drawn ? 31 : 42, 2);
+        EXPECT_EQ(cardEffects(), drawn ? 1 : 0);
+        board->takeTile(IntCoord({1, 1}), TileZOrderTarot)->removeTile();
     }
 }
 
