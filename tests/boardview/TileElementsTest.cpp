@@ -362,6 +362,35 @@ TEST_F(TileElementsTest, AFenceTurnsToItsEdgeOnlyWithoutAMatchingSkin) {
     }
 }
 
+// A wall sits on the edge its kind names, turned there unless its skin draws the side.
+TEST_F(TileElementsTest, AWallSitsOnItsEdge) {
+    const struct {
+        int32_t kind;
+        float x, y, rotation;
+    } cases[] = {{25, 35.f, 70.f, 0.f}, {26, 35.f, 0.f, 180.f}, {27, 0.f, 35.f, 270.f}, {28, 70.f, 35.f, 90.f}};
+    for (bool skinned : {false, true}) {
+        TileSprite::resetForTests();
+        resetManagers();
+        datapack::SkeletonWriter writer;
+        writer.bone("root").slot(TileSprite::DEFAULT_SLOT_NAME, "root", "piece").region(TileSprite::DEFAULT_SLOT_NAME, "piece");
+        for (int side = 1; skinned && side <= 4; ++side) {
+            datapack::SkeletonWriter::Attachment a;
+            a.slot = TileSprite::DEFAULT_SLOT_NAME;
+            a.name = "piece";
+            writer.attachment(qk::Tools::format("item_0%d", side), a);
+        }
+        writer.animation("stand", 0.5f);
+        addSkeleton(writer, "divide");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.kind) + (skinned ? " skinned" : ""));
+            eng::RefPtr<TileSprite> wall(TileSprite::create(TileConst(c.kind), AnimalColorNone));
+            ASSERT_NE(wall->getSpine(), nullptr);
+            EXPECT_EQ(wall->getSpine()->getPosition(), eng::Vec2(c.x, c.y));
+            EXPECT_FLOAT_EQ(wall->getSpine()->getRotation(), skinned ? 0.f : c.rotation);
+        }
+    }
+}
+
 TEST_F(TileElementsTest, ADandelionChargesAsManyStepsAsItHasRoomFor) {
     struct Case {
         int32_t times;

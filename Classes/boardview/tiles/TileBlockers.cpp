@@ -75,6 +75,27 @@ void TileSnow::playAnimation() {
 
 // ---- wall ----
 
+// A divider on its cell's edge (0 top, 1 bottom, 2 left, 3 right); a set skin
+// already draws the side, so only a skeleton without one is turned.
+static void placeOnEdge(const TileSprite::Spine& spine, eng::Node* sprite, int32_t side) {
+    eng::Vec2 at(TileSprite::kCellSize / 2.f, TileSprite::kCellSize / 2.f);
+    float rotation = 0.f;
+    switch (side) {
+    case 0: at.y = TileSprite::kCellSize; break;
+    case 1: at.y = 0.f; rotation = 180.f; break;
+    case 2: at.x = 0.f; rotation = 270.f; break;
+    case 3: at.x = TileSprite::kCellSize; rotation = 90.f; break;
+    default: break;
+    }
+    if (spine.node) {
+        if (spine.skin.empty()) spine.node->setRotation(rotation);
+        spine.node->setPosition(at);
+    } else if (sprite) {
+        sprite->setRotation(rotation);
+        sprite->setPosition(at);
+    }
+}
+
 void TileWall::initialize() {
     _spine.files[State::Stand] = "divide";
     _spine.skin = Tools::format("item_0%d", int32_t(_property.type) - 24);
@@ -85,6 +106,8 @@ void TileWall::updateSkin() {
 }
 
 void TileWall::standAnimation() { loopStand("stand"); }
+
+void TileWall::layout() { placeOnEdge(_spine, _sprite, int32_t(_property.type) - 25); }
 
 void TileWall::playAnimation() {
     Animation* a = beginRequest();
@@ -104,24 +127,7 @@ void TileFence::updateSkin() {
     if (_spine.node && !_spine.node->findSkin(_spine.skin)) _spine.skin.clear();
 }
 
-void TileFence::layout() {
-    eng::Vec2 at(kCellSize / 2.f, kCellSize / 2.f);
-    float rotation = 0.f;
-    switch (_side) {
-    case 0: at.y = kCellSize; break;
-    case 1: at.y = 0.f; rotation = 180.f; break;
-    case 2: at.x = 0.f; rotation = 270.f; break;
-    case 3: at.x = kCellSize; rotation = 90.f; break;
-    default: break;
-    }
-    if (_spine.node) {
-        if (_spine.skin.empty()) _spine.node->setRotation(rotation);
-        _spine.node->setPosition(at);
-    } else if (_sprite) {
-        _sprite->setRotation(rotation);
-        _sprite->setPosition(at);
-    }
-}
+void TileFence::layout() { placeOnEdge(_spine, _sprite, _side); }
 
 bool TileFence::initSprite() {
     if (getLevel() <= 0) {

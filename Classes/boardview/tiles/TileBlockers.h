@@ -25,6 +25,7 @@ public:
 class TileWall : public TileSprite {
     TILE_VIEW_CLASS(TileWall);
     void updateSkin() override;
+    void layout() override;
 };
 
 class TileFence : public TileSprite {
