@@ -470,6 +470,20 @@ TEST_F(TileElementsTest, TarotCardsAnchorOnTheirTopLeftCell) {
     }
 }
 
+// The dandelion and the bottle carry their piece unclipped; other carriers keep the slot's clip.
+TEST_F(TileElementsTest, DandelionsCarryTheirPieceUnclipped) {
+    addElementSkeleton("charge", allAnimations());
+    addElementSkeleton("box", allAnimations());
+    for (const auto& [kind, clipped] : {std::pair<int32_t, bool>{107, false}, {335, false}, {281, true}}) {
+        SCOPED_TRACE(kind);
+        eng::RefPtr<TileSprite> carrier(TileSprite::create(TileConst(kind), AnimalColorNone));
+        ASSERT_NE(carrier->getSpine(), nullptr);
+        qk::ClippingNode* clip = carrier->getSpine()->getClipNode(TileSprite::DEFAULT_SLOT_NAME);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->isClippingEnabled(), clipped);
+    }
+}
+
 // A release sends one seed per target along its flight; each lands as the
 // target's main view, and the request ends when the last has landed.
 TEST_F(TileElementsTest, ADandelionReleaseFliesASeedToEachTarget) {

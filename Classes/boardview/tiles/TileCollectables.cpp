@@ -151,6 +151,12 @@ void TileDandelion::initialize() {
     if (!_property.params.empty()) _level = std::max(1, std::min(_property.params[0], std::max(1, getMaxLevel())));
 }
 
+bool TileDandelion::initSpine() {
+    if (!TileSprite::initSpine()) return false;
+    if (qk::ClippingNode* clip = _spine.node->getClipNode(DEFAULT_SLOT_NAME)) clip->setClippingEnabled(false);
+    return true;
+}
+
 void TileDandelion::standAnimation() { loopStand(Tools::format("stand_0%d", _level)); }
 
 bool TileDandelion::mergeAnimation(Animation& request) {

@@ -53,6 +53,8 @@ public:
     eng::ActionInterval* getFlyAction(const eng::Vec2& target) const;
     TILE_VIEW_CLASS(TileDandelion);
     bool mergeAnimation(Animation& request) override;
+    // The seed it carries in its slot may reach past the slot's clip.
+    bool initSpine() override;
 
 private:
     void charge(Animation& front);

@@ -53,6 +53,7 @@ public:
     }
     skel::Event* findSoundEvent(skel::TrackEntry* entry) const { return _skeleton->findSoundEvent(entry); }
     eng::Node* getSlotNode(const std::string& slot) { return _skeleton->getSlotNode(slot); }
+    ClippingNode* getClipNode(const std::string& slot) { return _skeleton->getClipNode(slot); }
     eng::Node* findSlotNode(const std::string& slot) const { return _skeleton->findSlotNode(slot); }
     eng::Vec2 getSlotPosition(const std::string& slot) const { return _skeleton->getSlotPosition(slot); }
     eng::Vec2 getBonePosition(const std::string& bone) const { return _skeleton->getBonePosition(bone); }
