@@ -402,6 +402,43 @@ TEST_F(TileFamiliesTest, AWalkStepMovesAttacksBreaksThroughOrSpurtsByTheNextCell
     }
 }
 
+// The hero and the piece in front swap places on a plain step and on a
+// break-through of a chain or chest; an attack that does not break through moves neither.
+TEST_F(TileFamiliesTest, TheHeroAndThePieceInFrontSwapWhenTheHeroGetsThrough) {
+    addSkeletonFile("path_roles", {"stand", "move", "attack_03_a", "attack_03_b", "attack_03_c2"});
+    struct Case {
+        const char* name;
+        std::function<void(GameItemData&)> next;
+        bool swapped;
+    };
+    const std::vector<Case> cases = {
+        {"plain road", [](GameItemData&) {}, true},
+        {"last chest level", [](GameItemData& c) { c.insert(Chest).level = 1; }, true},
+        {"last chain level", [](GameItemData& c) { c.insert(Locker).level = 1; }, true},
+        {"chest of two", [](GameItemData& c) { c.insert(Chest).kind = TileConst(282); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic = std::make_unique<GameBoardLogic>();
+        board({"220 1:1"});
+        GameItemData* next = logic->getCell(at(0, 1));
+        next->insert(TileConst(233));
+        c.next(*next);
+        TileBoard view(logic.get());
+        auto* hero = static_cast<TileExploreHero*>(add(ExploreHero));
+        TileSprite* piece = add(TileConst(1), AnimalColor1);
+        hero->setPosition(view.toPosition(at(0, 0)));
+        piece->setPosition(view.toPosition(at(0, 1)));
+        view.tiles[{at(0, 0), TileZOrderItem}] = hero;
+        view.tiles[{at(0, 1), TileZOrderItem}] = piece;
+        hero->broken(TileSprite::Animation().setLogic(logic.get()).setCoord(at(0, 0)));
+        stepSeconds(2.f);
+        EXPECT_EQ(hero->getPosition(), view.toPosition(at(0, c.swapped ? 1 : 0)));
+        EXPECT_EQ(piece->getPosition(), view.toPosition(at(0, c.swapped ? 0 : 1)));
+        scene->removeAllChildren();
+    }
+}
+
 TEST_F(TileFamiliesTest, ThePowerGemWakesAHeroOfEitherKind) {
     for (int32_t kind : {220, 221}) {
         SCOPED_TRACE(kind);

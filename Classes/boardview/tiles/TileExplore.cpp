@@ -1,11 +1,16 @@
 #include "boardview/tiles/TileExplore.h"
 
+#include <algorithm>
+
 #include "board/hooks/BoardViewHooks.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
 #include "eng/ActionEase.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
+#include "skel/Animation.h"
+#include "skel/Event.h"
+#include "skel/TrackEntry.h"
 #include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/particle/ParticleGroup.h"
 
@@ -17,6 +22,8 @@ constexpr TileConst kHeroAlt = TileConst(ExploreHero + 1);
 constexpr TileConst kGoal = TileConst(223);
 constexpr float kFlightSeconds = 0.6f;
 constexpr float kLandSeconds = 0.4f;
+constexpr float kStepWithoutSkeleton = 0.3f;
+constexpr int kBreakThroughTag = 111;
 
 int32_t roadOf(const GameItemData* cell) {
     if (!cell) return 0;
@@ -144,6 +151,9 @@ void TileExploreHero::walk(Animation& front) {
     const bool barrier = !_finished && hasBarrier(next);
     std::string name = _finished ? "spurt" : "move";
     front.state = _finished ? kStateSpurt : kStateMoving;
+    // The break-through's blow and the time before its step starts.
+    skel::TrackEntry* blowEntry = nullptr;
+    float blowDelay = 0.f;
     if (barrier && hasAnimation("attack")) {
         name = "attack";
         front.state = kStateAttack;
@@ -154,17 +164,25 @@ void TileExploreHero::walk(Animation& front) {
         name = prefix + "a";
         const bool through = barrierLevel(next) == 1 && hasAnimation(prefix + "c2");
         front.state = through ? kStateBreak : kStateAttack;
-        if (hasAnimation(name)) {
-            _spine.node->setAnimation(0, name, false);
-            const std::string blow = through ? prefix + "c2" : prefix + "b";
+        const bool windUp = hasAnimation(name);
+        if (windUp) _spine.node->setAnimation(0, name, false);
+        if (through) {
+            blowEntry = windUp ? _spine.node->addAnimation(0, prefix + "c2", false)
+                               : _spine.node->setAnimation(0, prefix + "c2", false);
+            blowDelay = windUp ? _spine.node->getAnimationDuration(name) : 0.f;
+            if (const skel::Event* start = _spine.node->findEvent(blowEntry, "start")) blowDelay += start->getTime();
+            name.clear();
+        }
+        if (windUp && !through) {
+            const std::string blow = prefix + "b";
             if (hasAnimation(blow)) _spine.node->addAnimation(0, blow, false);
-            if (!through && barrierLevel(next) == 1 && hasAnimation(prefix + "c")) {
+            if (barrierLevel(next) == 1 && hasAnimation(prefix + "c")) {
                 _spine.node->addAnimation(0, prefix + "c", false);
             }
             name.clear();
         }
     }
-    if (hasAnimation(name)) _spine.node->setAnimation(0, name, false);
+    skel::TrackEntry* stepEntry = hasAnimation(name) ? _spine.node->setAnimation(0, name, false) : nullptr;
     if (_spine.node) {
         _spine.node->setEventNameListener([this](skel::TrackEntry*, const std::string& event) {
             if (event == "shake") shake();
@@ -172,19 +190,57 @@ void TileExploreHero::walk(Animation& front) {
         });
     }
     setFlipX(_face == -1);
-    BoardViewHooks* view = logic ? logic->boardView : nullptr;
-    if (!barrier && view) {
-        const float t = hasAnimation(name) ? _spine.node->getAnimationDuration(name) : 0.3f;
-        if (auto* piece = dynamic_cast<TileSprite*>(view->tileAt(next->coord, TileZOrderItem))) {
-            if (piece != this) piece->runAction(eng::MoveTo::create(t, getPosition()));
-        }
-        runAction(eng::Sequence::create(eng::MoveTo::create(t, view->toPosition(next->coord)),
-                                        eng::DelayTime::create(0.1f)));
-    }
+    if (!barrier) runMoveAction(logic, next->coord, stepEntry, 0.f, false);
+    if (blowEntry) runMoveAction(logic, next->coord, blowEntry, blowDelay, true);
     // The step's end stays the rules' own.
     _step = front.state;
     front.state = State::Broken;
     playDefault(front);
+}
+
+void TileExploreHero::runMoveAction(GameBoardLogic* logic, const IntCoord& next, skel::TrackEntry* entry,
+                                    float delay, bool breakThrough) {
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
+    if (!view) return;
+    float seconds = kStepWithoutSkeleton;
+    if (_spine.node && entry && entry->getAnimation()) {
+        const skel::Event* over = _spine.node->findEvent(entry, "over");
+        const skel::Event* start = _spine.node->findEvent(entry, "start");
+        seconds = (over ? over->getTime() : entry->getAnimation()->getDuration()) - (start ? start->getTime() : 0.f);
+        seconds = std::max(0.f, seconds);
+    }
+    const eng::Vec2 here = getPosition();
+    const GameItemData* cell = logic->getCell(next);
+    auto* piece = dynamic_cast<TileSprite*>(view->tileAt(next, TileZOrderItem));
+    if (piece == this) piece = nullptr;
+    auto moveHere = [seconds, here] {
+        return eng::Sequence::create(eng::MoveTo::create(seconds, here), eng::Place::create(here));
+    };
+    if (breakThrough && cell && (cell->has(Locker) || cell->hasChest())) {
+        if (piece) {
+            // A piece moved meanwhile (the rules took it elsewhere) stays where it went.
+            const eng::Vec2 setUp = piece->getPosition();
+            eng::Action* check = eng::Sequence::create(eng::DelayTime::create(delay), eng::CallFunc::create([piece, setUp, moveHere] {
+                if (piece->getPosition() != setUp) return;
+                eng::Action* move = moveHere();
+                move->setTag(kBreakThroughTag);
+                piece->runAction(move);
+            }));
+            check->setTag(kBreakThroughTag);
+            piece->runAction(check);
+        } else if (cell->hasChest()) {
+            // The chest lets its piece out during the blow: the one there then takes the place.
+            runAction(eng::Sequence::create(eng::DelayTime::create(delay), eng::CallFunc::create([this, view, next, moveHere] {
+                auto* later = dynamic_cast<TileSprite*>(view->tileAt(next, TileZOrderItem));
+                if (later && later != this) later->runAction(moveHere());
+            })));
+        }
+    } else if (!breakThrough && piece) {
+        piece->runAction(eng::Sequence::create(eng::DelayTime::create(delay), moveHere()));
+    }
+    const eng::Vec2 there = view->toPosition(next);
+    runAction(eng::Sequence::create(eng::DelayTime::create(delay), eng::MoveTo::create(seconds, there),
+                                    eng::Place::create(there), eng::DelayTime::create(0.1f)));
 }
 
 void TileExploreHero::playAnimation() {

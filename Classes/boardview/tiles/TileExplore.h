@@ -2,6 +2,10 @@
 
 #include "boardview/tiles/TileSprite.h"
 
+namespace skel {
+class TrackEntry;
+} // namespace skel
+
 class GameItemData;
 
 // The hero who walks the road of an explore level (220, and 221 its second form).
@@ -42,6 +46,11 @@ protected:
     void standAnimation() override;
     // A walk step: the animation of the step, the hero moving onto the next cell.
     void walk(Animation& front);
+    // The hero moves onto the next cell after the delay, over the step's
+    // time in the entry's animation; the piece there takes the hero's place
+    // (on a break-through only from a chain or a chest).
+    void runMoveAction(GameBoardLogic* logic, const IntCoord& next, skel::TrackEntry* entry, float delay,
+                       bool breakThrough);
 
     int32_t _face = 1;
     bool _finished = false;
