@@ -8,6 +8,7 @@
 #include "boardview/tiles/TileBlockers.h"
 #include "boardview/tiles/TileCollectables.h"
 #include "boardview/tiles/TileFloors.h"
+#include "eng/ClippingNode.h"
 #include "eng/Director.h"
 #include "eng/Label.h"
 #include "eng/Sprite.h"
@@ -683,6 +684,45 @@ TEST_F(TileElementsTest, AShortBeltAnimationStillSlidesOverThreeTenths) {
     stepSeconds(0.2f);
     EXPECT_EQ(board->at(below, TileZOrderItem), piece);
     EXPECT_NEAR(log.at("slide") - start, 18, 2);
+}
+
+// Through a conveyor portal the piece's copy leaves its cell clipped at the
+// cell's edge while the piece itself slides into the partner cell, clipped to it.
+TEST_F(TileElementsTest, ABeltPortalSlidesOutAndInClipped) {
+    addElementSkeleton("belt", {"conveyor135_stand", "conveyor135_move"}, {}, 0.5f);
+    GameItemBook::CellPage& page = board->logic.itemBook.page;
+    page.size = IntSize(3, 3);
+    for (int i = 0; i < 9; ++i) {
+        GameItemData* cell = GameItemData::create();
+        cell->coord = IntCoord({i / 3, i % 3});
+        page.items.push_back(cell);
+    }
+    const IntCoord from({0, 0}), partner({2, 2});
+    board->logic.getCell(from)->insert(ConveyorPortalEnter).offsets = {partner};
+    board->logic.getCell(partner)->insert(ConveyorFloor).kind = TileConst(135);
+    auto action = GameBoardActionDataSet::create(GameItemActionType(0));
+    TileSprite* belt = board->put(from, TileZOrderConveyorFloor, TileConst(135));
+    TileSprite* piece = board->put(from, TileZOrderItem, Animal, AnimalColor4);
+    testsupport::CallLog log{frameNo};
+    belt->active(request(0, 0).setAction(action.get()).setCallback(log.note("slide")));
+    EXPECT_EQ(action->coord2, partner);
+    std::vector<eng::ClippingNode*> clippers;
+    for (eng::Node* child : board->container->getChildren())
+        if (auto* clip = dynamic_cast<eng::ClippingNode*>(child)) clippers.push_back(clip);
+    ASSERT_EQ(clippers.size(), 2u);
+    EXPECT_EQ(clippers[0]->getPosition(), board->toPosition(from));
+    EXPECT_EQ(clippers[1]->getPosition(), board->toPosition(partner));
+    ASSERT_EQ(clippers[1]->getChildren().size(), 1u);
+    const auto& carried = clippers[1]->getChildren().front()->getChildren();
+    EXPECT_NE(std::find(carried.begin(), carried.end(), piece), carried.end()) << "the piece itself enters";
+    ASSERT_EQ(clippers[0]->getChildren().size(), 1u);
+    EXPECT_EQ(clippers[0]->getChildren().front()->getChildren().size(), 1u) << "a copy leaves";
+    stepSeconds(0.6f);
+    EXPECT_EQ(board->at(partner, TileZOrderItem), piece);
+    EXPECT_EQ(log.count("slide"), 1);
+    int left = 0;
+    for (eng::Node* child : board->container->getChildren()) left += dynamic_cast<eng::ClippingNode*>(child) != nullptr;
+    EXPECT_EQ(left, 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "board/model/GameItemData.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
+#include "eng/ClippingNode.h"
 #include "eng/Random.h"
 #include "eng/Sprite.h"
 #include "eng/SpriteFrameCache.h"
@@ -441,6 +442,38 @@ void TileConveyorFloor::activeMove(GameBoardLogic* logic, const IntCoord& from, 
                                           })));
 }
 
+void TileConveyorFloor::activeExit(GameBoardLogic* logic, const IntCoord& from, const IntCoord& to, float seconds) {
+    if (!getParent()) return;
+    eng::ClippingNode* clipper = addClipper(getParent(), TileZOrderItem);
+    if (!clipper) return;
+    eng::Node* node = pack(logic, from, true);
+    node->setPosition(kCellSize / 2.f, kCellSize / 2.f);
+    clipper->addChild(node);
+    eng::RefPtr<eng::Node> clip(clipper);
+    node->runAction(eng::Sequence::create(eng::MoveBy::create(seconds, slide(from, to)),
+                                          eng::CallFunc::create([clip] { clip->removeFromParent(); })));
+}
+
+void TileConveyorFloor::activeEnter(GameBoardLogic* logic, const IntCoord& enter, const IntCoord& to,
+                                    const IntCoord& from, float seconds, const Callback& done) {
+    BoardViewHooks* view = boardViewOf(logic);
+    eng::ClippingNode* clipper = view && getParent() ? addClipper(getParent(), TileZOrderItem) : nullptr;
+    if (!clipper) return done();
+    clipper->setPosition(view->toPosition(to));
+    eng::Node* node = pack(logic, from, false);
+    node->setPosition(eng::Vec2(kCellSize / 2.f, kCellSize / 2.f) - slide(enter, to));
+    clipper->addChild(node);
+    eng::WeakRef<TileConveyorFloor> self(this);
+    eng::RefPtr<eng::Node> clip(clipper);
+    eng::RefPtr<eng::Node> carried(node);
+    node->runAction(eng::Sequence::create(eng::MoveBy::create(seconds, slide(enter, to)),
+                                          eng::CallFunc::create([self, clip, carried, logic, to, done] {
+                                              if (TileConveyorFloor* belt = self.get()) belt->unpack(carried.get(), logic, to);
+                                              clip->removeFromParent();
+                                              done();
+                                          })));
+}
+
 void TileConveyorFloor::active(GameBoardLogic* logic, GameBoardActionDataSet* action, const IntCoord& coord,
                                float seconds) {
     const IntCoord exit = toExit(coord, _property.type);
@@ -452,7 +485,8 @@ void TileConveyorFloor::active(GameBoardLogic* logic, GameBoardActionDataSet* ac
         const GameItemData* farCell = logic->getCell(far);
         const GameItem* farBelt = farCell ? farCell->layer(ConveyorFloor) : nullptr;
         const IntCoord enter = toEnter(far, farBelt ? farBelt->kind : None);
-        activeMove(logic, coord, far, enter, far, seconds, continuation());
+        activeExit(logic, coord, exit, seconds);
+        activeEnter(logic, enter, far, coord, seconds, continuation());
         portal(logic, coord, TileZOrderConveyorPortalEnter);
         return;
     }

@@ -69,6 +69,11 @@ public:
 private:
     void active(GameBoardLogic* logic, GameBoardActionDataSet* action, const IntCoord& coord, float seconds);
     // Slides the carried views of from to the cell to over the time, then calls done.
+    // Copies of the views of `from` slide out of the belt's cell, clipped at its edge.
+    void activeExit(GameBoardLogic* logic, const IntCoord& from, const IntCoord& to, float seconds);
+    // The views of `from` slide into the partner cell `to` from `enter`, clipped to it.
+    void activeEnter(GameBoardLogic* logic, const IntCoord& enter, const IntCoord& to, const IntCoord& from,
+                     float seconds, const Callback& done);
     void activeMove(GameBoardLogic* logic, const IntCoord& from, const IntCoord& to, const IntCoord& slideFrom,
                     const IntCoord& slideTo, float seconds, const Callback& done);
     void portal(GameBoardLogic* logic, const IntCoord& coord, int layer);
