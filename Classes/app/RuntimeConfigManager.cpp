@@ -8,6 +8,7 @@
 #include "game/meta/UIFormPause.h"
 #include "game/meta/UIFormShops.h"
 #include "game/meta/UIFormSwitch.h"
+#include "game/story/UIFormDialogue.h"
 #include "game/teach/GameTeachTypes.h"
 #include "game/uiform/UIFormAward.h"
 #include "game/uiform/UIFormAccount.h"
@@ -58,6 +59,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormFbLogout>(UIFormFbLogout::kFormName);
     manager->registUIFormCreate<UIFormWelcomeVideo>(UIFormWelcomeVideo::kFormName);
     manager->registUIFormCreate<UIForm5Star>(UIForm5Star::kFormName);
+    manager->registUIFormCreate<UIFormDialogue>(UIFormDialogue::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

@@ -1,0 +1,233 @@
+#include "game/story/UIFormDialogue.h"
+
+#include "app/CommonTools.h"
+#include "eng/Random.h"
+#include "eng/UserStore.h"
+#include "game/meta/ChangeClothesSystem.h"
+#include "game/uiform/Control/LocalCheckBox.h"
+#include "game/uiform/FormTap.h"
+#include "profile/ProfileRefresh.h"
+#include "profile/UserManager.h"
+#include "veskCore/component/SoundManager.h"
+#include "veskCore/component/Tools.h"
+#include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UICheckBox.h"
+#include "veskCore/component/ui/richtext/RichText.h"
+#include "veskCore/component/ui/richtext/UIRichTextSimple.h"
+
+namespace vesk {
+
+namespace {
+constexpr const char* kAutoPlayKey = "_autoPlay";
+constexpr const char* kStoredAnswerKey = "_storedAnswer";
+constexpr const char* kSelectKey = "_select";
+constexpr const char* kMapMusic = "music/music_map.mp3";
+constexpr const char* kDoorSound = "sounds/ch1-1_dooropen.mp3";
+constexpr int kDressUpLevel = 20;
+
+void setTouch(qk::UIBase* control, bool enable) {
+    if (control) control->setTouchEnable(enable);
+}
+} // namespace
+
+UIFormDialogue::UIFormDialogue(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {
+    if (qk::UIBase* hint = getChildByName("tb3")) hint->setOpacity(0);
+    if (qk::UIBase* option = getChildByName("bt3")) option->setVisible(false);
+}
+
+void UIFormDialogue::initWithConversation(int chapter, const DialogueSystem::Conversation* conversation,
+                                          bool withIntro) {
+    if (!conversation || conversation->entries.empty()) {
+        CommonTools::removePopUp(kFormName);
+        return;
+    }
+    DialogueSystem* story = DialogueSystem::getInstance();
+    _walk = std::make_unique<DialogueWalk>(chapter, *conversation);
+    _withIntro = withIntro;
+    _stateAtOpen = story->checkConversationOver(chapter, conversation->id);
+    _walk->start();
+    story->setConversationOver(chapter, conversation->id, 2);
+
+    onTap(this, "bt1", [this](qk::UIBase*) {
+        stopAutoPlay();
+        nextBtnCallback();
+    });
+    onTap(this, "bt2", [this](qk::UIBase*) {
+        stopAutoPlay();
+        skipCallBack();
+    });
+    onTap(this, "bt4", [this](qk::UIBase*) {
+        stopAutoPlay();
+        lastBtnCallback();
+    });
+    if (auto* box = dynamic_cast<qk::UICheckable*>(getChildByName("bt5"))) {
+        box->setCheckedWithoutChangeCallFunc(false);
+        box->checkChangeDelegate.add([this](qk::UIBase*, bool checked) { setAutoPlay(checked); });
+    }
+    showDialog();
+}
+
+void UIFormDialogue::initLabel(int) {
+    if (qk::UIBase* title = getChildByName("or13")) title->setVisible(false);
+}
+
+void UIFormDialogue::setControlsTouch(bool enable) {
+    setTouch(getChildByName("bt1"), enable);
+    setTouch(getChildByName("bt2"), enable);
+    setTouch(getChildByName("bt5"), enable);
+}
+
+void UIFormDialogue::stopAutoPlay() {
+    unschedule(kAutoPlayKey);
+    _autoPlay = false;
+    if (auto* box = dynamic_cast<qk::UICheckable*>(getChildByName("bt5"))) box->setCheckedWithoutChangeCallFunc(false);
+}
+
+void UIFormDialogue::setAutoPlay(bool on) {
+    unschedule(kAutoPlayKey);
+    _autoPlay = on;
+    if (_autoPlay && _walk && _walk->current() && !_walk->isChoice(_walk->current())) nextBtnCallback();
+}
+
+void UIFormDialogue::nextBtnCallback() {
+    if (!_walk || _over || _walk->isChoice(_walk->current())) return;
+    _walk->tapped();
+    _walk->next();
+    showDialog();
+}
+
+void UIFormDialogue::skipCallBack() {
+    if (!_walk || _over) return;
+    _walk->tapped();
+    _walk->skip();
+    showDialog();
+}
+
+void UIFormDialogue::lastBtnCallback() {
+    if (!_walk || _over) return;
+    if (!_walk->last()) return;
+    _walk->tapped();
+    showDialog();
+}
+
+void UIFormDialogue::clearOptions() {
+    for (qk::UIBase* item : _options) item->removeFromParentAndCleanup(true);
+    _options.clear();
+    unschedule(kStoredAnswerKey);
+}
+
+void UIFormDialogue::showDialog() {
+    clearOptions();
+    if (qk::UIBase* hint = getChildByName("tb3")) hint->setOpacity(0);
+    const DialogueWalk::Entry* entry = _walk->current();
+    if (!entry) {
+        dialogueOver();
+        return;
+    }
+    if (entry->style == 0 && entry->skip) {
+        _walk->next();
+        entry = _walk->current();
+        if (!entry) {
+            dialogueOver();
+            return;
+        }
+    }
+    if (qk::UIBase* skip = getChildByName("bt2")) skip->setVisible(true);
+    setControlsTouch(true);
+    if (_walk->isChoice(entry)) {
+        setTouch(getChildByName("bt5"), false);
+        listOptions();
+    } else if (_autoPlay) {
+        scheduleOnce([this](float) { setAutoPlay(_autoPlay); }, kAutoPlayDelay, kAutoPlayKey);
+    }
+    if (qk::UIBase* back = getChildByName("bt4")) {
+        const bool available = _walk->backAvailable();
+        back->setVisible(available);
+        back->setTouchEnable(available);
+    }
+}
+
+void UIFormDialogue::listOptions() {
+    _picked = false;
+    const DialogueWalk::Entry* entry = _walk->current();
+    const DialogueSystem::Conversation& conversation = _walk->conversation();
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    for (std::size_t i = 0; i < entry->links.size(); ++i) {
+        qk::UIBase* item = ui->createUIControlByNameBase(kFormName, "bt3", true);
+        if (!item) continue;
+        const int option = static_cast<int>(i);
+        if (const DialogueWalk::Entry* linked = conversation.findDialogEntry(entry->links[i])) {
+            if (auto* text = item->getChildByName<qk::UIRichTextSimple>("tb2")) text->setString(linked->getDialogueText());
+        }
+        if (qk::UIBase* share = item->getChildByName("tb5")) share->setVisible(false);
+        item->setTouchEndCallback([this, option](qk::UIBase* tapped) { selectButtonCallback(option, tapped); });
+        addChild(item, 1);
+        _options.push_back(item);
+    }
+    if (!_walk->replaysStoredAnswer(entry)) return;
+    const int stored = _walk->storedAnswer(entry);
+    setControlsTouch(false);
+    setTouchEnable(false);
+    // Scheduled on the form: it never runs once the form is gone.
+    scheduleOnce(
+        [this, stored](float) {
+            setTouchEnable(true);
+            if (static_cast<std::size_t>(stored) < _options.size())
+                selectButtonCallback(stored, _options[static_cast<std::size_t>(stored)]);
+        },
+        kStoredAnswerDelay, kStoredAnswerKey);
+}
+
+std::string UIFormDialogue::shareText(int option) const {
+    std::string text = DialogueSystem::getInstance()->getChoose(_walk->chapter(), _walk->conversation().id,
+                                                                _walk->choiceNumber() - 1, option);
+    if (text.size() > kMaxShareText) text.resize(kMaxShareText);
+    if (text.empty()) text = qk::Tools::format("%d%%", eng::random()->randomInt(40, 70));
+    return text;
+}
+
+void UIFormDialogue::selectButtonCallback(int option, qk::UIBase* item) {
+    if (!_walk || _over || _picked || _options.empty() || !item) return;
+    _picked = true;
+    for (qk::UIBase* each : _options) each->setTouchEnable(false);
+    unschedule(kStoredAnswerKey);
+    if (!_walk->pick(option)) return;
+    setControlsTouch(false);
+    setTouchEnable(false);
+    _shareText = shareText(option);
+    if (qk::UIBase* share = item->getChildByName("tb5")) {
+        share->setVisible(true);
+        if (auto* rich = dynamic_cast<qk::UIRichTextSimple*>(share))
+            rich->setString(qk::RichText::escape(_shareText));
+        else
+            setLabelText(item, "tb5", _shareText);
+    }
+    scheduleOnce(
+        [this](float) {
+            setTouchEnable(true);
+            _walk->tapped();
+            showDialog();
+        },
+        kSelectEffectTime, kSelectKey);
+}
+
+void UIFormDialogue::dialogueOver() {
+    if (_over) return;
+    _over = true;
+    stopAutoPlay();
+    setControlsTouch(false);
+    UserManager* user = UserManager::getInstance();
+    const int top = user->getTopLevelId();
+    if (top == 1) qk::SoundManager::getInstance()->playSound(kDoorSound);
+    {
+        eng::UserStore::Batch batch;
+        DialogueSystem::getInstance()->setConversationOver(_walk->chapter(), _walk->conversation().id, 1);
+        if (_stateAtOpen != 1 && top == kDressUpLevel) ChangeClothesSystem::getInstance()->unlockSystem();
+        batch.commit();
+    }
+    ProfileRefresh::send("EventUIRefersh");
+    qk::SoundManager::getInstance()->playMusicMix(1.0f, kMapMusic, true);
+    CommonTools::removePopUp(kFormName);
+}
+
+} // namespace vesk
