@@ -47,11 +47,13 @@ protected:
         qk::UIBase* item = f->getOptionItems()[option];
         item->touchEndCallback()(item);
     }
-    static bool musicStarted(const std::string& path) {
+    static int played(const std::string& path) {
+        int count = 0;
         for (const auto& entry : eng::test::audioJournal())
-            if (entry.path == path) return true;
-        return false;
+            if (entry.path == path) ++count;
+        return count;
     }
+    static bool musicStarted(const std::string& path) { return played(path) > 0; }
     int closed = 0;
 };
 
@@ -91,6 +93,7 @@ TEST_F(DialogueFormTest, ATapScriptWalksChoicesBackAndTheEndAndStoresEachPickOnc
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(story()->checkConversationOver(0, 2), 1);
     EXPECT_TRUE(musicStarted("music/music_map.mp3"));
+    EXPECT_FALSE(musicStarted("[]")) << "\"[]\" keeps the music";
 }
 
 TEST_F(DialogueFormTest, ASecondPlayingReplaysItsStoredAnswersWithoutATapAndStoresNothingNew) {
@@ -162,6 +165,41 @@ TEST_F(DialogueFormTest, AutoPlayAdvancesALineAtOnceAndTheNextAfterASecond) {
     step(vesk::UIFormDialogue::kAutoPlayDelay + 0.1f);
     EXPECT_EQ(form(), nullptr) << "the next second ends the conversation";
     EXPECT_EQ(story()->checkConversationOver(0, 1), 1);
+}
+
+TEST_F(DialogueFormTest, EntriesChangeTheMusicAndPlayTheirSoundsAfterTheirDelays) {
+    vesk::UIFormDialogue* f = open(1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(musicStarted("music/music_story.mp3"));
+    tap(f, "bt1");
+    step(vesk::UIFormDialogue::kSoundDelay - 0.1f);
+    EXPECT_EQ(played("sounds/door.mp3"), 0);
+    step(0.2f);
+    EXPECT_EQ(played("sounds/door.mp3"), 1) << "one argument: after 0.5 s";
+    CommonTools::removePopUp(vesk::UIFormDialogue::kFormName);
+
+    eng::test::clearAudioJournal();
+    f = open(2);
+    ASSERT_NE(f, nullptr);
+    step(1.4f);
+    EXPECT_EQ(played("sounds/door.mp3"), 0);
+    step(0.2f);
+    EXPECT_EQ(played("sounds/door.mp3"), 1) << "a delay and a file";
+}
+
+TEST_F(DialogueFormTest, TheTitleLabelsTakeTheChapterTitleAndSubtitle) {
+    auto* plot = vesk::RunDataManager::getInstance()->getRunData<vesk::RDPlot>();
+    const vesk::Chapter* row = plot ? plot->getChapterWithIndex(0) : nullptr;
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->title.empty() || row->subtitle.empty());
+    vesk::UIFormDialogue* f = open(1);
+    ASSERT_NE(f, nullptr);
+    auto* title = f->getChildByName<qk::UILabelBase>("tb6");
+    auto* subtitle = f->getChildByName<qk::UILabelBase>("tb8");
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->getString(), row->title);
+    EXPECT_EQ(subtitle->getString(), row->subtitle);
+    EXPECT_FALSE(f->getChildByName("or13")->isVisible()) << "the title enters after the curtain only";
 }
 
 TEST_F(DialogueFormTest, AConversationWithoutEntriesOrAMissingLevelCallsBackAtOnce) {

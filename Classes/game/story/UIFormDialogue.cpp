@@ -1,6 +1,9 @@
 #include "game/story/UIFormDialogue.h"
 
+#include <cstdlib>
+
 #include "app/CommonTools.h"
+#include "app/runData/RunDataManager.h"
 #include "eng/Random.h"
 #include "eng/UserStore.h"
 #include "game/meta/ChangeClothesSystem.h"
@@ -67,8 +70,40 @@ void UIFormDialogue::initWithConversation(int chapter, const DialogueSystem::Con
     showDialog();
 }
 
-void UIFormDialogue::initLabel(int) {
+void UIFormDialogue::initLabel(int chapter) {
     if (qk::UIBase* title = getChildByName("or13")) title->setVisible(false);
+    auto* plot = RunDataManager::getInstance()->getRunData<RDPlot>();
+    const Chapter* row = plot ? plot->getChapterWithIndex(chapter) : nullptr;
+    if (!row || row->title.empty() || row->subtitle.empty()) return;
+    if (!getChildByName("tb6") || !getChildByName("tb8")) return;
+    setLabelText(this, "tb6", row->title);
+    setLabelText(this, "tb8", row->subtitle);
+}
+
+void UIFormDialogue::changeAudio(const DialogueWalk::Entry& entry) {
+    if (entry.audio.empty() || entry.audio == "[]") return;
+    if (_previous && _previous->audio == entry.audio) return;
+    qk::SoundManager::getInstance()->playMusicMix(1.0f, entry.audio, true, 1.0f);
+}
+
+void UIFormDialogue::runDialogueAction(const DialogueWalk::Entry& entry) {
+    for (const std::string& action : entry.actions) {
+        const std::vector<std::string> parts = qk::Tools::split(action, ":");
+        if (parts.size() < 2 || parts[0] != "sound") continue;
+        float delay = kSoundDelay;
+        std::string file = parts[1];
+        if (parts.size() >= 3) {
+            char* end = nullptr;
+            const float value = std::strtof(parts[1].c_str(), &end);
+            if (end == parts[1].c_str() || !(value >= 0.0f && value <= kMaxSoundDelay)) continue;
+            delay = value;
+            file = parts[2];
+        }
+        if (file.empty()) continue;
+        const std::string path = "sounds/" + file;
+        scheduleOnce([path](float) { qk::SoundManager::getInstance()->playSound(path); }, delay,
+                     "_sound" + std::to_string(_soundCount++));
+    }
 }
 
 void UIFormDialogue::setControlsTouch(bool enable) {
@@ -140,6 +175,9 @@ void UIFormDialogue::showDialog() {
     } else if (_autoPlay) {
         scheduleOnce([this](float) { setAutoPlay(_autoPlay); }, kAutoPlayDelay, kAutoPlayKey);
     }
+    changeAudio(*entry);
+    runDialogueAction(*entry);
+    _previous = entry;
     if (qk::UIBase* back = getChildByName("bt4")) {
         const bool available = _walk->backAvailable();
         back->setVisible(available);

@@ -20,6 +20,8 @@ public:
     static constexpr float kStoredAnswerDelay = 2.0f;
     static constexpr float kSelectEffectTime = 2.4f;
     static constexpr std::size_t kMaxShareText = 64;
+    static constexpr float kSoundDelay = 0.5f;
+    static constexpr float kMaxSoundDelay = 60.0f;
 
     explicit UIFormDialogue(const qk::CustomControlCreateFuncParameters& parameters);
 
@@ -42,6 +44,8 @@ public:
 
 private:
     void showDialog();
+    void changeAudio(const DialogueWalk::Entry& entry);
+    void runDialogueAction(const DialogueWalk::Entry& entry);
     void listOptions();
     void clearOptions();
     void dialogueOver();
@@ -58,6 +62,8 @@ private:
     // The conversation's stored state when the form opened it.
     int _stateAtOpen = 0;
     std::vector<qk::UIBase*> _options;
+    const DialogueWalk::Entry* _previous = nullptr;
+    int _soundCount = 0;
     std::string _shareText;
 };
 
