@@ -2,6 +2,7 @@
 
 #include "app/CommonTools.h"
 #include "eng/Director.h"
+#include "game/uiform/EventSystemManager.h"
 #include "game/story/DialogueSystem.h"
 #include "game/story/UIFormDialogue.h"
 
@@ -138,6 +139,7 @@ TEST_F(DialogueFormTest, TheEndAtLevelTwentyUnlocksDressUpOnceWithTheOverState) 
         SCOPED_TRACE(c.top);
         story()->setConversationOver(0, 3, 0);
         user->setTopLevelId(c.top);
+        EventSystemManager::getInstance()->setEventSystemUnlock(false);
         for (int playing = 0; playing < 2; ++playing) {
             SCOPED_TRACE(playing);
             eng::UserStore::instance()->setString(vesk::ChangeClothesSystem::kWornKey, sentinel);
@@ -146,14 +148,21 @@ TEST_F(DialogueFormTest, TheEndAtLevelTwentyUnlocksDressUpOnceWithTheOverState) 
             tapOption(f, 0);
             step(vesk::UIFormDialogue::kSelectEffectTime + 0.1f);
             tap(f, "bt2");
+            EXPECT_EQ(currentId(), 4);
             tap(f, "bt1");
+            EXPECT_EQ(currentId(), 4) << "next waits for the cut-scene";
+            // The demo cut-scene and photo cannot play: each goes on by itself, once.
+            step(0.1f);
+            step(0.1f);
             ASSERT_EQ(form(), nullptr);
             EXPECT_EQ(story()->checkConversationOver(0, 3), 1);
             EXPECT_EQ(raw(vesk::ChangeClothesSystem::kWornKey) != sentinel, c.unlocks && playing == 0)
                 << "a replay does not unlock again";
+            EXPECT_TRUE(EventSystemManager::getInstance()->getEventSystemUnlock()) << "after the album photo";
             step(0.1f);
         }
     }
+    EXPECT_EQ(closed, 4);
 }
 
 TEST_F(DialogueFormTest, AutoPlayAdvancesALineAtOnceAndTheNextAfterASecond) {

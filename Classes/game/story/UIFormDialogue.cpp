@@ -4,14 +4,17 @@
 
 #include "app/CommonTools.h"
 #include "app/runData/RunDataManager.h"
+#include "eng/Log.h"
 #include "eng/Random.h"
 #include "eng/UserStore.h"
 #include "game/meta/ChangeClothesSystem.h"
 #include "game/uiform/Control/LocalCheckBox.h"
+#include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
 #include "profile/ProfileRefresh.h"
 #include "profile/UserManager.h"
 #include "veskCore/component/SoundManager.h"
+#include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
@@ -27,6 +30,18 @@ constexpr const char* kSelectKey = "_select";
 constexpr const char* kMapMusic = "music/music_map.mp3";
 constexpr const char* kDoorSound = "sounds/ch1-1_dooropen.mp3";
 constexpr int kDressUpLevel = 20;
+constexpr const char* kCutSceneKey = "_cutScene";
+constexpr const char* kPhotoKey = "_photo";
+constexpr const char* kPhotoSkeleton = "photograph";
+
+// A skeleton of the file playing the animation once, or null when either is missing.
+qk::Spine* playOnce(const std::string& file, const std::string& animation) {
+    if (file.empty() || animation.empty()) return nullptr;
+    qk::Spine* skeleton = qk::Spine::create(file);
+    if (!skeleton || !skeleton->findAnimation(animation)) return nullptr;
+    if (!skeleton->setAnimation(0, animation, false)) return nullptr;
+    return skeleton;
+}
 
 void setTouch(qk::UIBase* control, bool enable) {
     if (control) control->setTouchEnable(enable);
@@ -80,6 +95,79 @@ void UIFormDialogue::initLabel(int chapter) {
     setLabelText(this, "tb8", row->subtitle);
 }
 
+void UIFormDialogue::playCutScene(const DialogueWalk::Entry& entry) {
+    setControlsTouch(false);
+    _cutScenePlaying = true;
+    const int run = ++_cutSceneRun;
+    const bool chapterLast = _walk->isChapterLast(&entry);
+    const std::string file = entry.cutScenes.empty() ? std::string() : entry.cutScenes[0];
+    const std::string animation = entry.cutScenes.size() > 1 ? entry.cutScenes[1] : std::string();
+    qk::UIBase* holder = getChildByName("or10");
+    qk::Spine* skeleton = holder ? playOnce(file, animation) : nullptr;
+    // The skeleton's signals arrive inside its update: the form goes on at its
+    // next turn, where removing the skeleton is safe.
+    auto done = [this, run, chapterLast] {
+        if (run != _cutSceneRun) return;
+        ++_cutSceneRun;
+        scheduleOnce([this, chapterLast](float) { cutSceneDone(chapterLast); }, 0.0f, kCutSceneKey);
+    };
+    if (!skeleton) {
+        eng::logAt(eng::LogLevel::Warning, "story", "cut-scene %s cannot play; going on", file.c_str());
+        done();
+        return;
+    }
+    if (chapterLast) {
+        skeleton->setEventNameListener([done](skel::TrackEntry*, const std::string& name) {
+            if (name == "screen") done();
+        });
+    }
+    skeleton->setCompleteListener(nullptr, [done](skel::TrackEntry*) { done(); });
+    holder->removeAllChildren();
+    holder->addChild(skeleton);
+}
+
+void UIFormDialogue::cutSceneDone(bool chapterLast) {
+    if (chapterLast) {
+        showScreenShot();
+        return;
+    }
+    _cutScenePlaying = false;
+    if (qk::UIBase* holder = getChildByName("or10")) holder->removeAllChildren();
+    setControlsTouch(true);
+    _walk->next();
+    showDialog();
+}
+
+void UIFormDialogue::showScreenShot() {
+    const int chapter = _walk->chapter();
+    EventSystemManager::getInstance()->setAlbumTodayGit(chapter);
+    const int run = ++_cutSceneRun;
+    auto done = [this, run] {
+        if (run != _cutSceneRun) return;
+        ++_cutSceneRun;
+        scheduleOnce([this](float) { screenShotDone(); }, 0.0f, kPhotoKey);
+    };
+    qk::UIBase* holder = getChildByName("or15");
+    qk::Spine* photo = holder ? playOnce(kPhotoSkeleton, "show") : nullptr;
+    if (!photo) {
+        eng::logAt(eng::LogLevel::Warning, "story", "the album photo cannot play; going on");
+        done();
+        return;
+    }
+    photo->setEventNameListener([done](skel::TrackEntry*, const std::string& name) {
+        if (name == "end") done();
+    });
+    photo->setCompleteListener(nullptr, [done](skel::TrackEntry*) { done(); });
+    holder->addChild(photo, 10000);
+}
+
+void UIFormDialogue::screenShotDone() {
+    EventSystemManager* events = EventSystemManager::getInstance();
+    if (!events->getEventSystemUnlock()) events->setEventSystemUnlock(true);
+    _cutScenePlaying = false;
+    dialogueOver();
+}
+
 void UIFormDialogue::changeAudio(const DialogueWalk::Entry& entry) {
     if (entry.audio.empty() || entry.audio == "[]") return;
     if (_previous && _previous->audio == entry.audio) return;
@@ -125,14 +213,14 @@ void UIFormDialogue::setAutoPlay(bool on) {
 }
 
 void UIFormDialogue::nextBtnCallback() {
-    if (!_walk || _over || _walk->isChoice(_walk->current())) return;
+    if (!_walk || _over || _cutScenePlaying || _walk->isChoice(_walk->current())) return;
     _walk->tapped();
     _walk->next();
     showDialog();
 }
 
 void UIFormDialogue::skipCallBack() {
-    if (!_walk || _over) return;
+    if (!_walk || _over || _cutScenePlaying) return;
     _walk->tapped();
     _walk->skip();
     showDialog();
@@ -140,7 +228,14 @@ void UIFormDialogue::skipCallBack() {
 
 void UIFormDialogue::lastBtnCallback() {
     if (!_walk || _over) return;
-    if (!_walk->last()) return;
+    if (_walk->history().empty() || !_walk->last()) return;
+    if (_cutScenePlaying) {
+        ++_cutSceneRun;
+        _cutScenePlaying = false;
+        unschedule(kCutSceneKey);
+        unschedule(kPhotoKey);
+        if (qk::UIBase* holder = getChildByName("or10")) holder->removeAllChildren();
+    }
     _walk->tapped();
     showDialog();
 }
@@ -169,7 +264,9 @@ void UIFormDialogue::showDialog() {
     }
     if (qk::UIBase* skip = getChildByName("bt2")) skip->setVisible(true);
     setControlsTouch(true);
-    if (_walk->isChoice(entry)) {
+    if (entry->style == 3) {
+        playCutScene(*entry);
+    } else if (_walk->isChoice(entry)) {
         setTouch(getChildByName("bt5"), false);
         listOptions();
     } else if (_autoPlay) {

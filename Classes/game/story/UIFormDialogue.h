@@ -44,6 +44,11 @@ public:
 
 private:
     void showDialog();
+    void playCutScene(const DialogueWalk::Entry& entry);
+    // The cut-scene went by (its end, its event or its fallback): once.
+    void cutSceneDone(bool chapterLast);
+    void showScreenShot();
+    void screenShotDone();
     void changeAudio(const DialogueWalk::Entry& entry);
     void runDialogueAction(const DialogueWalk::Entry& entry);
     void listOptions();
@@ -64,6 +69,9 @@ private:
     std::vector<qk::UIBase*> _options;
     const DialogueWalk::Entry* _previous = nullptr;
     int _soundCount = 0;
+    // Bumped at every cut-scene and photo, so a late signal of an old one does nothing.
+    int _cutSceneRun = 0;
+    bool _cutScenePlaying = false;
     std::string _shareText;
 };
 
