@@ -3,6 +3,12 @@
 #include "app/CommonTools.h"
 #include "eng/Director.h"
 #include "game/uiform/EventSystemManager.h"
+#include "eng/Http.h"
+#include "profile/net/SDKConfig.h"
+#include "support/GameServerRoutes.h"
+#include "support/LoopbackServer.h"
+#include "veskCore/component/ui/richtext/RichText.h"
+#include "veskCore/component/ui/richtext/UIRichTextSimple.h"
 #include "game/story/DialogueSystem.h"
 #include "game/story/UIFormDialogue.h"
 
@@ -209,6 +215,27 @@ TEST_F(DialogueFormTest, TheTitleLabelsTakeTheChapterTitleAndSubtitle) {
     EXPECT_EQ(title->getString(), row->title);
     EXPECT_EQ(subtitle->getString(), row->subtitle);
     EXPECT_FALSE(f->getChildByName("or13")->isVisible()) << "the title enters after the curtain only";
+}
+
+TEST_F(DialogueFormTest, TheServersShareShowsAsPlainTextInTheRichShareLabel) {
+    testsupport::LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    SDKConfig::setServers(server.url("/"), "");
+    const std::string text = "<b>x</b>";
+    testsupport::routes::chooseRoutes(server, testsupport::routes::chooseBody({{0, 1, text}}));
+    vesk::UIFormDialogue* f = open(2);
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 100 && eng::HttpClient::instance()->pendingCount() > 0; ++i) {
+        ASSERT_TRUE(eng::HttpClient::instance()->waitIdleForTests(20));
+        step(1 / 60.f);
+    }
+    step(1 / 60.f);
+    tapOption(f, 0);
+    EXPECT_EQ(f->getShareText(), text);
+    auto* share = f->getOptionItems()[0]->getChildByName<qk::UIRichTextSimple>("tb5");
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->getString(), qk::RichText::escape(text));
+    SDKConfig::setServers("", "");
 }
 
 TEST_F(DialogueFormTest, AConversationWithoutEntriesOrAMissingLevelCallsBackAtOnce) {
