@@ -49,6 +49,10 @@ const char* hostUsage() {
         "  --quiet           print only errors and the host's own lines\n"
         "  --png FILE        write the last frame as a PNG picture (the frame size, at most 4096 a side)\n"
         "  --png-every N DIR write every N-th frame as DIR/frame-NNNNN.png (NNNNN the frame number)\n"
+        "  --level N         with --autoplay or --booster-run: demo level N on the board view alone\n"
+        "  --autoplay        play the level to its end with the game's hint sent as drags\n"
+        "  --booster-run     use every booster through the booster bar's call, one refused,\n"
+        "                    and answer the undo offer\n"
         "\n"
         "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
         "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
@@ -119,6 +123,18 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
                 error = "--png-every needs a folder";
                 return false;
             }
+        } else if (arg == "--level") {
+            long level = 0;
+            if (!value(v)) return false;
+            if (!parseLong(v, 1, 100000, level)) {
+                error = std::string("bad level '") + v + "'";
+                return false;
+            }
+            o.level = int(level);
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+        } else if (arg == "--booster-run") {
+            o.boosterRun = true;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseLong(v, 0, 100000000, o.frames)) {
@@ -129,6 +145,10 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
             error = "unknown option " + arg;
             return false;
         }
+    }
+    if ((o.autoplay || o.boosterRun) && o.level == 0) {
+        error = "--autoplay and --booster-run need --level N";
+        return false;
     }
     if (!o.help && o.assetsDir.empty()) {
         error = "--assets is required";

@@ -19,6 +19,9 @@ struct HostOptions {
     std::string pngPath;      // --png: the last frame as a picture
     std::string pngEveryDir;  // --png-every: every pngEvery-th frame as DIR/frame-NNNNN.png
     long pngEvery = 0;
+    int level = 0;            // --level: a demo level for --autoplay / --booster-run
+    bool autoplay = false;
+    bool boosterRun = false;
     bool help = false;
 };
 

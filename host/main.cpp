@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "Autoplay.h"
 #include "Host.h"
 #include "HostOptions.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
         std::cout << host::hostUsage();
         return 0;
     }
+    if (options.autoplay || options.boosterRun) return host::runBoardPlay(options, std::cout);
     host::Host h(options, std::cout);
     return h.run();
 }

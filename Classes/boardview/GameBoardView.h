@@ -1,16 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
 #include "board/hooks/BoardViewHooks.h"
 #include "board/model/Page.h"
+#include "boardview/interaction/BaseInteraction.h"
 #include "eng/Math.h"
 #include "eng/EventListener.h"
 #include "eng/ScrollView.h"
 
 class GameBoardLogic;
+class InteractionController;
 class ItemView;
 class TileSprite;
 
@@ -94,6 +97,37 @@ public:
     void setContentOffsetInDuration(const eng::Vec2& offset, float duration, const std::function<void()>& callback);
     bool isWholeBoard() const { return isClippingToBounds(); }
 
+    // ---- interactions and board effects ----
+    // The controller set with setInteraction, when it is the game's own.
+    InteractionController* getInteractionController() const;
+    // The booster bar asks to use a booster; true while it is being aimed.
+    bool showUseProp(GamePropsType type);
+    GamePropsType showSuggest(const std::vector<InteractionSuggestType>& kinds,
+                              const std::vector<GamePropsType>& props) override;
+    void hideSuggest() override;
+    void onUsePropsEnded(GamePropsType kind, const std::vector<IntCoord>& coords) override;
+    // The aimed booster's preview on its cell; the last one shown is kept.
+    void showPropsSelect(const BaseInteraction::Property& property);
+    void hidePropsSelect();
+    const BaseInteraction::Property* getPropsSelect() const { return _propsSelectShown ? &_propsSelect : nullptr; }
+    // The booster offer layer. Its stand-in touch target is answerPropsLayer:
+    // the chosen booster, or 0 to decline; false when no offer is open.
+    using PropsChosen = std::function<void(GamePropsType)>;
+    void showPropsLayer(GamePropsType type, const PropsChosen& chosen, const std::vector<IntCoord>& cells);
+    void hidePropsLayer();
+    bool answerPropsLayer(GamePropsType chosen);
+    bool isPropsLayerShown() const { return _propsLayer != nullptr; }
+    // A floating message over a cell ("Can't use it here").
+    void showRefusal(const IntCoord& c, const std::string& text);
+    const std::string& lastRefusal() const { return _lastRefusal; }
+    void showAdviseEffect(const IntCoord& c, const IntCoord& direction, bool withArrow) override;
+    void stopAdviseEffect(const IntCoord& c) override;
+    bool isAdvised(const IntCoord& c) const;
+    void showCurtain(float seconds) override;
+    void hideCurtain(float seconds) override;
+    // 0 hidden to 255 fully dark; the curtain's current opacity.
+    int curtainOpacity() const;
+
     void update(float dt) override;
     void updateRandColor();
 
@@ -151,6 +185,14 @@ private:
     vesk::UIFormGame* _screen = nullptr;
     Page<ItemView*> _items;
     std::shared_ptr<BoardInteraction> _controller;
+    BaseInteraction::Property _propsSelect;
+    bool _propsSelectShown = false;
+    eng::Node* _propsSelectNode = nullptr;
+    eng::Node* _propsLayer = nullptr;
+    PropsChosen _propsChosen;
+    std::string _lastRefusal;
+    eng::Node* _curtain = nullptr;
+    std::vector<IntCoord> _advised;
     int _shineCounter = 0;
     bool _drawing = false;
 };

@@ -7,7 +7,9 @@
 
 #include "eng/Math.h"
 
+#include "board/books/GamePropBook.h"
 #include "board/hooks/GameBoardDelegate.h"
+#include "board/model/BoardConstants.h"
 #include "board/model/IntCoord.h"
 #include "eng/Math.h"
 #include "veskCore/component/ui/UICustomBase.h"
@@ -53,6 +55,24 @@ public:
     virtual void playAddMoveFlyEffect(const std::vector<int32_t>& from, int32_t moves, const Done& done) {
         (void)from;
         (void)moves;
+        if (done) done();
+    }
+
+    // The board interactions' calls. A booster was applied and is charged
+    // here; the aim's dark bottom goes; booster tips and hints show and hide.
+    virtual void usePropCallBack(GamePropsType type) { (void)type; }
+    virtual void clearBlackBottom() {}
+    virtual void showPropTip(GamePropsType type) { (void)type; }
+    virtual void stopPropTip(GamePropsType type) { (void)type; }
+    virtual void onShowSuggestTip() {}
+    virtual void onHideSuggest() {}
+    // Must call back, or the colour-change hint never shows.
+    virtual void playPowerfulSuggestFlyEffect(const Done& done) {
+        if (done) done();
+    }
+    virtual void playShaderEffect(const eng::Vec2& world, TileConst kind, const Done& done) {
+        (void)world;
+        (void)kind;
         if (done) done();
     }
 
