@@ -208,6 +208,8 @@ private:
             _view->handleTouchEnd(at(cell));
         }
         if (_controller->getCurrentInteraction() == _controller->getInteraction(type)) _controller->onCompleted();
+        // A booster's turn starts on the next frame.
+        frame();
         settle();
         report("  after " + std::to_string(int(type)) + (before == _logic->movesLeft ? "" : " (moves changed)"));
     }
@@ -236,28 +238,35 @@ private:
     int boosterRun() {
         // No move yet, so no undo: refused before it is aimed.
         aimAndConfirm(PropsUndo, IntCoord::NPOS);
-        // A hammer touched on a cell it cannot take keeps aiming; then cancelled.
-        const IntCoord refused = usableCell(PropsHammer, false);
-        if (_view->showUseProp(PropsHammer)) {
-            _out << "booster " << int(PropsHammer) << " aimed at " << cellText(refused) << "\n";
-            _view->handleTouchBegin(at(refused));
-            _out << "  refused: \"" << _view->lastRefusal() << "\", still aiming "
-                 << (_controller->getCurrentInteraction() == _controller->getInteraction(PropsHammer)) << "\n";
-            _controller->onCancelled();
-        }
         for (GamePropsType type : {PropsHammer, PropsRowAndColumn, PropsColorBlast, PropsAreaBlast, PropsColorChange}) {
             if (ended()) return 0;
             aimAndConfirm(type, usableCell(type, true));
         }
         if (ended()) return 0;
-        // The forced swap completes on the drag.
-        SwapItemInfo any;
-        const IntCoord a = usableCell(PropsForceSwap, true);
-        if (_view->showUseProp(PropsForceSwap)) {
-            IntCoord b = IntCoord{a.row, a.column + 1};
-            if (!_view->getItemView(b)) b = IntCoord{a.row + 1, a.column};
-            _out << "booster " << int(PropsForceSwap) << " dragged " << cellText(a) << "->" << cellText(b) << "\n";
-            drag(a, b);
+        // The forced swap completes on a drag onto a side neighbour; a
+        // diagonal one is refused and keeps it aiming.
+        IntCoord a = IntCoord::NPOS;
+        for (GameItemData* cell : _logic->itemBook.page.items) {
+            if (!cell || !_controller->getInteraction(PropsForceSwap)->isSwapEnabled(cell->coord)) continue;
+            const IntCoord right{cell->coord.row, cell->coord.column + 1};
+            const IntCoord diagonal{cell->coord.row + 1, cell->coord.column + 1};
+            if (_controller->getInteraction(PropsForceSwap)->isSwapEnabled(right) &&
+                _controller->getInteraction(PropsForceSwap)->isSwapEnabled(diagonal)) {
+                a = cell->coord;
+                break;
+            }
+        }
+        if (a != IntCoord::NPOS && _view->showUseProp(PropsForceSwap)) {
+            const IntCoord diagonal{a.row + 1, a.column + 1};
+            const IntCoord b{a.row, a.column + 1};
+            _view->handleTouchBegin(at(a));
+            _view->handleTouchMove(at(diagonal));
+            _out << "booster " << int(PropsForceSwap) << " dragged " << cellText(a) << "->" << cellText(diagonal)
+                 << ": refused \"" << _view->lastRefusal() << "\", still aiming "
+                 << (_controller->getCurrentInteraction() == _controller->getInteraction(PropsForceSwap)) << "\n";
+            _view->handleTouchMove(at(b));
+            _view->handleTouchEnd(at(b));
+            _out << "  then onto " << cellText(b) << "\n";
             settle();
             report("  after " + std::to_string(int(PropsForceSwap)));
         }

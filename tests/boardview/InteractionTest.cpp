@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/logic/StateMachine.h"
+#include "boardview/GameBoardView.h"
+#include "boardview/interaction/InteractionController.h"
+#include "boardview/interaction/PropInteractions.h"
+#include "eng/Create.h"
+#include "game/uiform/UIFormGame.h"
+#include "support/LevelBuilder.h"
+#include "support/TileKit.h"
+
+namespace {
+
+using testsupport::LevelBuilder;
+
+// The in-level screen's booster calls, in order.
+class BoosterForm : public vesk::UIFormGame {
+public:
+    static BoosterForm* create() {
+        return eng::finishCreate(new BoosterForm(), [](BoosterForm* f) { return f->init(); });
+    }
+    void usePropCallBack(GamePropsType type) override { calls.push_back("charge " + std::to_string(int(type))); }
+    void clearBlackBottom() override { calls.push_back("clear"); }
+    std::vector<std::string> calls;
+};
+
+class InteractionView : public GameBoardView {
+public:
+    static InteractionView* create(GameBoardLogic* logic, vesk::UIFormGame* form) {
+        return eng::finishCreate(new InteractionView(), [&](InteractionView* v) { return v->initWith(logic, form); });
+    }
+};
+
+// Fixed colours, no match standing: (0,1)-(1,1) makes the top row with a
+// line piece that could have gone with the colour bomb at (1,2) instead,
+// (1,3) has a wall on its right, (2,1) is locked, and
+// (3,0)-(4,0) matches nothing.
+const std::vector<std::string> kBoard = {
+    "1:1 1:2 1:1 1:3 1:4",   //
+    "1:2 54:1 57 1+28:4 1:2", //
+    "1:3 1+7:4 1:2 1:1 1:3", //
+    "1:4 1:3 1:4 1:2 1:1",   //
+    "1:1 1:2 1:1 1:3 1:4",
+};
+
+class InteractionTest : public testsupport::TileTest {
+protected:
+    void SetUp() override {
+        TileTest::SetUp();
+        buildBoard();
+    }
+    void TearDown() override {
+        dropBoard();
+        TileTest::TearDown();
+    }
+    // A fresh board for each row of a table.
+    void rebuild() {
+        dropBoard();
+        buildBoard();
+    }
+    void buildBoard() {
+        GameBoardView::GameBoardView_ScaleX = GameBoardView::GameBoardView_ScaleY = 1.f;
+        level = LevelBuilder(1).board(kBoard).colours(4).moves(10).seed(5).target("1_1", 90).load();
+        ASSERT_EQ(level.error, "");
+        logic.reset(GameBoardLogic::create(&level, 0));
+        ASSERT_TRUE(logic);
+        form = BoosterForm::create();
+        scene->addChild(form);
+        view = InteractionView::create(logic.get(), form);
+        ASSERT_NE(view, nullptr);
+        scene->addChild(view);
+        controller = InteractionController::create(view);
+        view->setInteraction(controller);
+        controller->usedCallback = [this](GamePropsType t) { form->calls.push_back("used " + std::to_string(int(t))); };
+        logic->onGameInit();
+        if (!logic->stateMachine->getCurrentState()) logic->stateMachine->initState();
+        if (logic->playStatus == GamePlayStatusNone) logic->playStatus = GamePlayStatusPlaying;
+        view->showOpening(0, nullptr);
+        ASSERT_TRUE(settle());
+    }
+    void dropBoard() {
+        if (view) {
+            view->setInteraction(nullptr);
+            view->removeFromParent();
+        }
+        controller.reset();
+        view = nullptr;
+        logic.reset();
+    }
+
+    bool waiting() const {
+        StateMachine* m = logic->stateMachine.get();
+        return logic->waiting && m->getCurrentState() == m->getWaitingState();
+    }
+    bool settle(int cap = 3000) {
+        for (int i = 0; i < cap; ++i) {
+            if (waiting() || logic->playStatus != GamePlayStatusPlaying) return true;
+            step();
+        }
+        return false;
+    }
+    eng::Vec2 at(const IntCoord& c) const { return view->toWorldPosition(c); }
+    int32_t used() const { return 10 - logic->movesLeft; }
+    std::vector<int> queued(int list) const {
+        std::vector<int> out;
+        for (const auto& a : logic->actionArray.list(list)) out.push_back(int(a->type));
+        return out;
+    }
+    BaseInteraction* swapInteraction() const { return controller->getInteraction(PropsSwap); }
+
+    Level level;
+    std::unique_ptr<GameBoardLogic> logic;
+    BoosterForm* form = nullptr;
+    InteractionView* view = nullptr;
+    std::shared_ptr<InteractionController> controller;
+};
+
+TEST_F(InteractionTest, DragsSwapOnReachingASideNeighbour) {
+    const IntCoord none = IntCoord::NPOS;
+    struct Case {
+        const char* name;
+        IntCoord from, via, to;
+        std::vector<int> swapList;  // right after the drag
+        int32_t movesUsed;          // once the board waits again
+    } cases[] = {
+        {"neighbour", IntCoord{0, 1}, none, IntCoord{1, 1}, {BoardActionSwap}, 1},
+        {"diagonal first", IntCoord{0, 0}, IntCoord{1, 1}, IntCoord{0, 1}, {BoardActionSwap}, 0},
+        {"across a wall", IntCoord{1, 3}, none, IntCoord{1, 4}, {BoardActionSwapRefused}, 0},
+        {"onto a locked cell", IntCoord{2, 2}, none, IntCoord{2, 1}, {}, 0},
+        {"no match", IntCoord{3, 0}, none, IntCoord{4, 0}, {BoardActionSwap}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild();
+        EXPECT_TRUE(view->handleTouchBegin(at(c.from)));
+        if (c.via != none) {
+            view->handleTouchMove(at(c.via));
+            EXPECT_TRUE(queued(ActionListSwap).empty()) << "a diagonal cell is passed over";
+        }
+        view->handleTouchMove(at(c.to));
+        EXPECT_EQ(queued(ActionListSwap), c.swapList);
+        if (c.swapList.empty()) {
+            EXPECT_EQ(swapInteraction()->property.cells, std::vector<IntCoord>{c.from});
+        }
+        view->handleTouchEnd(at(c.to));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(used(), c.movesUsed);
+    }
+}
+
+TEST_F(InteractionTest, ANoMatchSwapPlaysTheSwapBack) {
+    view->handleTouchBegin(at(IntCoord{3, 0}));
+    view->handleTouchMove(at(IntCoord{4, 0}));
+    std::vector<int> seen;
+    for (int i = 0; i < 60 && !(seen.size() >= 2); ++i) {
+        for (int t : queued(ActionListSwap))
+            if (seen.empty() || seen.back() != t) seen.push_back(t);
+        step();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{BoardActionSwap, BoardActionSwapBack}));
+}
+
+TEST_F(InteractionTest, BoostersQueueTheirActionAndChargeOnlyWhenApplied) {
+    struct Case {
+        GamePropsType type;
+        std::vector<IntCoord> cells;
+        int list;
+        int action;  // -1: refused, nothing queued or charged
+    } cases[] = {
+        {PropsHammer, {IntCoord{2, 2}}, ActionListBooster, BoardActionHammer},
+        {PropsRowAndColumn, {IntCoord{2, 2}}, ActionListBooster, BoardActionRowAndColumn},
+        {PropsColorBlast, {IntCoord{2, 2}}, ActionListBooster, BoardActionBirdBomb},
+        {PropsAreaBlast, {IntCoord{2, 2}}, ActionListBooster, BoardActionWrapBomb},
+        {PropsForceSwap, {IntCoord{3, 0}, IntCoord{4, 0}}, ActionListBooster, BoardActionPropSwap},
+        {GamePropsType(10094), {IntCoord{2, 2}}, ActionListBooster, BoardActionCrossHammer},
+        {GamePropsType(10100), {IntCoord{2, 2}}, ActionListBooster, BoardActionBigHammer},
+        {PropsColorChange, {IntCoord{2, 2}}, ActionListGeneral, BoardActionItemColor},
+        // No cell, or cells the booster cannot take.
+        {PropsHammer, {}, ActionListBooster, -1},
+        {PropsColorBlast, {IntCoord{1, 2}}, ActionListBooster, -1},
+        {PropsForceSwap, {IntCoord{3, 0}, IntCoord{4, 1}}, ActionListBooster, -1},
+        {PropsColorChange, {IntCoord{2, 1}}, ActionListGeneral, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        rebuild();
+        ASSERT_TRUE(view->showUseProp(c.type));
+        EXPECT_EQ(controller->getCurrentInteraction(), controller->getInteraction(c.type));
+        controller->onUsePropsEnded(c.type, c.cells);
+        EXPECT_EQ(controller->getCurrentInteraction(), swapInteraction());
+        const std::string t = std::to_string(int(c.type));
+        if (c.action < 0) {
+            EXPECT_TRUE(queued(c.list).empty());
+            EXPECT_EQ(form->calls, std::vector<std::string>{"clear"});
+            EXPECT_FALSE(logic->propUsed);
+        } else {
+            EXPECT_EQ(queued(c.list), std::vector<int>{c.action});
+            EXPECT_EQ(form->calls, (std::vector<std::string>{"charge " + t, "used " + t, "clear"}));
+            EXPECT_TRUE(logic->propUsed);
+            EXPECT_TRUE(settle());
+        }
+    }
+}
+
+TEST_F(InteractionTest, RefusedAndUnknownBoostersChargeNothing) {
+    // No move yet: no undo to aim.
+    EXPECT_FALSE(view->showUseProp(PropsUndo));
+    EXPECT_FALSE(view->showUseProp(GamePropsType(12345)));
+    EXPECT_TRUE(form->calls.empty());
+    EXPECT_EQ(controller->getCurrentInteraction(), swapInteraction());
+    // An unregistered key leaves the ordinary swap taking touches.
+    controller->setInteraction(GamePropsType(12345));
+    EXPECT_EQ(controller->getCurrentInteraction(), swapInteraction());
+    // A touch on a cell the colour booster cannot take shows why and keeps aiming.
+    ASSERT_TRUE(view->showUseProp(PropsColorBlast));
+    EXPECT_TRUE(view->handleTouchBegin(at(IntCoord{1, 2})));
+    EXPECT_EQ(view->lastRefusal(), "Can't use it here");
+    EXPECT_EQ(controller->getCurrentInteraction(), controller->getInteraction(PropsColorBlast));
+    // Complete-on-touch off: a good cell only moves the preview; confirm applies.
+    EXPECT_TRUE(view->handleTouchBegin(at(IntCoord{2, 2})));
+    ASSERT_NE(view->getPropsSelect(), nullptr);
+    EXPECT_EQ(view->getPropsSelect()->cells, std::vector<IntCoord>{IntCoord({2, 2})});
+    EXPECT_TRUE(queued(ActionListBooster).empty());
+    controller->onCompleted();
+    EXPECT_EQ(queued(ActionListBooster), std::vector<int>{BoardActionBirdBomb});
+}
+
+TEST_F(InteractionTest, TheUndoBlocksTouchesAtOnceAndIsChargedWhenQueued) {
+    logic->takeSnapshot();
+    ASSERT_TRUE(view->showUseProp(PropsUndo));
+    controller->onCompleted();
+    EXPECT_EQ(form->calls.front(), "charge 10010");
+    // The notice's end queues the undo; until then touches stay off.
+    bool sawUndo = !queued(ActionListGeneral).empty();
+    for (int i = 0; i < 120 && !sawUndo; ++i) {
+        EXPECT_FALSE(view->isTouchEnabled());
+        step();
+        sawUndo = !queued(ActionListGeneral).empty();
+    }
+    EXPECT_TRUE(sawUndo || logic->propUsed);
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(view->isTouchEnabled());
+}
+
+TEST_F(InteractionTest, TheReshuffleQueuesItsFlightsWhileItsNoticePlays) {
+    ASSERT_TRUE(view->showUseProp(PropsRefresh));
+    controller->onCompleted();
+    EXPECT_FALSE(queued(ActionListBooster).empty());
+    bool notice = false;
+    for (eng::Node* child : view->getContainer()->getChildren())
+        if (auto* tile = dynamic_cast<TileSprite*>(child)) notice = notice || tile->getKind() == TileConst(10025);
+    EXPECT_TRUE(notice);
+    EXPECT_TRUE(settle());
+}
+
+TEST_F(InteractionTest, TheUndoOfferActsOnItsFirstAnswerOnly) {
+    BaseInteraction* retreat = controller->getInteraction(PropsUndo);
+    retreat->suggestEnabled = true;
+    const std::vector<IntCoord> cells{IntCoord{0, 1}, IntCoord{1, 1}};
+    std::vector<bool> answers;
+    auto done = [&](bool proceed) { answers.push_back(proceed); };
+    // A level's first move has no snapshot: no offer.
+    EXPECT_FALSE(controller->onSwaped(SwapResultMatch, cells, done));
+    logic->takeSnapshot();
+    for (GamePropsType choice : {PropsSwap, PropsUndo}) {
+        SCOPED_TRACE(int(choice));
+        answers.clear();
+        form->calls.clear();
+        ASSERT_TRUE(controller->onSwaped(SwapResultMatch, cells, done));
+        EXPECT_TRUE(view->isPropsLayerShown());
+        EXPECT_FALSE(view->isTouchEnabled());
+        EXPECT_TRUE(view->answerPropsLayer(choice));
+        EXPECT_FALSE(view->answerPropsLayer(PropsUndo));
+        EXPECT_EQ(answers, std::vector<bool>{choice == PropsSwap});
+        EXPECT_TRUE(view->isTouchEnabled());
+        EXPECT_FALSE(view->isPropsLayerShown());
+        EXPECT_EQ(form->calls, choice == PropsSwap ? std::vector<std::string>{} : std::vector<std::string>{"used 10010"});
+    }
+    // Results outside 2 to 12 are not offered.
+    EXPECT_FALSE(controller->onSwaped(SwapResultNoMatch, cells, done));
+}
+
+// Counts its hint shows.
+class CountingInteraction : public BaseInteraction {
+public:
+    void showSuggest() override {
+        ++shows;
+        repeatCountdown = repeatInterval;
+    }
+    int shows = 0;
+};
+
+TEST(InteractionHintTest, TheRepeatAllowanceCountsRepeats) {
+    struct Case {
+        int32_t allowance;
+        int shows;
+    } cases[] = {{0, 0}, {2, 2}, {-1, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allowance);
+        CountingInteraction hint;
+        hint.suggestEnabled = true;
+        hint.repeatAllowance = c.allowance;
+        hint.repeatInterval = 1.f;
+        hint.addSuggest(IntCoord{0, 0});
+        // Ten seconds of frames.
+        for (int i = 0; i < 600; ++i) hint.update(1.f / 60.f);
+        EXPECT_EQ(hint.shows, c.shows);
+    }
+}
+
+TEST_F(InteractionTest, TheBestSwapHintShowsAndHidesOnTouch) {
+    EXPECT_EQ(view->showSuggest({SuggestBestSwap}, {PropsSwap}), PropsSwap);
+    ASSERT_EQ(controller->getSuggestingInteraction(), swapInteraction());
+    EXPECT_FALSE(logic->hintMove.empty());
+    const IntCoord moving = logic->hintMove.coords.back();
+    EXPECT_TRUE(view->isAdvised(moving));
+    // A second request while it shows changes nothing.
+    EXPECT_EQ(view->showSuggest({SuggestBestSwap}, {}), PropsSwap);
+    view->handleTouchBegin(at(IntCoord{4, 4}));
+    EXPECT_EQ(controller->getSuggestingInteraction(), nullptr);
+    EXPECT_FALSE(view->isAdvised(moving));
+}
+
+TEST_F(InteractionTest, TheCurtainFadesInAndOutOnTheClock) {
+    view->showCurtain(0.5f);
+    stepSeconds(0.25f);
+    const int half = view->curtainOpacity();
+    EXPECT_GT(half, 0);
+    stepSeconds(0.3f);
+    EXPECT_GT(view->curtainOpacity(), half);
+    view->hideCurtain(0.5f);
+    stepSeconds(0.6f);
+    EXPECT_EQ(view->curtainOpacity(), 0);
+}
+
+} // namespace
