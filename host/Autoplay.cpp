@@ -143,7 +143,7 @@ private:
     // Frames until the board waits for the player again or the level ends.
     bool settle() {
         for (int i = 0; i < kTurnFrameCap; ++i) {
-            if ((waiting() && !_view->isPropsLayerShown()) || ended()) return true;
+            if ((waiting() && !_view->isPropsLayerShown() && _logic->actionArray.size() == 0) || ended()) return true;
             frame();
         }
         _out << "[host] frame " << _frames << ": the board did not come back\n";
@@ -302,7 +302,20 @@ private:
         return 0;
     }
 
+    // The end of a level plays on (bonus moves, the count) until it is
+    // passed or failed.
+    void playOut() {
+        for (int i = 0; i < kTurnFrameCap && _logic->playStatus != GamePlayStatusPassed &&
+                        _logic->playStatus != GamePlayStatusFailed && _logic->playStatus != GamePlayStatusPlaying;
+             ++i)
+            frame();
+    }
+
     void finish() {
+        playOut();
+        static const char* const kStatus[] = {"none", "playing", "checking", "winning", "passed", "passing", "failed"};
+        const int status = int(_logic->playStatus);
+        _out << "[host] level " << (status >= 0 && status <= 6 ? kStatus[status] : "?") << "\n";
         _out << "[host] result: status " << int(_logic->playStatus) << ", score " << _logic->score << ", moves left "
              << _logic->movesLeft << ", frames " << _frames << "\n";
         _view->setInteraction(nullptr);
