@@ -143,7 +143,9 @@ private:
     // Frames until the board waits for the player again or the level ends.
     bool settle() {
         for (int i = 0; i < kTurnFrameCap; ++i) {
-            if ((waiting() && !_view->isPropsLayerShown() && _logic->actionArray.size() == 0) || ended()) return true;
+            if ((waiting() && _view->isTouchEnabled() && !_view->isPropsLayerShown() && _logic->actionArray.size() == 0) ||
+                ended())
+                return true;
             frame();
         }
         _out << "[host] frame " << _frames << ": the board did not come back\n";
@@ -290,7 +292,12 @@ private:
             for (int i = 0; i < kTurnFrameCap && !_view->isPropsLayerShown() && !waiting(); ++i) frame();
             _out << "move " << cellText(offered.coords[0]) << "->" << cellText(offered.coords[1]) << ": offer "
                  << (_view->isPropsLayerShown() ? "open" : "not open") << "\n";
-            if (!_view->isPropsLayerShown()) continue;
+            if (!_view->isPropsLayerShown()) {
+                settle();
+                --answer;
+                if (++_extraMoves > kMoveCap) break;
+                continue;
+            }
             const GamePropsType choice = answer == 0 ? PropsSwap : PropsUndo;
             _view->answerPropsLayer(choice);
             _out << "  answered " << int(choice) << ", a second answer taken " << _view->answerPropsLayer(PropsUndo)
