@@ -23,6 +23,7 @@
 #include "game/uiform/UIFormSignIn.h"
 #include "game/uiform/UIFormTurntable.h"
 #include "game/uiform/UIFormWelcomeVideo.h"
+#include "game/uiform/UIFormWin.h"
 #include "veskCore/component/teach/TeachSteps.h"
 #include "veskCore/component/ui/UIManager.h"
 
@@ -60,6 +61,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormWelcomeVideo>(UIFormWelcomeVideo::kFormName);
     manager->registUIFormCreate<UIForm5Star>(UIForm5Star::kFormName);
     manager->registUIFormCreate<UIFormDialogue>(UIFormDialogue::kFormName);
+    manager->registUIFormCreate<UIFormWin>(UIFormWin::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

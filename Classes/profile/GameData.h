@@ -37,6 +37,10 @@ public:
     bool canPause = true;
     // Left by the in-level screen for the map's star and unlock animations.
     int32_t starChangeLevel = 0;
+    bool starsChanged = false;
+    int32_t previousStars = 0;
+    // A won level asks the map to offer the rate form.
+    bool rateFormRequest = false;
     int32_t moveCount = 0;
     bool isUnlockNewLevel = false;
     bool isReplay = false;

@@ -2,7 +2,15 @@
 
 #include <cmath>
 
+#include "app/CommonTools.h"
 #include "boardview/GameBoardView.h"
+#include "game/uiform/LevelWin.h"
+#include "game/uiform/StreakManager.h"
+#include "game/uiform/UIFormWin.h"
+#include "profile/DcUtil.h"
+#include "profile/GameData.h"
+#include "profile/UserEnergyRecoverManager.h"
+#include "veskCore/component/ui/UIManager.h"
 #include "eng/Director.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/animation/AniPlayer.h"
@@ -63,6 +71,27 @@ IntCoord UIFormGame::covertPosToIntCoord(const eng::Vec2& point) const {
     const float row = std::floor((corner.y - point.y) / size.height);
     if (!(column >= 0 && column < kGridCells && row >= 0 && row < kGridCells)) return IntCoord::NPOS;
     return IntCoord(int32_t(row), int32_t(column), 0);
+}
+
+void UIFormGame::passLevel(int32_t score) {
+    if (_passed) return;
+    _passed = true;
+    DcUtil::finishLevel(GameData::getInstance()->moveCount, 0);
+    UserEnergyRecoverManager::getInstance()->saveTime();
+    StreakManager::getInstance()->setGameOver();
+    const int32_t level = GameData::getInstance()->curLevel;
+    _firstWinToday = storeLevelWin(level, score).firstWinToday;
+    setEnableUserTouch(false);
+    eng::WeakRef<UIFormGame> self(this);
+    CommonTools::delayTimeDo(this, kWinFormDelay, [self, score, level] {
+        UIFormGame* form = self.get();
+        if (!form) return;
+        UIFormWin* win = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormWin>(UIFormWin::kFormName, false);
+        if (!win) return;
+        win->setFirstWin(form->_firstWinToday);
+        win->initWithScore(score, level, form->_levelGolds > 0 ? form->_levelGolds : kWinCoinsWithoutGold);
+        win->playAction();
+    });
 }
 
 bool UIFormGame::handleTouchBegin(const eng::Vec2&) { return false; }

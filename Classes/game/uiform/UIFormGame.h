@@ -38,6 +38,15 @@ public:
     void playComboAnimation(const qk::AnimationID& animation) override;
     eng::Node* getScreenNode() override { return this; }
 
+    // Stores the won level once and, 0.1 s later, opens the win form with the
+    // level's coins (5 when no bonus gold was shown).
+    void passLevel(int32_t score) override;
+    static constexpr int32_t kWinCoinsWithoutGold = 5;
+    static constexpr float kWinFormDelay = 0.1f;
+    // The bonus gold shown so far, 0 when none; set by the gold panel's owner.
+    void setLevelGolds(int32_t golds) { _levelGolds = golds; }
+    bool hasPassedLevel() const { return _passed; }
+
     // The board view's calls; the real form animates them, these end at once.
     using Done = std::function<void()>;
     virtual void refreshScore(const Done& done) {
@@ -99,6 +108,10 @@ protected:
     UIFormGame() = default;
 
 private:
+    int32_t _levelGolds = 0;
+    bool _passed = false;
+    bool _firstWinToday = false;
+
     static ShortfallHook& shortfallHook() {
         static ShortfallHook hook;
         return hook;
