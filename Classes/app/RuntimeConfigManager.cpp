@@ -17,6 +17,7 @@
 #include "game/uiform/UIFormExtraPayment.h"
 #include "game/uiform/UIFormFbLogin.h"
 #include "game/uiform/UIFormGame.h"
+#include "game/uiform/UIFormLevelShells.h"
 #include "game/uiform/UIFormNetLoading.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
@@ -62,6 +63,7 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIForm5Star>(UIForm5Star::kFormName);
     manager->registUIFormCreate<UIFormDialogue>(UIFormDialogue::kFormName);
     manager->registUIFormCreate<UIFormWin>(UIFormWin::kFormName);
+    manager->registUIFormCreate<UIFormPropUse>(UIFormPropUse::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

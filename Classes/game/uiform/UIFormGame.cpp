@@ -6,7 +6,12 @@
 #include "boardview/GameBoardView.h"
 #include "game/uiform/LevelWin.h"
 #include "game/uiform/StreakManager.h"
+#include "game/meta/UIFormMore5.h"
 #include "game/uiform/UIFormWin.h"
+#include "board/logic/GameBoardLogic.h"
+#include "profile/StoredList.h"
+#include "veskCore/component/animation/Spine.h"
+#include <memory>
 #include "profile/DcUtil.h"
 #include "profile/GameData.h"
 #include "profile/UserEnergyRecoverManager.h"
@@ -91,6 +96,55 @@ void UIFormGame::passLevel(int32_t score) {
         win->setFirstWin(form->_firstWinToday);
         win->initWithScore(score, level, form->_levelGolds > 0 ? form->_levelGolds : kWinCoinsWithoutGold);
         win->playAction();
+    });
+}
+
+bool UIFormGame::promptBlocked() const {
+    return _passed || dynamic_cast<UIFormMore5*>(qk::UIManager::getInstance()->getTopPopUpForm()) != nullptr;
+}
+
+void UIFormGame::openRevivePrompt() {
+    if (promptBlocked()) return;
+    if (auto* prompt = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormMore5>(UIFormMore5::kFormName, false))
+        prompt->initWithRevive(_logic);
+}
+
+void UIFormGame::popupFormRevive() {
+    if (promptBlocked()) return;
+    if (_logic) DcUtil::levelInfo.targetsLeftAtRevive = StoredList::clampInt(_logic->targetBook.sum_short());
+    DcUtil::levelInfo.revivePrompts = StoredList::clampInt(int64_t(DcUtil::levelInfo.revivePrompts) + 1);
+    eng::WeakRef<UIFormGame> self(this);
+    playComboEffect("nomoves", [self] {
+        if (UIFormGame* form = self.get()) form->openRevivePrompt();
+    });
+}
+
+void UIFormGame::popupFormFail() {
+    if (promptBlocked()) return;
+    eng::WeakRef<UIFormGame> self(this);
+    playComboEffect("z_fail", [self] {
+        if (UIFormGame* form = self.get()) form->openRevivePrompt();
+    });
+}
+
+void UIFormGame::playComboEffect(const std::string& name, const Done& callback) {
+    qk::Spine* effect = qk::Spine::create(name);
+    if (!effect || !effect->findAnimation(name)) {
+        if (callback) callback();
+        return;
+    }
+    const eng::Director* director = eng::Director::instance();
+    const eng::Size visible = director->getVisibleSize();
+    effect->setPosition(convertToNodeSpace(director->getVisibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2)));
+    addChild(effect, kComboEffectZOrder);
+    effect->setAnimation(0, name, false);
+    eng::WeakRef<qk::Spine> weak(effect);
+    auto once = std::make_shared<bool>(false);
+    effect->setCompleteListener([weak, callback, once](skel::TrackEntry*) {
+        if (*once) return;
+        *once = true;
+        if (qk::Spine* shown = weak.get()) shown->removeFromParent();
+        if (callback) callback();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "board/model/IntCoord.h"
 #include "eng/Math.h"
 #include "veskCore/component/ui/UICustomBase.h"
+
+class GameBoardLogic;
 
 namespace vesk {
 
@@ -28,7 +31,9 @@ struct TargetShortfall {
 // the real form fills them.
 class UIFormGame : public qk::CreateSimpleT<UIFormGame, qk::UICustomBase>, public GameBoardDelegate {
 public:
+    using Done = std::function<void()>;
     static constexpr int kComboZOrder = 10000;
+    static constexpr int kComboEffectZOrder = 1000;
 
     explicit UIFormGame(const qk::CustomControlCreateFuncParameters& parameters);
     ~UIFormGame() override = default;
@@ -47,8 +52,18 @@ public:
     void setLevelGolds(int32_t golds) { _levelGolds = golds; }
     bool hasPassedLevel() const { return _passed; }
 
+    // The logic being played, handed to the revive prompt; not owned.
+    void setBoardLogic(GameBoardLogic* logic) { _logic = logic; }
+    // Out of moves: "nomoves", then the revive prompt. Failed with moves
+    // left: "z_fail", then the same prompt. Neither after a win or while the
+    // prompt is open.
+    void popupFormRevive() override;
+    void popupFormFail() override;
+    // The skeleton of that name plays its animation of that name once at the
+    // centre; the callback runs at its end, or at once when either is missing.
+    void playComboEffect(const std::string& name, const Done& callback);
+
     // The board view's calls; the real form animates them, these end at once.
-    using Done = std::function<void()>;
     virtual void refreshScore(const Done& done) {
         if (done) done();
     }
@@ -108,6 +123,10 @@ protected:
     UIFormGame() = default;
 
 private:
+    bool promptBlocked() const;
+    void openRevivePrompt();
+
+    GameBoardLogic* _logic = nullptr;
     int32_t _levelGolds = 0;
     bool _passed = false;
     bool _firstWinToday = false;

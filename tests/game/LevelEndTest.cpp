@@ -1,12 +1,16 @@
 #include "MetaFixture.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "board/logic/GameBoardLogic.h"
 #include "board/model/LevelManager.h"
 #include "game/uiform/LevelWin.h"
+#include "game/meta/UIFormMore5.h"
 #include "game/uiform/UIFormGame.h"
 #include "game/uiform/UIFormWin.h"
 #include "game/uiform/widgets/GoldTitleNode.h"
+#include "profile/DcUtil.h"
 #include "profile/GameData.h"
 #include "veskCore/component/ui/UIManager.h"
 
@@ -162,6 +166,41 @@ TEST_F(LevelWinTest, PassLevelOpensTheWinFormOnceWithFiveCoinsWithoutBonusGold) 
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->getCoins(), vesk::UIFormGame::kWinCoinsWithoutGold);
     EXPECT_EQ(user->getUserRef()->getUserStar(kLevel), 3);
+}
+
+TEST_F(LevelWinTest, BothLossesOpenOneRevivePromptAndNoneAfterAWin) {
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    for (bool withMoves : {false, true}) {
+        SCOPED_TRACE(withMoves ? "failed with moves" : "no moves");
+        auto* game = dynamic_cast<vesk::UIFormGame*>(ui->createFormByName("battleui", false));
+        ASSERT_NE(game, nullptr);
+        scene->addChild(game);
+        std::unique_ptr<GameBoardLogic> owned(GameBoardLogic::create(LevelManager::getInstance()->get(kLevel), 0));
+        GameBoardLogic* logic = owned.get();
+        ASSERT_NE(logic, nullptr);
+        game->setBoardLogic(logic);
+        const int prompts = DcUtil::levelInfo.revivePrompts;
+        for (int i = 0; i < 2; ++i) withMoves ? game->popupFormFail() : game->popupFormRevive();
+        frames(2);
+        EXPECT_EQ(ui->popUpCount(), 1u) << "no second prompt over the open one";
+        auto* prompt = dynamic_cast<vesk::UIFormMore5*>(ui->getTopPopUpForm());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(DcUtil::levelInfo.revivePrompts, prompts + (withMoves ? 0 : 1));
+        if (!withMoves) {
+            EXPECT_EQ(DcUtil::levelInfo.targetsLeftAtRevive, logic->targetBook.sum_short());
+        }
+        ui->removeAllPopUpForm();
+        frames(1);
+
+        game->passLevel(1);
+        frames(12);
+        ui->removeAllPopUpForm();
+        frames(1);
+        withMoves ? game->popupFormFail() : game->popupFormRevive();
+        frames(2);
+        EXPECT_EQ(ui->popUpCount(), 0u) << "no prompt after the win";
+        game->removeFromParent();
+    }
 }
 
 TEST_F(LevelWinTest, GoldTitleShowsThousandsAndFollowsRefreshGolds) {
