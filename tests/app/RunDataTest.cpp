@@ -385,6 +385,9 @@ TEST_F(RunDataTest, BoostersAreListedPerModeAndPreLevelOnesByIndex) {
     EXPECT_EQ(prev->getProp(3), nullptr);
     EXPECT_EQ(prev->getProp(-1), nullptr);
     EXPECT_EQ(ids(prev->getPropsWithIndex({2, 7, 0, -1, 0})), (std::vector<int>{10022, 10020, 10020}));
+    EXPECT_EQ(prev->getPropById(10022), prev->getProp(2));
+    EXPECT_EQ(prev->getPropById(10020), prev->getProp(0));
+    EXPECT_EQ(prev->getPropById(10003), nullptr);
 }
 
 TEST_F(RunDataTest, ClothesAreSortedByKindAndSuitsPickTheirLinkedPieces) {

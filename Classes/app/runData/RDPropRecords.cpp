@@ -77,6 +77,13 @@ const Prop* RDPrevPropData::getProp(int index) const {
     return &_props[static_cast<std::size_t>(index)];
 }
 
+const Prop* RDPrevPropData::getPropById(int id) const {
+    for (const Prop& prop : _props) {
+        if (prop.id == id) return &prop;
+    }
+    return nullptr;
+}
+
 std::vector<const Prop*> RDPrevPropData::getPropsWithIndex(const std::vector<int>& indexes) const {
     std::vector<const Prop*> props;
     for (int index : indexes) {

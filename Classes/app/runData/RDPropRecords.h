@@ -52,6 +52,8 @@ public:
     bool init() override;
     // Null when the index is out of range.
     const Prop* getProp(int index) const;
+    // The first booster of that id, or null.
+    const Prop* getPropById(int id) const;
     // The boosters at the indexes, in the given order; bad indexes are skipped.
     std::vector<const Prop*> getPropsWithIndex(const std::vector<int>& indexes) const;
     const std::vector<Prop>& getAllProps() const { return _props; }
