@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "HostOptions.h"
 #include "HostSettings.h"
@@ -35,6 +36,9 @@ private:
     void removeJavaSide();
     void applyEvent(const ScriptEvent& event);
     void reportSceneChange();
+    // Taps the waiting form controls that turned visible and touchable; a
+    // wait past its cap fails the run.
+    void tapWaitingControls();
     void dump();
     // Turns the engine's rasterizer on when a picture is asked for.
     bool preparePictures();
@@ -55,6 +59,10 @@ private:
     std::string _pngEveryDir; // absolute
     long _framesWritten = 0;
     bool _pngFailed = false;
+    std::vector<ScriptEvent> _waitingTaps;
+    // A form tap's release, due on the next frame.
+    std::vector<eng::Vec2> _releases;
+    bool _tapTimedOut = false;
 };
 
 } // namespace host

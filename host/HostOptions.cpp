@@ -57,6 +57,8 @@ const char* hostUsage() {
         "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
         "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
         "  FRAME tap X Y            down at FRAME, up at FRAME+1 (touch id 100)\n"
+        "  FRAME tap FORM CONTROL [CAP]  from FRAME, taps the form's control once it is visible\n"
+        "                           and touchable; fails the run after CAP frames (600)\n"
         "  FRAME key NAME           press and release: back, menu, enter, space\n"
         "  FRAME background | FRAME foreground | FRAME dump | FRAME quit\n"
         "\n") + hostSettingsHelp();

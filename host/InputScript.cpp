@@ -77,14 +77,33 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             if (!readNumber(in, e.point.x) || !readNumber(in, e.point.y)) return fail("bad point");
             _events.push_back(e);
         } else if (verb == "tap") {
-            e.kind = ScriptEvent::Kind::Touch;
-            e.touchId = kTapTouchId;
-            if (!readNumber(in, e.point.x) || !readNumber(in, e.point.y)) return fail("bad point");
-            e.phase = eng::TouchPhase::Began;
-            _events.push_back(e);
-            e.phase = eng::TouchPhase::Ended;
-            e.frame = frame + 1;
-            _events.push_back(e);
+            std::string first, second;
+            in >> first >> second;
+            std::istringstream firstIn(first), secondIn(second);
+            const bool firstNumber = readNumber(firstIn, e.point.x);
+            const bool secondNumber = readNumber(secondIn, e.point.y);
+            if (!firstNumber || !secondNumber) {
+                if (firstNumber || secondNumber || second.empty()) return fail("bad point");
+                e.kind = ScriptEvent::Kind::FormTap;
+                e.form = first;
+                e.control = second;
+                e.cap = kFormTapCap;
+                std::string capWord;
+                if (in >> capWord) {
+                    char* capEnd = nullptr;
+                    e.cap = std::strtol(capWord.c_str(), &capEnd, 10);
+                    if (*capEnd != '\0' || e.cap < 1 || e.cap > kMaxFrame) return fail("bad frame cap '" + capWord + "'");
+                }
+                _events.push_back(e);
+            } else {
+                e.kind = ScriptEvent::Kind::Touch;
+                e.touchId = kTapTouchId;
+                e.phase = eng::TouchPhase::Began;
+                _events.push_back(e);
+                e.phase = eng::TouchPhase::Ended;
+                e.frame = frame + 1;
+                _events.push_back(e);
+            }
         } else if (verb == "key") {
             std::string name;
             if (!(in >> name) || !keyCodeFromName(name, e.key)) return fail("unknown key '" + name + "'");

@@ -10,7 +10,7 @@
 namespace host {
 
 struct ScriptEvent {
-    enum class Kind { Touch, Key, Background, Foreground, Dump, Quit };
+    enum class Kind { Touch, Key, Background, Foreground, Dump, Quit, FormTap };
     long frame = 0;
     Kind kind = Kind::Touch;
     eng::TouchPhase phase = eng::TouchPhase::Began;
@@ -18,6 +18,11 @@ struct ScriptEvent {
     eng::Vec2 point;
     eng::KeyCode key = eng::KeyCode::None;
     bool pressed = false;
+    // FormTap: the form and control tapped once visible and touchable, and
+    // the frames to wait for that before the run fails.
+    std::string form;
+    std::string control;
+    long cap = 0;
     int line = 0;
 };
 
@@ -25,6 +30,7 @@ struct ScriptEvent {
 class InputScript {
 public:
     static constexpr std::size_t kMaxEvents = 1000000;
+    static constexpr long kFormTapCap = 600;
 
     // On failure returns false and sets error to "line N: ...".
     bool parse(const std::string& text, std::string& error);

@@ -91,6 +91,20 @@ TEST(InputScript, ParsesEventsInFrameOrder) {
     EXPECT_TRUE(script.finished());
 }
 
+TEST(InputScript, ATapOfTwoWordsNamesAFormControlWithAnOptionalCap) {
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("5 tap win bt2\n6 tap goal bt1 40\n7 tap 1 2\n", error)) << error;
+    const auto& ev = script.events();
+    ASSERT_EQ(ev.size(), 4u);
+    EXPECT_EQ(ev[0].kind, host::ScriptEvent::Kind::FormTap);
+    EXPECT_EQ(ev[0].form, "win");
+    EXPECT_EQ(ev[0].control, "bt2");
+    EXPECT_EQ(ev[0].cap, InputScript::kFormTapCap);
+    EXPECT_EQ(ev[1].cap, 40);
+    EXPECT_EQ(ev[2].kind, host::ScriptEvent::Kind::Touch);
+}
+
 TEST(InputScript, ReportsTheBadLine) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"1 tap 1 2\nx tap 1 2\n", "line 2"},
@@ -100,6 +114,10 @@ TEST(InputScript, ReportsTheBadLine) {
         {"1 key nosuchkey\n", "unknown key"},
         {"1 tap 1 2 3\n", "unexpected"},
         {"1 tap nan 2\n", "bad point"},
+        {"1 tap 1 bt2\n", "bad point"},
+        {"1 tap win\n", "bad point"},
+        {"1 tap win bt2 0\n", "bad frame cap"},
+        {"1 tap win bt2 9 9\n", "unexpected"},
         {"-5 quit\n", "bad frame"},
         {"7\n", "missing event"},
     };
@@ -147,6 +165,23 @@ TEST_F(HostRun, LaunchesRunsFramesAndScriptsInput) {
     EXPECT_NE(text.find("ran 6 frames"), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "writable"));
     EXPECT_EQ(eng::Director::instance()->getFrameCount(), 6u);
+}
+
+TEST_F(HostRun, AFormTapThatNeverBecomesTouchableFailsTheRunAtItsCap) {
+    std::filesystem::path script = dir / "input.txt";
+    std::ofstream(script) << "2 tap win bt2 5\n";
+    HostOptions o;
+    o.assetsDir = (dir / "assets").string();
+    o.writableDir = (dir / "writable").string();
+    o.scriptPath = script.string();
+    o.frames = 100;
+    o.fast = true;
+    std::ostringstream out;
+    host::Host h(o, out);
+    EXPECT_EQ(h.run(), 1) << out.str();
+    EXPECT_EQ(h.framesRun(), 7);
+    EXPECT_NE(out.str().find("frame 7: win bt2 was not touchable within 5 frames (script line 1)"), std::string::npos)
+        << out.str();
 }
 
 TEST_F(HostRun, FailsCleanlyOnMissingAssetsOrBadScript) {
