@@ -214,6 +214,8 @@ TEST_F(LevelWinTest, GoldTitleShowsThousandsAndFollowsRefreshGolds) {
     user->addGolds(7);
     frames(2);
     EXPECT_EQ(text(gold->getLabel()), "47");
+    gold->getAddButton()->touchEndCallback()(gold->getAddButton());
+    EXPECT_NE(dynamic_cast<vesk::UIFormGoldShop*>(qk::UIManager::getInstance()->getTopPopUpForm()), nullptr);
     gold->setAddBtnVisible(false);
     EXPECT_FALSE(gold->getAddButton()->isVisible());
     EXPECT_FALSE(gold->getAddButton()->getEnableUserTouch());

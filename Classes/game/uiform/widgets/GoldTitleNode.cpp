@@ -1,5 +1,6 @@
 #include "game/uiform/widgets/GoldTitleNode.h"
 
+#include "game/meta/UIFormShops.h"
 #include "game/uiform/widgets/WidgetKit.h"
 #include "profile/UserManager.h"
 #include "veskCore/component/ui/UIManager.h"
@@ -25,7 +26,10 @@ bool GoldTitleNode::init() {
     widgets::setVisible(widgets::child(_control, "or4"), true);
     widgets::setVisible(widgets::child(_control, "or11"), false);
     if (_add) {
-        _add->setTouchEndCallback([](qk::UIBase*) { qk::UIManager::getInstance()->popUpFormByName(kShopForm, true); });
+        _add->setTouchEndCallback([](qk::UIBase*) {
+            auto* shop = qk::UIManager::getInstance()->popUpFormByNameTo<vesk::UIFormGoldShop>(kShopForm, true);
+            if (shop) shop->setFormPopWithClick();
+        });
     }
     refresh();
     return true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "eng/Node.h"
+#include "game/meta/UIFormShops.h"
 
 namespace qk {
 class UIBase;
@@ -13,7 +14,7 @@ class UIBase;
 class GoldTitleNode : public eng::Node {
 public:
     static constexpr const char* kForm = "shop";
-    static constexpr const char* kShopForm = "shop";
+    static constexpr const char* kShopForm = vesk::UIFormGoldShop::kFormName;
     static constexpr int32_t kThousandsFrom = 100000;
 
     static GoldTitleNode* create();
