@@ -141,22 +141,24 @@ protected:
         eng::resetForTests();
         std::filesystem::remove_all(dir);
     }
+    // A fast run of at most 100 frames on the empty assets with that input script.
+    HostOptions scripted(const std::string& text) const {
+        const std::filesystem::path script = dir / "input.txt";
+        std::ofstream(script) << text;
+        HostOptions o;
+        o.assetsDir = (dir / "assets").string();
+        o.writableDir = (dir / "writable").string();
+        o.scriptPath = script.string();
+        o.frames = 100;
+        o.fast = true;
+        return o;
+    }
     std::filesystem::path dir;
 };
 
 TEST_F(HostRun, LaunchesRunsFramesAndScriptsInput) {
-    std::filesystem::path script = dir / "input.txt";
-    {
-        std::ofstream(script) << "2 tap 360 640\n3 key back\n4 dump\n6 quit\n";
-    }
-    HostOptions o;
-    o.assetsDir = (dir / "assets").string();
-    o.writableDir = (dir / "writable").string();
-    o.scriptPath = script.string();
-    o.frames = 100;
-    o.fast = true;
     std::ostringstream out;
-    host::Host h(o, out);
+    host::Host h(scripted("2 tap 360 640\n3 key back\n4 dump\n6 quit\n"), out);
     EXPECT_EQ(h.run(), 0) << out.str();
     EXPECT_EQ(h.framesRun(), 6);
     const std::string text = out.str();
@@ -168,16 +170,8 @@ TEST_F(HostRun, LaunchesRunsFramesAndScriptsInput) {
 }
 
 TEST_F(HostRun, AFormTapThatNeverBecomesTouchableFailsTheRunAtItsCap) {
-    std::filesystem::path script = dir / "input.txt";
-    std::ofstream(script) << "2 tap win bt2 5\n";
-    HostOptions o;
-    o.assetsDir = (dir / "assets").string();
-    o.writableDir = (dir / "writable").string();
-    o.scriptPath = script.string();
-    o.frames = 100;
-    o.fast = true;
     std::ostringstream out;
-    host::Host h(o, out);
+    host::Host h(scripted("2 tap win bt2 5\n"), out);
     EXPECT_EQ(h.run(), 1) << out.str();
     EXPECT_EQ(h.framesRun(), 7);
     EXPECT_NE(out.str().find("frame 7: win bt2 was not touchable within 5 frames (script line 1)"), std::string::npos)
