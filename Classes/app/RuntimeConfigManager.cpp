@@ -25,6 +25,10 @@
 #include "game/uiform/UIFormTurntable.h"
 #include "game/uiform/UIFormWelcomeVideo.h"
 #include "game/uiform/UIFormWin.h"
+#include "game/uiform/mainmap/MainMapShells.h"
+#include "game/uiform/mainmap/UIFormMainMap.h"
+#include "game/uiform/mainmap/UIFormMainUI.h"
+#include "game/uiform/mainmap/UIFormStandby.h"
 #include "veskCore/component/teach/TeachSteps.h"
 #include "veskCore/component/ui/UIManager.h"
 
@@ -64,6 +68,11 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormDialogue>(UIFormDialogue::kFormName);
     manager->registUIFormCreate<UIFormWin>(UIFormWin::kFormName);
     manager->registUIFormCreate<UIFormPropUse>(UIFormPropUse::kFormName);
+    manager->registUIFormCreate<UIFormMainUI>(UIFormMainUI::kFormName);
+    manager->registUIFormCreate<UIFormMainMap>(UIFormMainMap::kFormName);
+    manager->registUIFormCreate<UIFormStandby>(UIFormStandby::kFormName);
+    manager->registUIFormCreate<UIFormEvent>(UIFormEvent::kFormName);
+    manager->registUIFormCreate<UIFormIconFly>(UIFormIconFly::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

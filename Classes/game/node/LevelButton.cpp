@@ -1,4 +1,5 @@
 #include "game/node/LevelButton.h"
+#include "game/uiform/mainmap/UIFormStandby.h"
 
 #include <algorithm>
 #include <new>
@@ -172,7 +173,9 @@ void LevelButton::updateTeachIcon() {
 void LevelButton::onTap() {
     GameData* data = GameData::getInstance();
     data->curLevel = _level;
-    if (data->maxLevel >= _level) qk::UIManager::getInstance()->popUpFormByName(kPreLevelForm, true);
+    if (data->maxLevel < _level) return;
+    qk::UIBase* form = qk::UIManager::getInstance()->popUpFormByName(kPreLevelForm, true);
+    if (auto* standby = dynamic_cast<vesk::UIFormStandby*>(form)) standby->initUIWithLevelId(_level, false);
 }
 
 void LevelButton::showStarBlinkAction() {
