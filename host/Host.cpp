@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "HostProfile.h"
 #include "SceneDump.h"
 #include "eng/AppEntry.h"
 #include "eng/Device.h"
@@ -14,7 +15,6 @@
 #include "eng/Log.h"
 #include "eng/Image.h"
 #include "eng/Platform.h"
-#include "veskCore/component/ui/UIBase.h"
 #include "eng/Rasterizer.h"
 #include "eng/Renderer.h"
 #include "eng/Scene.h"
@@ -143,6 +143,14 @@ bool Host::prepare() {
     eng::Device::setSystemLanguageCode(language);
     eng::Platform::setFrameSize(_options.frameWidth, _options.frameHeight);
     installJavaSide(writable, language);
+    if (!_options.profilePath.empty()) {
+        std::string error;
+        if (!applyHostProfile(_options.profilePath, error)) {
+            _out << "[host] " << error << "\n";
+            return false;
+        }
+        _out << "[host] profile from " << _options.profilePath << "\n";
+    }
     return true;
 }
 
@@ -160,54 +168,8 @@ void Host::applyEvent(const ScriptEvent& e) {
         break;
     case ScriptEvent::Kind::Dump: dump(); break;
     case ScriptEvent::Kind::Quit: _quit = true; break;
-    case ScriptEvent::Kind::FormTap: _waitingTaps.push_back(e); break;
-    }
-}
-
-namespace {
-
-constexpr intptr_t kFormTapTouchId = 101;
-
-// The outermost control of that form under the node: its root.
-qk::UIBase* findForm(eng::Node* node, const std::string& name) {
-    if (!node) return nullptr;
-    if (auto* ui = dynamic_cast<qk::UIBase*>(node); ui && ui->getFormName() == name) return ui;
-    for (eng::Node* child : node->getChildren())
-        if (qk::UIBase* found = findForm(child, name)) return found;
-    return nullptr;
-}
-
-bool shownOnScreen(const eng::Node* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
-}
-
-} // namespace
-
-void Host::tapWaitingControls() {
-    for (const eng::Vec2& point : _releases) eng::Platform::injectTouch(eng::TouchPhase::Ended, kFormTapTouchId, point);
-    _releases.clear();
-    eng::Scene* scene = eng::Director::instance()->getRunningScene();
-    for (auto it = _waitingTaps.begin(); it != _waitingTaps.end();) {
-        qk::UIBase* form = findForm(scene, it->form);
-        qk::UIBase* control = form ? form->getChildByName(it->control) : nullptr;
-        if (control && shownOnScreen(control) && control->getEnableUserTouch()) {
-            const eng::Size size = control->getContentSize();
-            const eng::Vec2 point = control->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
-            _out << "[host] frame " << _framesRun << ": tap " << it->form << " " << it->control << "\n";
-            eng::Platform::injectTouch(eng::TouchPhase::Began, kFormTapTouchId, point);
-            _releases.push_back(point);
-            it = _waitingTaps.erase(it);
-        } else if (_framesRun - it->frame >= it->cap) {
-            _out << "[host] frame " << _framesRun << ": " << it->form << " " << it->control
-                 << " was not touchable within " << it->cap << " frames (script line " << it->line << ")\n";
-            _tapTimedOut = true;
-            _quit = true;
-            return;
-        } else {
-            ++it;
-        }
+    case ScriptEvent::Kind::DumpMap: dumpMap(); break;
+    default: break;
     }
 }
 
@@ -298,13 +260,14 @@ int Host::run() {
     auto next = clock::now();
 
     while (!_quit && !director->isEnded() && (_options.frames == 0 || _framesRun < _options.frames)) {
-        for (const ScriptEvent& e : _script.takeDue(_framesRun)) applyEvent(e);
-        tapWaitingControls();
+        releasePendingTap();
+        if (!runWaitingLines()) break;
         if (_quit) break;
         // Callbacks the Java side owes from the last frame are queued before this one runs.
         if (!_javaSide->settle()) _out << "[host] frame " << _framesRun << ": the Java thread did not settle\n";
         eng::Platform::runFrame();
         reportSceneChange();
+        reportPopUps();
         afterFrame();
         ++_framesRun;
         if (!_options.fast) {
@@ -321,7 +284,8 @@ int Host::run() {
     }
     if (!_temporaryWritable.empty()) fs::remove_all(_temporaryWritable, ec);
     _out << "[host] ran " << _framesRun << " frames" << (director->isEnded() ? ", the game ended" : "") << "\n";
-    return _pngFailed || _tapTimedOut ? 1 : 0;
+    if (_scriptFailed) return 3;
+    return _pngFailed ? 1 : 0;
 }
 
 } // namespace host

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "eng/Math.h"
+
 #include "HostOptions.h"
 #include "HostSettings.h"
 #include "InputScript.h"
 
 namespace eng {
 class Scene;
+}
+namespace qk {
+class UIBase;
 }
 namespace jni {
 class DesktopJavaSide;
@@ -36,15 +41,20 @@ private:
     void removeJavaSide();
     void applyEvent(const ScriptEvent& event);
     void reportSceneChange();
-    // Taps the waiting form controls that turned visible and touchable; a
-    // wait past its cap fails the run.
-    void tapWaitingControls();
     void dump();
     // Turns the engine's rasterizer on when a picture is asked for.
     bool preparePictures();
     // The last frame as a PNG at an absolute path; false (reported) when it fails.
     bool writeFrame(const std::string& path);
     void afterFrame();
+    // The script's waiting lines (HostScriptLines.cpp): false when one is overdue.
+    bool runWaitingLines();
+    bool waitingLineMet(const ScriptEvent& e);
+    void tapAt(const eng::Vec2& point);
+    bool tapWhenSettled(const qk::UIBase* control);
+    void releasePendingTap();
+    void reportPopUps();
+    void dumpMap();
 
     HostOptions _options;
     std::ostream& _out;
@@ -59,10 +69,11 @@ private:
     std::string _pngEveryDir; // absolute
     long _framesWritten = 0;
     bool _pngFailed = false;
-    std::vector<ScriptEvent> _waitingTaps;
-    // A form tap's release, due on the next frame.
-    std::vector<eng::Vec2> _releases;
-    bool _tapTimedOut = false;
+    bool _scriptFailed = false;
+    bool _tapHeld = false;
+    int _touchableFrames = 0;
+    eng::Vec2 _tapPoint;
+    std::vector<std::string> _popUps;
 };
 
 } // namespace host

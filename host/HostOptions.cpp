@@ -43,6 +43,8 @@ const char* hostUsage() {
         "  --fast            run frames as fast as possible instead of 60 per second\n"
         "  --script FILE     touch and key script (see below)\n"
         "  --writable DIR    the game's writable folder (default: a fresh temporary folder)\n"
+        "  --profile FILE    a JSON object of stored keys (each of its stored type) written into\n"
+        "                    the store before launch; an unknown key or a wrong type stops the host\n"
         "  --language CODE   the system language, e.g. en, de, pt-BR (default: the settings', else en)\n"
         "  --settings FILE   settings file (default: settings.json in the asset folder, when there)\n"
         "  --dump            print the scene graph and the last frame after the run\n"
@@ -61,6 +63,14 @@ const char* hostUsage() {
         "                           and touchable; fails the run after CAP frames (600)\n"
         "  FRAME key NAME           press and release: back, menu, enter, space\n"
         "  FRAME background | FRAME foreground | FRAME dump | FRAME quit\n"
+        "  FRAME dump map           the chapter map's buttons and roads\n"
+        "Waiting lines hold the lines after them until met, and those count their frames\n"
+        "from there; one still unmet MAX frames after it is due (default 600) ends the run\n"
+        "with status 3, naming it:\n"
+        "  FRAME tap FORM CONTROL [MAX]  taps the control once it, its form and parents take touch\n"
+        "  FRAME level N [MAX]           taps level N's map button once on screen and touchable\n"
+        "  FRAME wait scene NAME [MAX]   the running scene's root form: cover, zhuanchang, battleui, top_ui\n"
+        "  FRAME wait form NAME [MAX]    that pop-up is open\n"
         "\n") + hostSettingsHelp();
     return usage.c_str();
 }
@@ -91,6 +101,9 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
         } else if (arg == "--writable") {
             if (!value(v)) return false;
             o.writableDir = v;
+        } else if (arg == "--profile") {
+            if (!value(v)) return false;
+            o.profilePath = v;
         } else if (arg == "--script") {
             if (!value(v)) return false;
             o.scriptPath = v;

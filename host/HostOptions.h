@@ -8,6 +8,7 @@ struct HostOptions {
     std::string assetsDir;
     std::string writableDir;  // empty: a fresh temporary folder
     std::string scriptPath;
+    std::string profilePath;  // --profile: stored keys written before launch
     std::string language;     // empty: the settings' language, else "en"
     std::string settingsPath; // empty: settings.json in the asset folder, when there
     int frameWidth = 1080;

@@ -1,6 +1,7 @@
 #include "InputScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -11,14 +12,34 @@ namespace {
 constexpr intptr_t kTapTouchId = 100;
 constexpr long kMaxFrame = 100000000;
 
-bool readNumber(std::istringstream& in, float& out) {
-    std::string word;
-    if (!(in >> word)) return false;
+bool parseNumber(const std::string& word, float& out) {
     char* end = nullptr;
     double d = std::strtod(word.c_str(), &end);
     if (end == word.c_str() || *end != '\0' || !std::isfinite(d) || std::fabs(d) > 1e7) return false;
     out = static_cast<float>(d);
     return true;
+}
+
+bool readNumber(std::istringstream& in, float& out) {
+    std::string word;
+    return (in >> word) && parseNumber(word, out);
+}
+
+// An optional trailing MAX: frames a waiting line may stay unmet past due.
+bool readMax(std::istringstream& in, long& out) {
+    out = InputScript::kDefaultMaxFrames;
+    std::string word;
+    if (!(in >> word)) return true;
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (*end != '\0' || v < 0 || v > kMaxFrame) return false;
+    out = v;
+    return true;
+}
+
+bool readName(std::istringstream& in, std::string& out) {
+    if (!(in >> out)) return false;
+    return out.size() <= 64;
 }
 
 bool readTouchId(std::istringstream& in, intptr_t& out) {
@@ -67,6 +88,11 @@ bool InputScript::parse(const std::string& text, std::string& error) {
         ScriptEvent e;
         e.frame = frame;
         e.line = lineNo;
+        {
+            const auto first = line.find_first_not_of(" \t");
+            const auto last = line.find_last_not_of(" \t\r");
+            e.text = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+        }
         if (verb == "down" || verb == "move" || verb == "up" || verb == "cancel") {
             e.kind = ScriptEvent::Kind::Touch;
             e.phase = verb == "down"   ? eng::TouchPhase::Began
@@ -76,24 +102,33 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             if (!readTouchId(in, e.touchId)) return fail("bad touch id");
             if (!readNumber(in, e.point.x) || !readNumber(in, e.point.y)) return fail("bad point");
             _events.push_back(e);
+        } else if (verb == "level") {
+            e.kind = ScriptEvent::Kind::TapLevel;
+            float level = 0;
+            if (!readNumber(in, level) || level < 1 || level > 100000 || level != std::floor(level))
+                return fail("bad level");
+            e.level = static_cast<int>(level);
+            if (!readMax(in, e.maxFrames)) return fail("bad MAX");
+            _events.push_back(e);
+        } else if (verb == "wait") {
+            std::string what;
+            in >> what;
+            if (what != "scene" && what != "form") return fail("expected wait scene NAME or wait form NAME");
+            e.kind = what == "scene" ? ScriptEvent::Kind::WaitScene : ScriptEvent::Kind::WaitForm;
+            if (!readName(in, e.form)) return fail("missing NAME");
+            if (!readMax(in, e.maxFrames)) return fail("bad MAX");
+            _events.push_back(e);
         } else if (verb == "tap") {
-            std::string first, second;
-            in >> first >> second;
-            std::istringstream firstIn(first), secondIn(second);
-            const bool firstNumber = readNumber(firstIn, e.point.x);
-            const bool secondNumber = readNumber(secondIn, e.point.y);
-            if (!firstNumber || !secondNumber) {
-                if (firstNumber || secondNumber || second.empty()) return fail("bad point");
-                e.kind = ScriptEvent::Kind::FormTap;
-                e.form = first;
-                e.control = second;
-                e.cap = kFormTapCap;
-                std::string capWord;
-                if (in >> capWord) {
-                    char* capEnd = nullptr;
-                    e.cap = std::strtol(capWord.c_str(), &capEnd, 10);
-                    if (*capEnd != '\0' || e.cap < 1 || e.cap > kMaxFrame) return fail("bad frame cap '" + capWord + "'");
-                }
+            std::string a, b;
+            if (!(in >> a >> b)) return fail("bad point");
+            if (!parseNumber(a, e.point.x) || !parseNumber(b, e.point.y)) {
+                // tap FORM CONTROL [MAX]: once the control takes touch.
+                if (std::isdigit(static_cast<unsigned char>(a[0])) || a[0] == '-' || a.size() > 64 || b.size() > 64)
+                    return fail("bad point");
+                e.kind = ScriptEvent::Kind::TapControl;
+                e.form = a;
+                e.control = b;
+                if (!readMax(in, e.maxFrames)) return fail("bad MAX");
                 _events.push_back(e);
             } else {
                 e.kind = ScriptEvent::Kind::Touch;
@@ -119,7 +154,12 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             e.kind = ScriptEvent::Kind::Foreground;
             _events.push_back(e);
         } else if (verb == "dump") {
+            std::string what;
             e.kind = ScriptEvent::Kind::Dump;
+            if (in >> what) {
+                if (what != "map") return fail("expected dump or dump map");
+                e.kind = ScriptEvent::Kind::DumpMap;
+            }
             _events.push_back(e);
         } else if (verb == "quit") {
             e.kind = ScriptEvent::Kind::Quit;
@@ -131,7 +171,15 @@ bool InputScript::parse(const std::string& text, std::string& error) {
         if (in >> extra) return fail("unexpected '" + extra + "'");
         if (_events.size() > kMaxEvents) return fail("too many events");
     }
-    std::stable_sort(_events.begin(), _events.end(),
+    // Each waiting line closes a stretch of the script; only lines within a
+    // stretch are ordered by frame, and the waiting line stays last in it.
+    auto begin = _events.begin();
+    for (auto it = _events.begin(); it != _events.end(); ++it) {
+        if (!it->waits()) continue;
+        std::stable_sort(begin, it, [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+        begin = it + 1;
+    }
+    std::stable_sort(begin, _events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     return true;
 }
@@ -153,8 +201,21 @@ bool InputScript::load(const std::string& path, std::string& error) {
 
 std::vector<ScriptEvent> InputScript::takeDue(long frame) {
     std::vector<ScriptEvent> due;
-    while (_next < _events.size() && _events[_next].frame <= frame) due.push_back(_events[_next++]);
+    while (_next < _events.size() && !_events[_next].waits() && _base + _events[_next].frame <= frame)
+        due.push_back(_events[_next++]);
     return due;
+}
+
+const ScriptEvent* InputScript::dueWait(long frame) const {
+    if (_next >= _events.size()) return nullptr;
+    const ScriptEvent& e = _events[_next];
+    return e.waits() && _base + e.frame <= frame ? &e : nullptr;
+}
+
+void InputScript::waitMet(long frame) {
+    if (_next >= _events.size() || !_events[_next].waits()) return;
+    ++_next;
+    _base = frame;
 }
 
 } // namespace host

@@ -19,6 +19,7 @@
 #include "game/node/BackgroundPanel.h"
 #include "game/node/LevelButton.h"
 #include "game/node/MapChapterPoint.h"
+#include "game/node/MapDescribe.h"
 #include "game/node/MapGiftPoint.h"
 #include "game/node/MapRoad.h"
 #include "game/node/MapUIController.h"
@@ -58,81 +59,6 @@ public:
     }
     int particleUpdates = 0;
 };
-
-char stateLetter(const LevelButton* b) {
-    switch (b->getState()) {
-    case LevelButton::Passed: return 'P';
-    case LevelButton::Current: return 'C';
-    default: return 'L';
-    }
-}
-
-std::string animationOf(const qk::Spine* s) {
-    if (!s) return "-";
-    const std::string name = s->getAnimationName(0);
-    return name.empty() ? "-" : name;
-}
-
-// The idle blink ("star_show_N") is left out: it would fill every frame.
-std::string starsOf(const LevelButton* b) {
-    const std::string name = animationOf(b->getStars());
-    const std::string blink = "star_show_";
-    if (name.compare(0, blink.size(), blink) == 0 && name.find('_', blink.size()) == std::string::npos) {
-        return "star_stand_" + name.substr(blink.size());
-    }
-    return name;
-}
-
-std::string describe(const ScrollMap* map) {
-    std::ostringstream o;
-    const GameData* data = GameData::getInstance();
-    o << "  page " << map->getCurrentPage() << ", area " << map->getCurrentArea() << ", refresh "
-      << (map->isRefreshEnabled() ? "on" : "off") << ", new level " << (data->isUnlockNewLevel ? "on" : "off")
-      << ", container y " << map->getScrollView()->getInnerContainerPosition().y << "\n";
-    const auto& levels = map->getLevelMaps();
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const LevelButtonTileMap* page = levels[i];
-        if (!page->getParent()) continue;
-        o << "  level map " << i << " y " << page->getPositionY() << ":";
-        for (const LevelButton* b : page->getButtons()) {
-            o << " " << b->getLevel() << stateLetter(b);
-            if (!b->isVisible()) o << "h";
-            qk::UIBase* badge = b->find("or25");
-            if (badge && badge->isVisible()) o << "*";
-            if (b->getStars() && b->getStars()->isVisible()) o << "(" << starsOf(b) << ")";
-            o << "[" << animationOf(b->getBase()) << "]";
-        }
-        if (const MapChapterPoint* point = page->getChapterPoint()) {
-            if (point->hasRecord()) {
-                o << " | chapter " << point->getRecord().chapter << " lock "
-                  << (point->getLockBadge() && point->getLockBadge()->isVisible() ? "on" : "off") << " particle "
-                  << (point->getParticle() ? "on" : "off");
-            } else if (const MapGiftPoint* gift = point->getGiftPoint()) {
-                if (gift->getGift().level < 0) o << " | no gift";
-                else o << " | gift " << gift->getGift().level << " " << animationOf(gift->getSkeleton());
-            }
-        }
-        o << "\n";
-    }
-    const auto& routes = map->getRouteMaps();
-    for (std::size_t i = 0; i < routes.size(); ++i) {
-        const MapRoadTileMap* page = routes[i];
-        if (!page->getParent()) continue;
-        o << "  route map " << i << " y " << page->getPositionY() << ":";
-        for (const MapRoad* road : page->getRoads()) {
-            o << " state " << road->getMapRoadState() << " " << animationOf(road->getSkeleton());
-        }
-        o << "\n";
-    }
-    if (const BackgroundPanel* panel = map->getBackgroundPanel()) {
-        char percent[32];
-        std::snprintf(percent, sizeof percent, "%.1f", panel->getPercent());
-        o << "  background " << panel->getCurrentIndex() << " target " << panel->getTargetIndex() << " fading "
-          << (panel->isFading() ? "yes" : "no") << " queue " << panel->getQueue().size() << " held "
-          << panel->getHeld().size() << " percent " << percent << "\n";
-    }
-    return o.str();
-}
 
 // Closes a pop-up that has been open long enough, as a player would.
 void closePopUps(int frame, int& openedAt, std::string& openName, std::ostream& out) {
@@ -216,7 +142,7 @@ int runMap(Context& c) {
     c.out << "map for won level " << won << ": content height " << map->getContentHeight() << ", bottom "
           << map->getBottom() << ", upper limit " << map->getUpperLimit() << ", last playable page "
           << map->getLastPlayablePage() << "\n";
-    std::string last = describe(map);
+    std::string last = describeScrollMap(map);
     c.out << "start:\n" << last;
 
     bool calledBack = false;
@@ -227,7 +153,7 @@ int runMap(Context& c) {
     for (; frame < kMaxUnlockFrames && !calledBack; ++frame) {
         session.runFrame();
         closePopUps(frame, openedAt, openName, c.out);
-        const std::string now = describe(map);
+        const std::string now = describeScrollMap(map);
         if (now != last) c.out << "frame " << frame << ":\n" << now;
         last = now;
     }
@@ -242,7 +168,7 @@ int runMap(Context& c) {
         while (true) {
             view->setInnerContainerPosition(eng::Vec2(0, y));
             for (int f = 0; f < kFramesPerStep; ++f) session.runFrame();
-            c.out << "container at " << y << ":\n" << describe(map);
+            c.out << "container at " << y << ":\n" << describeScrollMap(map);
             if (direction == 0 ? y <= lowest : y >= 0) break;
             y = direction == 0 ? std::max(lowest, y - kDragStep) : std::min(0.f, y + kDragStep);
         }

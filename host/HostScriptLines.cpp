@@ -1,0 +1,154 @@
+// The script's waiting lines, the pop-up report and the map dump.
+#include <algorithm>
+
+#include "Host.h"
+#include "eng/Director.h"
+#include "eng/Platform.h"
+#include "eng/Scene.h"
+#include "game/node/LevelButton.h"
+#include "game/node/MapDescribe.h"
+#include "game/node/ScrollMap.h"
+#include "game/uiform/Control/MainUIController.h"
+#include "veskCore/component/ui/UIBase.h"
+#include "veskCore/component/ui/UIManager.h"
+
+namespace host {
+
+namespace {
+
+constexpr intptr_t kScriptTapId = 101;
+
+// The control has a tap action, it and every parent are shown, and every
+// form control among them takes touch.
+bool takesTouch(const qk::UIBase* control) {
+    if (!control || !control->touchEndCallback()) return false;
+    const eng::Node* node = control;
+    for (const eng::Node* n = node; n; n = n->getParent()) {
+        if (!n->isVisible()) return false;
+        if (const auto* control = dynamic_cast<const qk::UIBase*>(n); control && !control->isTouchEnable())
+            return false;
+    }
+    return node->getScene() == eng::Director::instance()->getRunningScene();
+}
+
+bool onScreen(const eng::Vec2& point) {
+    eng::Director* director = eng::Director::instance();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    const eng::Size size = director->getVisibleSize();
+    return point.x >= origin.x && point.y >= origin.y && point.x <= origin.x + size.width &&
+           point.y <= origin.y + size.height;
+}
+
+qk::UIBase* formNamed(const std::string& name) {
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    if (qk::UIBase* popUp = ui->getPopUpFormBase(name)) return popUp;
+    return ui->getFormByNameBase(name, -1);
+}
+
+eng::Vec2 centreOf(const eng::Node* node) {
+    const eng::Size size = node->getContentSize();
+    const eng::Vec2 anchor = node->getAnchorPoint();
+    return node->convertToWorldSpace(eng::Vec2(size.width * anchor.x, size.height * anchor.y));
+}
+
+} // namespace
+
+void Host::tapAt(const eng::Vec2& point) {
+    eng::Platform::injectTouch(eng::TouchPhase::Began, kScriptTapId, point);
+    _tapHeld = true;
+    _tapPoint = point;
+}
+
+void Host::releasePendingTap() {
+    if (!_tapHeld) return;
+    _tapHeld = false;
+    eng::Platform::injectTouch(eng::TouchPhase::Ended, kScriptTapId, _tapPoint);
+}
+
+// A form gives its touch back by removing its blocking layer on the next
+// frame, so a control counts as touchable once it has been for two frames.
+bool Host::tapWhenSettled(const qk::UIBase* control) {
+    if (!control) {
+        _touchableFrames = 0;
+        return false;
+    }
+    if (++_touchableFrames < 2) return false;
+    _touchableFrames = 0;
+    tapAt(centreOf(control));
+    return true;
+}
+
+bool Host::waitingLineMet(const ScriptEvent& e) {
+    switch (e.kind) {
+    case ScriptEvent::Kind::WaitScene: {
+        const eng::Scene* scene = eng::Director::instance()->getRunningScene();
+        return scene && scene->getName() == e.form;
+    }
+    case ScriptEvent::Kind::WaitForm: return qk::UIManager::getInstance()->getPopUpFormBase(e.form) != nullptr;
+    case ScriptEvent::Kind::TapControl: {
+        qk::UIBase* form = formNamed(e.form);
+        qk::UIBase* control = form ? form->getChildByName(e.control) : nullptr;
+        return tapWhenSettled(takesTouch(control) && onScreen(centreOf(control)) ? control : nullptr);
+    }
+    case ScriptEvent::Kind::TapLevel: {
+        const MainUIController* controller = MainUIController::getMainUIController();
+        const ScrollMap* map = controller ? controller->getScrollMap() : nullptr;
+        const LevelButton* button = map ? map->getButtonWithLevel(e.level) : nullptr;
+        const qk::UIBase* tap = button ? button->find("bt1") : nullptr;
+        const bool free = qk::UIManager::getInstance()->popUpCount() == 0;
+        return tapWhenSettled(free && takesTouch(tap) && onScreen(centreOf(tap)) ? tap : nullptr);
+    }
+    default: return true;
+    }
+}
+
+bool Host::runWaitingLines() {
+    for (;;) {
+        for (const ScriptEvent& e : _script.takeDue(_framesRun)) applyEvent(e);
+        if (_quit) return true;
+        const ScriptEvent* wait = _script.dueWait(_framesRun);
+        if (!wait) return true;
+        // One tap at a time: the next waits for this one's release.
+        if (_tapHeld) return true;
+        if (waitingLineMet(*wait)) {
+            _out << "[host] frame " << _framesRun << ": met line " << wait->line << " \"" << wait->text << "\"\n";
+            _script.waitMet(_framesRun);
+            continue;
+        }
+        if (_framesRun - _script.dueFrame(*wait) >= wait->maxFrames) {
+            _out << "[host] frame " << _framesRun << ": line " << wait->line << " \"" << wait->text
+                 << "\" unmet after " << wait->maxFrames << " frames\n";
+            _scriptFailed = true;
+            return false;
+        }
+        return true;
+    }
+}
+
+void Host::reportPopUps() {
+    std::vector<std::string> now;
+    if (eng::Node* layer = qk::UIManager::getInstance()->getPopUpLayer()) {
+        for (const eng::Node* child : layer->getChildren())
+            if (const auto* form = dynamic_cast<const qk::UIBase*>(child)) now.push_back(form->getFormName());
+    }
+    for (const std::string& name : now)
+        if (std::find(_popUps.begin(), _popUps.end(), name) == _popUps.end())
+            _out << "[host] frame " << _framesRun << ": pop-up \"" << name << "\" opens\n";
+    for (const std::string& name : _popUps)
+        if (std::find(now.begin(), now.end(), name) == now.end())
+            _out << "[host] frame " << _framesRun << ": pop-up \"" << name << "\" closes\n";
+    _popUps = std::move(now);
+}
+
+void Host::dumpMap() {
+    const MainUIController* controller = MainUIController::getMainUIController();
+    const ScrollMap* map = controller ? controller->getScrollMap() : nullptr;
+    _out << "[host] map at frame " << _framesRun << ":\n";
+    if (!map) {
+        _out << "  no map\n";
+        return;
+    }
+    _out << describeScrollMap(map);
+}
+
+} // namespace host
