@@ -62,6 +62,12 @@ UIFormStandby::UIFormStandby(const qk::CustomControlCreateFuncParameters& parame
 UIFormStandby::~UIFormStandby() = default;
 
 void UIFormStandby::initUIWithLevelId(int level, bool replay) {
+    if (!LevelManager::getInstance()->get(level)) {
+        eng::logAt(eng::LogLevel::Warning, "standby", "level %d has no record: no pre-level form", level);
+        _decided = true;
+        CommonTools::removePopUp(kFormName);
+        return;
+    }
     _level = level;
     checkIsTeach();
     initAllUI();
