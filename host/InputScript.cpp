@@ -1,7 +1,6 @@
 #include "InputScript.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -18,6 +17,13 @@ bool parseNumber(const std::string& word, float& out) {
     if (end == word.c_str() || *end != '\0' || !std::isfinite(d) || std::fabs(d) > 1e7) return false;
     out = static_cast<float>(d);
     return true;
+}
+
+// Read whole as a number, finite or not.
+bool looksNumeric(const std::string& word) {
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0';
 }
 
 bool readNumber(std::istringstream& in, float& out) {
@@ -122,9 +128,8 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             std::string a, b;
             if (!(in >> a >> b)) return fail("bad point");
             if (!parseNumber(a, e.point.x) || !parseNumber(b, e.point.y)) {
-                // tap FORM CONTROL [MAX]: once the control takes touch.
-                if (std::isdigit(static_cast<unsigned char>(a[0])) || a[0] == '-' || a.size() > 64 || b.size() > 64)
-                    return fail("bad point");
+                // tap FORM CONTROL [MAX]: names, not numbers of any kind.
+                if (looksNumeric(a) || looksNumeric(b) || a.size() > 64 || b.size() > 64) return fail("bad point");
                 e.kind = ScriptEvent::Kind::TapControl;
                 e.form = a;
                 e.control = b;

@@ -399,6 +399,8 @@ TEST_F(BootTest, TheBackKeyFollowsEachScenesTable) {
     CommonTools::replaceScene(vesk::kStateGame, 0);
     ASSERT_NE(runUntil<vesk::GameScene>(5), nullptr);
     ui->popUpFormByName("standby", false);
+    // The pre-level form takes touch half a second after it opens.
+    for (int i = 0; i < 40; ++i) eng::Director::instance()->runFrame(1 / 60.f);
     back();
     EXPECT_TRUE(GameData::getInstance()->backFromGame);
     eng::Director::instance()->runFrame(1 / 60.f);

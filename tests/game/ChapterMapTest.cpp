@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board/model/LevelManager.h"
 #include "eng/Log.h"
 #include "eng/TestHooks.h"
 #include "eng/ui/UIScrollView.h"
@@ -164,6 +165,11 @@ TEST_F(MapTest, TapOpensThePreLevelFormOnlyUpToTheHighestPlayableLevel) {
     map->getButtonWithLevel(4)->onTap();
     EXPECT_EQ(GameData::getInstance()->curLevel, 4);
     EXPECT_FALSE(ui->isPopUpFormExit("standby"));
+    // The pre-level form shows only a level with a record.
+    ASSERT_TRUE(LevelManager::getInstance()->replaceLevel(
+        "1.0", R"({"totalLevel": 2, "gameData": {"gameModeName": "Order", "moveLimit": 20, "numberOfColours": 5,
+            "orderList": [{"k": "1_1", "v": 5}], "scoreTargets": [100, 200, 300],
+            "tileMap": [["1", "1", "1"], ["1", "1", "1"], ["1", "1", "1"]]}})"));
     map->getButtonWithLevel(2)->onTap();
     EXPECT_EQ(GameData::getInstance()->curLevel, 2);
     EXPECT_TRUE(ui->isPopUpFormExit("standby"));

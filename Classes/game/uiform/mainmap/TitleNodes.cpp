@@ -52,11 +52,6 @@ bool GoldTitleNode::init() {
     return true;
 }
 
-void GoldTitleNode::onExit() {
-    if (_control) qk::UIManager::getInstance()->removeUIRefreshByNameFunction(_control);
-    eng::Node::onExit();
-}
-
 std::string GoldTitleNode::formatGold(long long gold) {
     if (gold < kThousandsFrom) return std::to_string(gold);
     return std::to_string(gold / 1000) + "k";
@@ -111,11 +106,6 @@ bool EnergyTitleNode::init() {
         });
     }
     return true;
-}
-
-void EnergyTitleNode::onExit() {
-    if (_control) qk::UIManager::getInstance()->removeUIRefreshByNameFunction(_control);
-    eng::Node::onExit();
 }
 
 void EnergyTitleNode::setAddBtnEnable(bool enable) {

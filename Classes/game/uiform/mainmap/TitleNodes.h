@@ -14,7 +14,6 @@ public:
     static constexpr int kThousandsFrom = 100000;
     static GoldTitleNode* create();
     bool init() override;
-    void onExit() override;
 
     // Below 100000 the number, from there whole thousands as "%dk".
     static std::string formatGold(long long gold);
@@ -37,7 +36,6 @@ class EnergyTitleNode : public eng::Node {
 public:
     static EnergyTitleNode* create();
     bool init() override;
-    void onExit() override;
 
     void updateView();
     void perFrameCheckEnergyChange();
