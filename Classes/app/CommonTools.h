@@ -15,6 +15,9 @@ class EventDispatcher;
 class Node;
 class Scene;
 }
+namespace qk {
+class SkeletonAnimation;
+}
 namespace vesk {
 class UIFormShowAward;
 struct ShowAwardData;
@@ -78,6 +81,11 @@ public:
     // ended fades on to the state.
     static void replaceSceneWithLoading(int state, float fadeToLoading, float fadeToTarget);
 
+    // Plays the skeleton's animation once over the node (z 100000), at the
+    // centre of the visible area; done gets the skeleton when it completes.
+    // False, with nothing added, when the skeleton or animation does not load.
+    static bool playOnScreenCentre(eng::Node* parent, const std::string& skeleton, const std::string& animation,
+                                   std::function<void(qk::SkeletonAnimation*)> done);
     // Calls the callback on the node after that many seconds.
     static void delayTimeDo(eng::Node* node, float seconds, std::function<void()> callback);
     // A top layer that shows "click_click" where the screen is touched.

@@ -11,6 +11,8 @@
 #include "eng/Log.h"
 #include "eng/Touch.h"
 #include "eng/Transition.h"
+#include "skel/TrackEntry.h"
+#include "veskCore/component/animation/SkeletonAnimation.h"
 #include "veskCore/component/particle/ParticleGroup.h"
 
 std::deque<std::string> CommonTools::formNameStack;
@@ -48,6 +50,27 @@ void CommonTools::replaceSceneWithLoading(int state, float fadeToLoading, float 
     loading->setEnterTransitionFinished([loading, state, fadeToTarget] {
         delayTimeDo(loading, 1.0f, [state, fadeToTarget] { replaceScene(state, fadeToTarget); });
     });
+}
+
+bool CommonTools::playOnScreenCentre(eng::Node* parent, const std::string& skeleton, const std::string& animation,
+                                     std::function<void(qk::SkeletonAnimation*)> done) {
+    qk::SkeletonAnimation* node = parent ? qk::SkeletonAnimation::createWithFile(skeleton) : nullptr;
+    if (!node || !node->setAnimation(0, animation, false)) return false;
+    eng::Director* director = eng::Director::instance();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    const eng::Size size = director->getVisibleSize();
+    node->setPosition(parent->convertToNodeSpace(eng::Vec2(origin.x + size.width / 2, origin.y + size.height / 2)));
+    parent->addChild(node, 100000);
+    eng::WeakRef<eng::Node> weak(node);
+    node->setCompleteListener([weak, done = std::move(done)](skel::TrackEntry*) {
+        auto* played = static_cast<qk::SkeletonAnimation*>(weak.get());
+        if (!played) return;
+        // Clearing the listener ends this lambda's captures: keep done first.
+        const auto then = done;
+        played->setCompleteListener(nullptr);
+        if (then) then(played);
+    });
+    return true;
 }
 
 void CommonTools::delayTimeDo(eng::Node* node, float seconds, std::function<void()> callback) {

@@ -165,22 +165,9 @@ void UIFormCover::startCloudTransition() {
         GameData::getInstance()->mapCloud = true;
         CommonTools::replaceScene(kStateMainMap, 0);
     };
-    qk::SkeletonAnimation* cloud = qk::SkeletonAnimation::createWithFile(kCloudSkeleton);
-    skel::TrackEntry* entry = cloud ? cloud->setAnimation(0, kCloudAnimation, false) : nullptr;
-    if (!entry) {
+    if (!CommonTools::playOnScreenCentre(this, kCloudSkeleton, kCloudAnimation,
+                                         [finish](qk::SkeletonAnimation*) { finish(); }))
         finish();
-        return;
-    }
-    eng::Director* director = eng::Director::instance();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    const eng::Size size = director->getVisibleSize();
-    cloud->setPosition(convertToNodeSpace(eng::Vec2(origin.x + size.width / 2, origin.y + size.height / 2)));
-    addChild(cloud, 100000);
-    eng::WeakRef<eng::Node> weak(cloud);
-    cloud->setCompleteListener([weak, finish](skel::TrackEntry*) {
-        if (auto* node = static_cast<qk::SkeletonAnimation*>(weak.get())) node->setCompleteListener(nullptr);
-        finish();
-    });
 }
 
 void UIFormCover::checkFirstLoginFB() {

@@ -61,27 +61,14 @@ UIFormMainUI::UIFormMainUI(const qk::CustomControlCreateFuncParameters& paramete
         return;
     }
     data->mainScreenFlag = false;
-    qk::SkeletonAnimation* cloud = qk::SkeletonAnimation::createWithFile(kLoadingSkeleton);
-    skel::TrackEntry* entry = cloud ? cloud->setAnimation(0, kLoadingAnimation, false) : nullptr;
-    if (!entry) {
-        // Without the animation nothing would ever build the queue.
-        checkPopForm();
-        return;
-    }
-    eng::Director* director = eng::Director::instance();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    const eng::Size size = director->getVisibleSize();
-    cloud->setPosition(convertToNodeSpace(eng::Vec2(origin.x + size.width / 2, origin.y + size.height / 2)));
-    addChild(cloud, 100000);
     eng::WeakRef<UIFormMainUI> self(this);
-    eng::WeakRef<eng::Node> weak(cloud);
-    cloud->setCompleteListener([self, weak](skel::TrackEntry*) {
-        if (UIFormMainUI* form = self.get()) form->checkPopForm();
-        if (auto* node = static_cast<qk::SkeletonAnimation*>(weak.get())) {
-            node->setCompleteListener(nullptr);
-            node->removeFromParent();
-        }
-    });
+    const bool played =
+        CommonTools::playOnScreenCentre(this, kLoadingSkeleton, kLoadingAnimation, [self](qk::SkeletonAnimation* cloud) {
+            if (UIFormMainUI* form = self.get()) form->checkPopForm();
+            cloud->removeFromParent();
+        });
+    // Without the animation nothing else would build the queue.
+    if (!played) checkPopForm();
 }
 
 UIFormMainUI::~UIFormMainUI() = default;
