@@ -11,7 +11,7 @@
 #include "eng/UserStore.h"
 #include "game/node/LevelButton.h"
 #include "game/node/ScrollMap.h"
-#include "game/uiform/DialogueSystem.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/RecallSystem.h"
 #include "game/uiform/Control/MainUIController.h"
@@ -104,15 +104,13 @@ TEST_F(MainMapTest, StartUpQueueByConditions) {
     struct Case {
         const char* name;
         bool newLevel, backFromGame;
-        int conversation;
         int top;
         std::vector<std::string> queued;
     } cases[] = {
-        {"plain entry", false, false, DialogueSystem::kNoConversation, 3, {}},
-        {"won top level", true, false, DialogueSystem::kNoConversation, 3, {"standby", "icon_fly", "perform"}},
-        {"left a level", true, true, DialogueSystem::kNoConversation, 3, {"icon_fly", "perform"}},
-        {"story pending", false, false, 0, 3, {"standby", "perform"}},
-        {"story over", false, false, DialogueSystem::kConversationOver, 3, {}},
+        // Levels without a conversation: the story adds nothing.
+        {"plain entry", false, false, 3, {}},
+        {"won top level", true, false, 3, {"standby", "icon_fly", "perform"}},
+        {"left a level", true, true, 3, {"icon_fly", "perform"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +119,6 @@ TEST_F(MainMapTest, StartUpQueueByConditions) {
         GameData* data = GameData::getInstance();
         data->isUnlockNewLevel = c.newLevel;
         data->backFromGame = c.backFromGame;
-        DialogueSystem::getInstance()->conversationState = c.conversation;
         UIFormMainUI* main = openMain(false);
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(UIFormMainUI::mainMenuPopupFormVec, c.queued);
@@ -141,11 +138,10 @@ TEST_F(MainMapTest, QueueRunsFromItsEndAndWaitsForOpenPopUps) {
     ASSERT_NE(main, nullptr);
 
     frames(30);
-    EXPECT_EQ(DialogueSystem::getInstance()->runsForTests, 0);
+    EXPECT_EQ(UIFormMainUI::mainMenuPopupFormVec.size(), 4u);
     qk::UIManager::getInstance()->removePopUpFormByName("life_shop");
 
     runQueue(12);
-    EXPECT_EQ(DialogueSystem::getInstance()->runsForTests, 1);
     // "perform" ran the story, "icon_fly" level 3's event tutorials (none).
     EXPECT_EQ(log, (std::vector<std::string>{"form gift_1", "form standby"}));
     EXPECT_TRUE(UIFormMainUI::mainMenuPopupFormVec.empty());

@@ -10,8 +10,8 @@
 #include "eng/Log.h"
 #include "game/node/LevelButton.h"
 #include "game/node/ScrollMap.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/DailyEventManager.h"
-#include "game/uiform/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/UIFormSignIn.h"
@@ -34,10 +34,10 @@ std::vector<std::string> UIFormMainUI::mainMenuPopupFormVec;
 
 namespace {
 constexpr std::size_t kMaxQueued = 64;
+constexpr int kNoConversation = -2;
+constexpr int kConversationOver = 1;
 int topLevel() { return UserManager::getInstance()->getTopLevelId(); }
-bool hasConversation(int state) {
-    return state != DialogueSystem::kNoConversation && state != DialogueSystem::kConversationOver;
-}
+bool hasConversation(int state) { return state != kNoConversation && state != kConversationOver; }
 } // namespace
 
 void UIFormMainUI::pushMainMenuPopupFormVec(const std::string& name) {
