@@ -13,7 +13,7 @@
 #include "game/node/ScrollMap.h"
 #include "game/story/DialogueSystem.h"
 #include "game/uiform/EventSystemManager.h"
-#include "game/uiform/RecallSystem.h"
+#include "game/meta/RecallSystem.h"
 #include "game/uiform/Control/MainUIController.h"
 #include "game/uiform/mainmap/MainMapShells.h"
 #include "game/uiform/mainmap/TitleNodes.h"

@@ -15,7 +15,7 @@
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/UIFormSignIn.h"
-#include "game/uiform/RecallSystem.h"
+#include "game/meta/RecallSystem.h"
 #include "game/uiform/StreakManager.h"
 #include "game/uiform/Control/MainUIController.h"
 #include "game/uiform/mainmap/MainMapShells.h"
