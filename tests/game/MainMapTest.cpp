@@ -17,6 +17,7 @@
 #include "game/uiform/Control/MainUIController.h"
 #include "game/uiform/mainmap/MainMapShells.h"
 #include "game/uiform/mainmap/TitleNodes.h"
+#include "game/uiform/widgets/GoldTitleNode.h"
 #include "game/uiform/mainmap/UIFormMainUI.h"
 #include "game/uiform/mainmap/UIFormStandby.h"
 #include "profile/GameData.h"
@@ -273,7 +274,7 @@ TEST(GoldTitleFormat, ThousandsFromOneHundredThousand) {
         long long gold;
         const char* shown;
     } cases[] = {{0, "0"}, {99999, "99999"}, {100000, "100k"}, {123456, "123k"}, {2000000, "2000k"}};
-    for (const Case& c : cases) EXPECT_EQ(GoldTitleNode::formatGold(c.gold), c.shown) << c.gold;
+    for (const Case& c : cases) EXPECT_EQ(GoldTitleNode::goldText(c.gold), c.shown) << c.gold;
 }
 
 TEST_F(MainMapTest, LivesBarModesOnTheClock) {

@@ -97,11 +97,11 @@ TEST(InputScript, ATapOfTwoWordsNamesAFormControlWithAnOptionalCap) {
     ASSERT_TRUE(script.parse("5 tap win bt2\n6 tap goal bt1 40\n7 tap 1 2\n", error)) << error;
     const auto& ev = script.events();
     ASSERT_EQ(ev.size(), 4u);
-    EXPECT_EQ(ev[0].kind, host::ScriptEvent::Kind::FormTap);
+    EXPECT_EQ(ev[0].kind, host::ScriptEvent::Kind::TapControl);
     EXPECT_EQ(ev[0].form, "win");
     EXPECT_EQ(ev[0].control, "bt2");
-    EXPECT_EQ(ev[0].cap, InputScript::kFormTapCap);
-    EXPECT_EQ(ev[1].cap, 40);
+    EXPECT_EQ(ev[0].maxFrames, InputScript::kDefaultMaxFrames);
+    EXPECT_EQ(ev[1].maxFrames, 40);
     EXPECT_EQ(ev[2].kind, host::ScriptEvent::Kind::Touch);
 }
 
@@ -116,7 +116,7 @@ TEST(InputScript, ReportsTheBadLine) {
         {"1 tap nan 2\n", "bad point"},
         {"1 tap 1 bt2\n", "bad point"},
         {"1 tap win\n", "bad point"},
-        {"1 tap win bt2 0\n", "bad frame cap"},
+        {"1 tap win bt2 -1\n", "bad MAX"},
         {"1 tap win bt2 9 9\n", "unexpected"},
         {"-5 quit\n", "bad frame"},
         {"7\n", "missing event"},
@@ -172,9 +172,9 @@ TEST_F(HostRun, LaunchesRunsFramesAndScriptsInput) {
 TEST_F(HostRun, AFormTapThatNeverBecomesTouchableFailsTheRunAtItsCap) {
     std::ostringstream out;
     host::Host h(scripted("2 tap win bt2 5\n"), out);
-    EXPECT_EQ(h.run(), 1) << out.str();
+    EXPECT_EQ(h.run(), 3) << out.str();
     EXPECT_EQ(h.framesRun(), 7);
-    EXPECT_NE(out.str().find("frame 7: win bt2 was not touchable within 5 frames (script line 1)"), std::string::npos)
+    EXPECT_NE(out.str().find("frame 7: line 1 \"2 tap win bt2 5\" unmet after 5 frames"), std::string::npos)
         << out.str();
 }
 

@@ -19,60 +19,6 @@ void setText(qk::UIBase* node, const std::string& text) {
 qk::UIBase* child(qk::UIBase* control, const char* name) { return control ? control->getChildByName(name) : nullptr; }
 } // namespace
 
-GoldTitleNode* GoldTitleNode::create() {
-    return eng::finishCreate(new GoldTitleNode(), [](GoldTitleNode* n) { return n->init(); });
-}
-
-bool GoldTitleNode::init() {
-    if (!eng::Node::init()) return false;
-    _control = qk::UIManager::getInstance()->createUIControlByNameBase("shop", "or12", true);
-    if (_control) {
-        _control->setPosition(eng::Vec2(0, 0));
-        addChild(_control);
-    }
-    _label = child(_control, "tb2");
-    _shown = child(_control, "or4");
-    _hidden = child(_control, "or11");
-    _add = child(_control, "bt2");
-    _gold = UserManager::getInstance()->getGolds();
-    setText(_label, formatGold(_gold));
-    show(_shown, true);
-    show(_hidden, false);
-    if (_add) {
-        _add->setTouchEndCallback([](qk::UIBase*) {
-            if (auto* shop = CommonTools::popUp<vesk::UIFormGoldShop>(vesk::UIFormGoldShop::kFormName))
-                shop->setFormPopWithClick();
-        });
-    }
-    eng::WeakRef<GoldTitleNode> self(this);
-    if (_control)
-        qk::UIManager::getInstance()->registerUIRefreshFunctionWithName("RefreshGolds", _control, [self] {
-            if (GoldTitleNode* node = self.get()) node->refresh();
-        });
-    return true;
-}
-
-std::string GoldTitleNode::formatGold(long long gold) {
-    if (gold < kThousandsFrom) return std::to_string(gold);
-    return std::to_string(gold / 1000) + "k";
-}
-
-void GoldTitleNode::refresh() {
-    const long long gold = UserManager::getInstance()->getGolds();
-    if (auto* counter = dynamic_cast<qk::UILabelFNT*>(_label)) counter->setString(_gold, gold, &formatGold);
-    else setText(_label, formatGold(gold));
-    _gold = gold;
-}
-
-void GoldTitleNode::setAddBtnEnable(bool touch, bool shown) {
-    if (_add) {
-        _add->setTouchEnable(touch);
-        _add->setVisible(shown);
-    }
-    show(_shown, shown);
-    show(_hidden, !shown);
-}
-
 EnergyTitleNode* EnergyTitleNode::create() {
     return eng::finishCreate(new EnergyTitleNode(), [](EnergyTitleNode* n) { return n->init(); });
 }

@@ -8,29 +8,6 @@ namespace qk {
 class UIBase;
 }
 
-// The gold counter of the top bar and the shops: control "or12" of "shop".
-class GoldTitleNode : public eng::Node {
-public:
-    static constexpr int kThousandsFrom = 100000;
-    static GoldTitleNode* create();
-    bool init() override;
-
-    // Below 100000 the number, from there whole thousands as "%dk".
-    static std::string formatGold(long long gold);
-    void setAddBtnEnable(bool touch, bool shown);
-    void setAddBtnVisible(bool visible) { setAddBtnEnable(visible, visible); }
-    qk::UIBase* getControl() const { return _control; }
-
-private:
-    void refresh();
-    qk::UIBase* _control = nullptr;
-    qk::UIBase* _label = nullptr;
-    qk::UIBase* _shown = nullptr;
-    qk::UIBase* _hidden = nullptr;
-    qk::UIBase* _add = nullptr;
-    long long _gold = 0;
-};
-
 // The lives counter of the top bar: control "or8" of "top_ui".
 class EnergyTitleNode : public eng::Node {
 public:

@@ -20,6 +20,7 @@
 #include "game/uiform/Control/MainUIController.h"
 #include "game/uiform/mainmap/MainMapShells.h"
 #include "game/uiform/mainmap/TitleNodes.h"
+#include "game/uiform/widgets/GoldTitleNode.h"
 #include "game/uiform/mainmap/UIFormStandby.h"
 #include "profile/GameData.h"
 #include "profile/UserManager.h"
