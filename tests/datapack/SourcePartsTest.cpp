@@ -53,6 +53,31 @@ TEST_F(SourcePartsTest, PartsAppendInNameOrderAndFillPlaceholderTables) {
     EXPECT_EQ(doc["tables"][1]["number"].GetInt(), 9);
 }
 
+TEST_F(SourcePartsTest, ActionsAndTutorialsArePinnedToTheirNumbers) {
+    ASSERT_EQ(::mkdir((folder.path() + "x.pack.d").c_str(), 0755), 0);
+    write("x.pack.d/2-late.json", R"({"entries":[{"id":6,"note":"six"},{"note":"appended"}]})");
+    write("x.pack.d/1-early.json", R"({"entries":[{"id":3,"note":"three"}]})");
+    rapidjson::Document doc;
+    doc.Parse(merged(R"({"format":"gameaction","entries":[{"note":"zero"},{}]})").c_str());
+    ASSERT_TRUE(doc.IsObject());
+    const auto& entries = doc["entries"];
+    ASSERT_EQ(entries.Size(), 8u);
+    EXPECT_STREQ(entries[0]["note"].GetString(), "zero");
+    EXPECT_EQ(entries[1].MemberCount(), 0u);
+    EXPECT_STREQ(entries[3]["note"].GetString(), "three");
+    EXPECT_FALSE(entries[3].HasMember("id"));
+    EXPECT_STREQ(entries[6]["note"].GetString(), "six");
+    EXPECT_STREQ(entries[7]["note"].GetString(), "appended");
+
+    // Other formats keep "id" as data.
+    ::remove((folder.path() + "x.pack.d/1-early.json").c_str());
+    ::remove((folder.path() + "x.pack.d/2-late.json").c_str());
+    write("x.pack.d/f.json", R"({"forms":[{"id":4,"name":"a"}]})");
+    doc.Parse(merged(R"({"format":"uiform","forms":[]})").c_str());
+    ASSERT_EQ(doc["forms"].Size(), 1u);
+    EXPECT_EQ(doc["forms"][0]["id"].GetInt(), 4);
+}
+
 TEST_F(SourcePartsTest, ConflictsAndBadPartsAreRefused) {
     ASSERT_EQ(::mkdir((folder.path() + "x.pack.d").c_str(), 0755), 0);
     struct Case {
@@ -65,6 +90,9 @@ TEST_F(SourcePartsTest, ConflictsAndBadPartsAreRefused) {
         {R"({"format":"uiform","forms":[]})", R"({"forms":{"name":"a"}})", "must be an array"},
         {R"({"format":"uiform","forms":[]})", R"({"format":["x"]})", "is not an array"},
         {R"({"format":"uiform","forms":[]})", "[1,2]", "not a JSON object"},
+        {R"({"format":"gameaction","entries":[{},{"note":"1"}]})", R"({"entries":[{"id":1}]})", "already taken"},
+        {R"({"format":"gameaction","entries":[]})", R"({"entries":[{"id":-1}]})", "must be a number"},
+        {R"({"format":"teachdata","tutorials":[]})", R"({"tutorials":[{"id":"3"}]})", "must be a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);

@@ -30,6 +30,35 @@ bool isPlaceholderTable(const rapidjson::Value& table) {
     return table.IsObject() && !table.HasMember("columns") && !table.HasMember("rows");
 }
 
+// Actions and tutorials are known by their place in the file, so a part may
+// pin an entry to its number with "id" instead of padding up to it.
+constexpr int kMaxPinnedId = 65535;
+
+bool pinsById(const std::string& format, const std::string& member) {
+    return (format == "gameaction" && member == "entries") || (format == "teachdata" && member == "tutorials");
+}
+
+bool isEmptyEntry(const rapidjson::Value& entry) { return entry.IsObject() && entry.MemberCount() == 0; }
+
+bool placePinned(rapidjson::Value& list, rapidjson::Value& entry, rapidjson::Document::AllocatorType& alloc,
+                 const std::string& where, std::string& error) {
+    const auto id = entry.FindMember("id");
+    if (!id->value.IsInt() || id->value.GetInt() < 0 || id->value.GetInt() > kMaxPinnedId) {
+        error = where + ": \"id\" must be a number from 0 to " + std::to_string(kMaxPinnedId);
+        return false;
+    }
+    const auto at = static_cast<rapidjson::SizeType>(id->value.GetInt());
+    rapidjson::Value copy(entry, alloc);
+    copy.RemoveMember("id");
+    while (list.Size() <= at) list.PushBack(rapidjson::Value(rapidjson::kObjectType), alloc);
+    if (!isEmptyEntry(list[at])) {
+        error = where + ": entry " + std::to_string(at) + " is already taken by the source or an earlier part";
+        return false;
+    }
+    list[at] = copy;
+    return true;
+}
+
 } // namespace
 
 bool isSourcePartsFolder(const std::string& path) {
@@ -67,7 +96,9 @@ bool mergeSourceParts(const std::string& sourcePath, std::string& json, std::str
     if (doc.HasParseError() || !doc.IsObject()) return true; // the format's own reader reports it
     auto& alloc = doc.GetAllocator();
     const auto format = doc.FindMember("format");
-    const bool gamedata = format != doc.MemberEnd() && format->value == "gamedata";
+    const std::string formatName =
+        format != doc.MemberEnd() && format->value.IsString() ? format->value.GetString() : std::string();
+    const bool gamedata = formatName == "gamedata";
     for (const fs::path& part : parts) {
         eng::Data bytes;
         if (!readPart(part, bytes, error)) {
@@ -96,7 +127,12 @@ bool mergeSourceParts(const std::string& sourcePath, std::string& json, std::str
                 error = where + ": the source's \"" + name + "\" is not an array";
                 return false;
             }
+            const bool pinned = pinsById(formatName, name);
             for (auto& entry : m->value.GetArray()) {
+                if (pinned && entry.IsObject() && entry.HasMember("id")) {
+                    if (!placePinned(target->value, entry, alloc, where, error)) return false;
+                    continue;
+                }
                 if (gamedata && name == "tables" && entry.IsObject() && entry.HasMember("number")) {
                     bool replaced = false;
                     for (auto& table : target->value.GetArray()) {
