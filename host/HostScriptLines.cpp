@@ -10,6 +10,7 @@
 #include "game/node/ScrollMap.h"
 #include "game/uiform/Control/MainUIController.h"
 #include "veskCore/component/ui/UIBase.h"
+#include "veskCore/component/ui/controls/UIAniBox.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace host {
@@ -18,10 +19,11 @@ namespace {
 
 constexpr intptr_t kScriptTapId = 101;
 
-// The control has a tap action, it and every parent are shown, and every
-// form control among them takes touch.
+// The control has a tap action (code's or its layout's click action), it and
+// every parent are shown, and every form control among them takes touch.
 bool takesTouch(const qk::UIBase* control) {
-    if (!control || !control->touchEndCallback()) return false;
+    const auto* button = dynamic_cast<const qk::UIButton*>(control);
+    if (!control || (!control->touchEndCallback() && !(button && button->getClickActionId() >= 0))) return false;
     const eng::Node* node = control;
     for (const eng::Node* n = node; n; n = n->getParent()) {
         if (!n->isVisible()) return false;
@@ -39,10 +41,39 @@ bool onScreen(const eng::Vec2& point) {
            point.y <= origin.y + size.height;
 }
 
+// A pop-up, a form of the manager, else a form built inside another (a page of
+// the main screen): the outermost control of that form in the running scene.
 qk::UIBase* formNamed(const std::string& name) {
     qk::UIManager* ui = qk::UIManager::getInstance();
     if (qk::UIBase* popUp = ui->getPopUpFormBase(name)) return popUp;
-    return ui->getFormByNameBase(name, -1);
+    if (qk::UIBase* form = ui->getFormByNameBase(name, -1)) return form;
+    std::vector<eng::Node*> stack;
+    if (eng::Node* scene = eng::Director::instance()->getRunningScene()) stack.push_back(scene);
+    while (!stack.empty()) {
+        eng::Node* node = stack.back();
+        stack.pop_back();
+        if (auto* control = dynamic_cast<qk::UIBase*>(node); control && control->getFormName() == name) return control;
+        const auto& children = node->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+// Template copies share their element names: the named control when it takes
+// touch, else the first one in drawing order (depth first) that does.
+qk::UIBase* touchableNamed(qk::UIBase* form, const std::string& name) {
+    qk::UIBase* named = form ? form->getChildByName(name) : nullptr;
+    if (!form || takesTouch(named)) return named;
+    std::vector<eng::Node*> stack{form};
+    while (!stack.empty()) {
+        eng::Node* node = stack.back();
+        stack.pop_back();
+        auto* control = dynamic_cast<qk::UIBase*>(node);
+        if (control && control != form && control->getElementName() == name && takesTouch(control)) return control;
+        const auto& children = node->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return named;
 }
 
 eng::Vec2 centreOf(const eng::Node* node) {
@@ -86,8 +117,7 @@ bool Host::waitingLineMet(const ScriptEvent& e) {
     }
     case ScriptEvent::Kind::WaitForm: return qk::UIManager::getInstance()->getPopUpFormBase(e.form) != nullptr;
     case ScriptEvent::Kind::TapControl: {
-        qk::UIBase* form = formNamed(e.form);
-        qk::UIBase* control = form ? form->getChildByName(e.control) : nullptr;
+        qk::UIBase* control = touchableNamed(formNamed(e.form), e.control);
         return tapWhenSettled(takesTouch(control) && onScreen(centreOf(control)) ? control : nullptr);
     }
     case ScriptEvent::Kind::TapLevel: {
