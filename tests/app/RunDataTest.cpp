@@ -204,6 +204,10 @@ TEST_F(RunDataTest, HoldsOneRecordOfEachKindOnceTheFileIsRead) {
     ASSERT_NE(get<RDGeneral>(), nullptr);
     EXPECT_EQ(get<RDGeneral>()->getMaxLockLevelCount(), 150);
     EXPECT_EQ(get<RDGeneral>()->getGoldFlyIcon(), AnimationID(2, 9));
+
+    // A second start reads afresh: no record of the first lingers in front.
+    RunDataManager::getInstance()->initDatas();
+    EXPECT_EQ(RunDataManager::getInstance()->getRunDataCount(), 25u);
 }
 
 TEST_F(RunDataTest, GoldShopScalesCoinsAndKeepsOneItemPerKey) {

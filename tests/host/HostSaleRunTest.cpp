@@ -34,7 +34,8 @@ void resetGame() {
     ExtraSystem::destroyInstance();
 }
 
-// The demo game against a local game server that offers one sale campaign:
+// The demo game against a local game server (after another start in this
+// process, whose tables must not linger) that offers one sale campaign:
 // the map's sale button opens "seasonal" with the campaign's picture.
 TEST(HostSaleRun, TheMapsSaleButtonShowsTheServersCampaignWithItsPicture) {
     resetGame();

@@ -12,6 +12,7 @@
 namespace vesk {
 
 void RunDataManager::initDatas() {
+    _datas.clear(); // a second start reads the tables afresh
     initData<RDPropData>();
     initData<RDGamePlayConfig>();
     initData<RDPrevPropData>();

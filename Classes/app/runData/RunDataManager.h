@@ -12,7 +12,7 @@ namespace vesk {
 // Holds one of each configuration record, built once after "gamedata.bin" is read.
 class RunDataManager : public qk::SingletonT<RunDataManager> {
 public:
-    // Builds the 25 records in their fixed order.
+    // Builds the 25 records in their fixed order, replacing any built before.
     void initDatas();
 
     // The record is kept whatever its init answers: a record without its
