@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "HostClock.h"
 #include "HostProfile.h"
 #include "SceneDump.h"
 #include "eng/AppEntry.h"
@@ -124,6 +125,15 @@ bool Host::prepare() {
             return false;
         }
     }
+    if (const ScriptEvent* line = _script.firstClockLine(); line && !_options.clock) {
+        _out << "[host] " << _options.scriptPath << ": line " << line->line << ": clock lines need --clock\n";
+        return false;
+    }
+    if (_options.clock) {
+        installHostClock(_options.clockStart);
+        _out << "[host] clock pinned at " << formatClockTime(_options.clockStart.epoch, _options.clockStart.utcOffset)
+             << ", one frame's time a frame\n";
+    }
 
     if (_options.quiet) {
         eng::setLogSink([](eng::LogLevel level, const std::string& tag, const std::string& text) {
@@ -169,6 +179,7 @@ void Host::applyEvent(const ScriptEvent& e) {
     case ScriptEvent::Kind::Dump: dump(); break;
     case ScriptEvent::Kind::Quit: _quit = true; break;
     case ScriptEvent::Kind::DumpMap: dumpMap(); break;
+    case ScriptEvent::Kind::Clock: moveHostClock(_framesRun, e.seconds, _out); break;
     default: break;
     }
 }
@@ -239,7 +250,10 @@ int Host::run() {
     // Whatever way run() ends, the Java side goes with it.
     struct JavaSideGuard {
         Host* host;
-        ~JavaSideGuard() { host->removeJavaSide(); }
+        ~JavaSideGuard() {
+            host->removeJavaSide();
+            removeHostClock();
+        }
     } javaSideGuard{this};
     if (!prepare() || !preparePictures()) return 2;
 

@@ -55,6 +55,8 @@ const char* hostUsage() {
         "  --autoplay        play the level to its end with the game's hint sent as drags\n"
         "  --booster-run     use every booster through the booster bar's call, one refused,\n"
         "                    and answer the undo offer\n"
+        "  --clock TIME      pin the clock at TIME (2027-01-04T05:59:50, optionally +HH:MM, else\n"
+        "                    UTC), moved one frame's time per frame, chance seeded from TIME\n"
         "\n"
         "Script lines, one event each, '#' starts a comment; points are in scene units:\n"
         "  FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y | FRAME cancel ID X Y\n"
@@ -64,6 +66,8 @@ const char* hostUsage() {
         "  FRAME key NAME           press and release: back, menu, enter, space\n"
         "  FRAME background | FRAME foreground | FRAME dump | FRAME quit\n"
         "  FRAME dump map           the chapter map's buttons and roads\n"
+        "  FRAME clock +S | FRAME clock -S  moves the pinned wall time S seconds (needs --clock;\n"
+        "                           the ticks never go back)\n"
         "Waiting lines hold the lines after them until met, and those count their frames\n"
         "from there; one still unmet MAX frames after it is due (default 600) ends the run\n"
         "with status 3, naming it:\n"
@@ -152,6 +156,10 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
             o.autoplay = true;
         } else if (arg == "--booster-run") {
             o.boosterRun = true;
+        } else if (arg == "--clock") {
+            if (!value(v)) return false;
+            if (!parseClockStart(v, o.clockStart, error)) return false;
+            o.clock = true;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseLong(v, 0, 100000000, o.frames)) {

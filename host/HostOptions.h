@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "HostClock.h"
+
 namespace host {
 
 struct HostOptions {
@@ -24,6 +26,8 @@ struct HostOptions {
     bool autoplay = false;
     bool boosterRun = false;
     bool help = false;
+    bool clock = false;       // --clock: the engine's manual clock pinned at clockStart
+    HostClockStart clockStart;
 };
 
 // Parses the command line; on failure returns false and sets error.

@@ -10,6 +10,8 @@ namespace host {
 namespace {
 constexpr intptr_t kTapTouchId = 100;
 constexpr long kMaxFrame = 100000000;
+// Ten years.
+constexpr long kMaxClockMove = 315360000;
 
 bool parseNumber(const std::string& word, float& out) {
     char* end = nullptr;
@@ -166,6 +168,17 @@ bool InputScript::parse(const std::string& text, std::string& error) {
                 e.kind = ScriptEvent::Kind::DumpMap;
             }
             _events.push_back(e);
+        } else if (verb == "clock") {
+            std::string word;
+            in >> word;
+            char* end = nullptr;
+            const long v = word.size() > 1 ? std::strtol(word.c_str() + 1, &end, 10) : 0;
+            if ((word[0] != '+' && word[0] != '-') || !end || *end != '\0' || word[1] < '0' || word[1] > '9' ||
+                v > kMaxClockMove)
+                return fail("expected clock +S or clock -S, S seconds up to " + std::to_string(kMaxClockMove));
+            e.kind = ScriptEvent::Kind::Clock;
+            e.seconds = word[0] == '-' ? -v : v;
+            _events.push_back(e);
         } else if (verb == "quit") {
             e.kind = ScriptEvent::Kind::Quit;
             _events.push_back(e);
@@ -209,6 +222,12 @@ std::vector<ScriptEvent> InputScript::takeDue(long frame) {
     while (_next < _events.size() && !_events[_next].waits() && _base + _events[_next].frame <= frame)
         due.push_back(_events[_next++]);
     return due;
+}
+
+const ScriptEvent* InputScript::firstClockLine() const {
+    for (const ScriptEvent& e : _events)
+        if (e.kind == ScriptEvent::Kind::Clock) return &e;
+    return nullptr;
 }
 
 const ScriptEvent* InputScript::dueWait(long frame) const {

@@ -10,7 +10,7 @@
 namespace host {
 
 struct ScriptEvent {
-    enum class Kind { Touch, Key, Background, Foreground, Dump, Quit, DumpMap, TapControl, TapLevel, WaitScene, WaitForm };
+    enum class Kind { Touch, Key, Background, Foreground, Dump, Quit, DumpMap, Clock, TapControl, TapLevel, WaitScene, WaitForm };
     long frame = 0;
     Kind kind = Kind::Touch;
     eng::TouchPhase phase = eng::TouchPhase::Began;
@@ -25,6 +25,7 @@ struct ScriptEvent {
     std::string control;
     int level = 0;
     long maxFrames = 0;
+    long seconds = 0;  // clock +S / -S
     std::string text;  // the line as written, for the report
 
     bool waits() const { return kind >= Kind::TapControl; }
@@ -53,6 +54,8 @@ public:
     // The frame the waiting line became due.
     long dueFrame(const ScriptEvent& e) const { return _base + e.frame; }
     bool finished() const { return _next >= _events.size(); }
+    // The first clock line, or null.
+    const ScriptEvent* firstClockLine() const;
 
 private:
     std::vector<ScriptEvent> _events;

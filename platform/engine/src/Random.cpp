@@ -71,7 +71,7 @@ uint32_t RandomHub::systemRandom() {
     return static_cast<uint32_t>(_system());
 }
 
-void RandomHub::seedAllForTests(uint64_t n) {
+void RandomHub::seedAll(uint64_t n) {
     seedStreams(n);
     _pinned = true;
     _pinnedSeed = n;

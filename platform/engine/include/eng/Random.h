@@ -28,8 +28,10 @@ public:
     uint64_t clockSeed();
     uint32_t systemRandom();
 
-    // Every stream seeded from n (lrand48 as after srand48(n)); clockSeed starts at n.
-    void seedAllForTests(uint64_t n);
+    // Every stream seeded from n (lrand48 as after srand48(n)); clockSeed
+    // starts at n: a run that seeds it so replays draw for draw.
+    void seedAll(uint64_t n);
+    void seedAllForTests(uint64_t n) { seedAll(n); }
     // Unseeded and unpinned again.
     void resetForTests();
 
