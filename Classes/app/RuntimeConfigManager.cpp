@@ -3,6 +3,7 @@
 #include "app/scenes/GameScenes.h"
 #include "game/cover/UIFormCover.h"
 #include "game/meta/RecallSystem.h"
+#include "game/meta/UIFormDressed.h"
 #include "game/meta/UIFormGifts.h"
 #include "game/meta/UIFormMore5.h"
 #include "game/meta/UIFormPause.h"
@@ -16,8 +17,10 @@
 #include "game/uiform/UIFormConflict.h"
 #include "game/uiform/UIFormExtraPayment.h"
 #include "game/uiform/UIFormFbLogin.h"
+#include "game/uiform/UIFormBag.h"
 #include "game/uiform/UIFormGame.h"
-#include "game/uiform/UIFormLevelShells.h"
+#include "game/uiform/UIFormIconFly.h"
+#include "game/uiform/UIFormItemUse.h"
 #include "game/uiform/UIFormNetLoading.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
@@ -67,12 +70,14 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIForm5Star>(UIForm5Star::kFormName);
     manager->registUIFormCreate<UIFormDialogue>(UIFormDialogue::kFormName);
     manager->registUIFormCreate<UIFormWin>(UIFormWin::kFormName);
-    manager->registUIFormCreate<UIFormPropUse>(UIFormPropUse::kFormName);
+    manager->registUIFormCreate<UIFormItemUse>(UIFormItemUse::kFormName);
     manager->registUIFormCreate<UIFormMainUI>(UIFormMainUI::kFormName);
     manager->registUIFormCreate<UIFormMainMap>(UIFormMainMap::kFormName);
     manager->registUIFormCreate<UIFormStandby>(UIFormStandby::kFormName);
     manager->registUIFormCreate<UIFormEvent>(UIFormEvent::kFormName);
-    manager->registUIFormCreate<UIFormIconFly>(UIFormIconFly::kFormName);
+    manager->registUIFormCreate<::UIFormIconFly>(::UIFormIconFly::kFormName);
+    manager->registUIFormCreate<UIFormDressed>(UIFormDressed::kFormName);
+    manager->registUIFormCreate<UIFormBag>(UIFormBag::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

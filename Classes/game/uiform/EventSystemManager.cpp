@@ -7,6 +7,7 @@
 #include "app/runData/RunDataManager.h"
 #include "eng/UserStore.h"
 #include "game/uiform/TaskSystemManager.h"
+#include "game/uiform/UIFormIconFly.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
@@ -166,13 +167,13 @@ bool EventSystemManager::runEventTeach(vesk::EventType type, Callback callback) 
 }
 
 void EventSystemManager::showIconFly(const vesk::EventConfigInfo& info, Callback callback) {
-    (void)info;
     qk::UIBase* form = CommonTools::popUp<qk::UIBase>(kIconFlyForm);
     if (!form) {
         if (callback) callback();
         return;
     }
     if (callback) form->nodeExitDelegate.add([callback](qk::UIBase*) { callback(); });
+    if (auto* fly = dynamic_cast<UIFormIconFly*>(form)) fly->initUI(info);
 }
 
 void EventSystemManager::unlockNewbieGift() {

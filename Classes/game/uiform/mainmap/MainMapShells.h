@@ -7,8 +7,6 @@
 
 namespace vesk {
 
-struct EventConfigInfo;
-
 // Forms the main map opens whose insides come with later systems; each
 // keeps what it is called with.
 
@@ -19,15 +17,6 @@ public:
     explicit UIFormEvent(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {}
     void refersh() { ++refreshes; }
     int refreshes = 0;
-};
-
-// "icon_fly": an event icon flying to its tab.
-class UIFormIconFly : public qk::CreateSimpleT<UIFormIconFly, qk::UICustomBase> {
-public:
-    static constexpr const char* kFormName = "icon_fly";
-    explicit UIFormIconFly(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {}
-    void initUI(const std::string& eventName) { this->eventName = eventName; }
-    std::string eventName;
 };
 
 } // namespace vesk

@@ -14,6 +14,7 @@
 #include "game/uiform/DailyEventManager.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
+#include "game/uiform/UIFormIconFly.h"
 #include "game/uiform/UIFormSignIn.h"
 #include "game/meta/RecallSystem.h"
 #include "game/uiform/StreakManager.h"
@@ -198,8 +199,9 @@ void UIFormMainUI::runEntry(const std::string& name) {
         const auto* events = RunDataManager::getInstance()->getRunData<RDEventConfig>();
         const std::vector<EventConfigInfo> rows = events ? events->getEventDatasWithLevel(top)
                                                          : std::vector<EventConfigInfo>{};
+        // Without a row the form still closes itself, so the queue goes on.
         auto* fly = CommonTools::popUp<UIFormIconFly>(UIFormIconFly::kFormName);
-        if (fly && !rows.empty()) fly->initUI(rows.front().name);
+        if (fly) fly->initUI(rows.empty() ? EventConfigInfo{} : rows.front());
     } else if (name == "icon_fly") {
         _busy = true;
         EventSystemManager::getInstance()->runEventTeach(top, idle);
