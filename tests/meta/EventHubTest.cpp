@@ -5,6 +5,8 @@
 
 #include "app/CommonTools.h"
 #include "meta/MetaFixture.h"
+#include "veskCore/component/ui/CreateT.h"
+#include "veskCore/component/ui/UICustomBase.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace {
@@ -12,8 +14,16 @@ namespace {
 using metatest::B;
 using metatest::MetaTest;
 
+// An icon-fly form that stays until the test removes it, so the chain's
+// wait for it shows.
+class HeldIconFly : public qk::CreateSimpleT<HeldIconFly, qk::UICustomBase> {
+public:
+    explicit HeldIconFly(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {}
+};
+
 class EventHubTest : public MetaTest {
 protected:
+    static void holdIconFly() { ui()->registUIFormCreate<HeldIconFly>(EventSystemManager::kIconFlyForm); }
     static EventSystemManager* events() { return EventSystemManager::getInstance(); }
     static bool isOpen(const char* name) { return ui()->isPopUpFormExit(name); }
     static void leave(const char* name) {
@@ -59,6 +69,7 @@ TEST_F(EventHubTest, LoadUnlocksOnlyPastTheLowestEventLevel) {
 TEST_F(EventHubTest, TutorialsOfOneLevelRunOneAfterAnotherWithOneCallback) {
     for (const char* name : {"photos", "sign_in", "daily_win", "icon_fly"}) plainForm(name);
     start(metatest::metaData(), 5);
+    holdIconFly();
     loadMeta();
     stubTeaches();
     int called = 0;

@@ -64,7 +64,9 @@ void UIFormBag::initListView() {
         }
         qk::UIBase* cell = widgets::createControl(kCellForm, "or1");
         if (!cell) return;
-        cell->setPosition(eng::Vec2(cell->getContentSize().width * float(i % kPerRow), 0));
+        // Controls place their children from their centre.
+        const float width = cell->getContentSize().width;
+        cell->setPosition(eng::Vec2(width * (float(i % kPerRow) + 0.5f) - row->getContentSize().width / 2, 0));
         row->addChild(cell);
         _cells.emplace_back(cell);
         const bool filled = i < static_cast<int>(_entries.size());
