@@ -64,6 +64,18 @@ TEST_F(BagTest, OwnedBoostersFillTheFirstCellsInListOrder) {
     EXPECT_FALSE(isOpen(UIFormBag::kFormName));
 }
 
+TEST_F(BagTest, TheTopBarsBagButtonOpensTheBagByItsDataAction) {
+    eng::RefPtr<qk::UIBase> button(widgets::createControl("top_ui", "bt9"));
+    ASSERT_NE(button.get(), nullptr);
+    scene->addChild(button.get(), 50);
+    frames(1);
+    tap(button.get());
+    frames(1);
+    EXPECT_TRUE(isOpen(UIFormBag::kFormName));
+    EXPECT_NE(qk::UIManager::getInstance()->getPopUpForm<UIFormBag>(UIFormBag::kFormName), nullptr);
+    button->removeFromParent();
+}
+
 TEST_F(BagTest, TheTooltipRestartsAtTheTappedCellAndAScrollHidesIt) {
     user->setUserPropNumber(2, 3);
     user->setUserPropNumber(6, 1);
