@@ -397,19 +397,7 @@ void UIFormDressed::onSuitTapped(const std::shared_ptr<Suit>& suit) {
 void UIFormDressed::openSuit(const std::shared_ptr<Suit>& suit) {
     _suitCards.clear();
     _openedSuit = suit;
-    qk::UIListView* list = listOf(this, PageIndex_Suits);
-    if (list) {
-        list->removeAllItems();
-        std::vector<ClothesPtr> pieces = suit->getAllPart();
-        sortCards(pieces);
-        for (const ClothesPtr& piece : pieces) {
-            if (ClothesNode* card = ClothesNode::create(piece, _clothesCallback)) {
-                list->pushBackCustomItem(card);
-                _suitCards.emplace_back(card);
-            }
-        }
-        closeList(list);
-    }
+    fillClothesList(PageIndex_Suits, suit->getAllPart(), true);
     qk::UIBase* panel = getChildByName("or21");
     if (!panel) return;
     const std::size_t owned = suit->getAlreadyGetPart().size();

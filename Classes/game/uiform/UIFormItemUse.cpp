@@ -3,6 +3,7 @@
 #include "app/runData/RDPropRecords.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/TaskSystemManager.h"
+#include "game/uiform/widgets/WidgetKit.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
 
 namespace vesk {
@@ -12,10 +13,6 @@ constexpr const char* kButtons[] = {"bt2", "bt3", "bt4"};
 
 void setAnimation(qk::UIBase* form, const char* name, const qk::AnimationID& id) {
     if (auto* box = dynamic_cast<qk::UIAniBox*>(form->getChildByName(name))) box->setAnimationID(id);
-}
-
-void setShown(qk::UIBase* form, const char* name, bool shown) {
-    if (qk::UIBase* child = form->getChildByName(name)) child->setVisible(shown);
 }
 
 } // namespace
@@ -38,9 +35,9 @@ void UIFormItemUse::initWithProp(const Prop* prop, Answer cancel, Answer confirm
         setAnimation(this, "or6", prop->anim5);
     }
     const bool swap = prop && prop->id == kForcedSwap;
-    setShown(this, "bt3", swap);
-    setShown(this, "bt4", !swap);
-    setShown(this, "bt2", !swap);
+    widgets::setVisible(getChildByName("bt3"), swap);
+    widgets::setVisible(getChildByName("bt4"), !swap);
+    widgets::setVisible(getChildByName("bt2"), !swap);
     for (const char* name : kButtons) {
         if (qk::UIBase* button = getChildByName(name)) button->setEnableUserTouch(true);
     }
