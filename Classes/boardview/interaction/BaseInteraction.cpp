@@ -108,3 +108,16 @@ void BaseInteraction::addSuggest(const IntCoord& c) {
     p.cells.push_back(c);
     suggestions.push_back(std::move(p));
 }
+
+void BaseInteraction::addSuggest(const GameItemData* cell) {
+    if (cell) addSuggest(cell->coord);
+}
+
+void BaseInteraction::addSuggestFromSuggestGrouper(InteractionSuggestType kind) {
+    const TargetLogic::Grouper* grouper = controller ? controller->getSuggestGrouper(kind) : nullptr;
+    if (!grouper) return;
+    for (const auto& entry : grouper->entries)
+        for (const TargetLogic::Group& group : entry.second.groups)
+            for (const GameItemData* cell : group)
+                if (cell && isUseEnabled({cell->coord})) addSuggest(cell);
+}

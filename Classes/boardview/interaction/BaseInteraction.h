@@ -12,6 +12,7 @@
 
 class GameBoardLogic;
 class GameBoardView;
+class GameItemData;
 class InteractionController;
 
 // One board interaction: the ordinary swap or a booster's targeting. The
@@ -61,6 +62,8 @@ public:
         (void)kind;
         return false;
     }
+    // Every usable cell of the kind's groups, in group order.
+    virtual void addSuggestFromSuggestGrouper(InteractionSuggestType kind);
     virtual bool isUseEnabled(const std::vector<IntCoord>& cells) {
         (void)cells;
         return true;
@@ -76,6 +79,7 @@ public:
     virtual void onDisabled(const IntCoord& c);
 
     void addSuggest(const IntCoord& c);
+    void addSuggest(const GameItemData* cell);
 
     GamePropsType getType() const { return property.type; }
 

@@ -2,6 +2,7 @@
 
 #include "board/hooks/BoardProfile.h"
 #include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardEvent.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/StateMachine.h"
 #include "board/model/GameItemData.h"
@@ -10,6 +11,9 @@
 #include "boardview/interaction/NormalSwapInteraction.h"
 #include "boardview/interaction/PropInteractions.h"
 #include "boardview/tiles/TileSprite.h"
+#include "eng/Director.h"
+#include "eng/EventDispatcher.h"
+#include "eng/EventListener.h"
 #include "eng/Log.h"
 #include "game/uiform/UIFormGame.h"
 
@@ -18,9 +22,26 @@ namespace {
 constexpr int kNoticeZOrder = 1000;
 constexpr int32_t kUnlimited = GameBoardActionDataSet::UNLIMITED_BUDGET;
 
+constexpr TileConst kChests[] = {TileConst(281), TileConst(331)};
+
 template <class T>
 std::unique_ptr<BaseInteraction> make() {
     return std::make_unique<T>();
+}
+
+bool hasGroups(const TargetLogic::Grouper& grouper) {
+    for (const auto& entry : grouper.entries)
+        if (!entry.second.groups.empty()) return true;
+    return false;
+}
+
+bool holdsChest(const GameItemData* cell) { return cell && cell->hasAny({kChests[0], kChests[1]}); }
+
+// The streak events name one (kind, colour) target.
+bool streakTarget(const GameBoardEvent* event, GameTargetKind& out) {
+    if (!event || event->items.size() != 1) return false;
+    out = GameTargetKind(event->items.front().first, event->items.front().second.color);
+    return true;
 }
 
 } // namespace
@@ -31,7 +52,16 @@ std::shared_ptr<InteractionController> InteractionController::create(GameBoardVi
     return controller;
 }
 
-InteractionController::~InteractionController() = default;
+InteractionController::~InteractionController() {
+    eng::EventDispatcher* dispatcher = eng::Director::instance()->getEventDispatcher();
+    for (eng::EventListenerCustom* listener : {_streakBegan.get(), _streakEnded.get()})
+        if (listener && dispatcher) dispatcher->removeEventListener(listener);
+}
+
+void InteractionController::SuggestGrouper::clear(InteractionSuggestType kind) {
+    auto it = groupers.find(kind);
+    if (it != groupers.end()) it->second.entries.clear();
+}
 
 void InteractionController::init(GameBoardView* view) {
     _view = view;
@@ -53,6 +83,16 @@ void InteractionController::init(GameBoardView* view) {
     swap->completeOnTouch = true;
     _current = swap;
     _current->onEnter();
+    _streakEnded = GameBoardEvent::regist(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_ENDED, [this](GameBoardEvent* e) {
+        GameTargetKind target;
+        if (streakTarget(e, target)) suggestGrouper.targets[SuggestUnreachableTarget] = {target};
+    });
+    _streakBegan = GameBoardEvent::regist(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_BEGAN, [this](GameBoardEvent* e) {
+        GameTargetKind target;
+        if (!streakTarget(e, target)) return;
+        suggestGrouper.targets[SuggestUnreachableTarget].clear();
+        suggestGrouper.targets[SuggestSwapForTarget] = {target};
+    });
 }
 
 void InteractionController::addInteraction(GamePropsType first, GamePropsType last,
@@ -172,12 +212,12 @@ GamePropsType InteractionController::showSuggest(const std::vector<InteractionSu
         props = {PropsColorBlast, PropsAreaBlast, PropsRowAndColumn, PropsHammer, PropsColorChange, PropsForceSwap,
                  PropsSwap};
     for (InteractionSuggestType kind : kinds) {
+        suggestGrouper.clear(kind);
         for (GamePropsType type : props) {
             BaseInteraction* interaction = getInteraction(type);
             if (!interaction || !interaction->suggestEnabled) continue;
             interaction->clearSuggest();
-            // Target groupers are not kept: an interaction that needs one has no hint of that kind.
-            if (interaction->needSuggestGrouper(kind)) continue;
+            if (interaction->needSuggestGrouper(kind) && !makeSuggestGrouper(kind)) continue;
             if (interaction->hasSuggest(kind)) {
                 interaction->showSuggest();
                 _suggesting = interaction;
@@ -186,6 +226,47 @@ GamePropsType InteractionController::showSuggest(const std::vector<InteractionSu
         }
     }
     return PropsSwap;
+}
+
+bool InteractionController::makeSuggestGrouper(InteractionSuggestType kind) {
+    GameBoardLogic* logic = getBoardLogic();
+    if (!logic) return false;
+    TargetLogic::Grouper& grouper = suggestGrouper.groupers[kind];
+    if (hasGroups(grouper)) return true;
+    grouper.entries.clear();
+    if (kind == SuggestSwapForTarget || kind == SuggestUnreachableTarget) {
+        const std::vector<GameTargetKind>& targets = suggestGrouper.targets[kind];
+        if (targets.empty()) return false;
+        SwapItemLogic::Grouper swaps;
+        SwapItemLogic::groupTrySwap(logic, swaps, true);
+        bool reached = false;
+        TargetLogic::Filter filter;
+        if (kind == SuggestSwapForTarget) {
+            filter = [&swaps](const GameTargetKind&, const GameItemData* cell) {
+                return !holdsChest(cell) && swaps.matchAbled(cell);
+            };
+        } else {
+            // A listed target some swap reaches needs no booster.
+            filter = [&swaps, &reached](const GameTargetKind&, const GameItemData* cell) {
+                if (reached || holdsChest(cell)) return false;
+                if (swaps.matcheEffected(cell)) reached = true;
+                return !reached;
+            };
+        }
+        TargetLogic::group(logic, grouper, filter, targets);
+        if (reached || !hasGroups(grouper)) {
+            grouper.entries.clear();
+            return false;
+        }
+        return true;
+    }
+    TargetLogic::group(logic, grouper);
+    return hasGroups(grouper);
+}
+
+const TargetLogic::Grouper* InteractionController::getSuggestGrouper(InteractionSuggestType kind) const {
+    auto it = suggestGrouper.groupers.find(kind);
+    return it != suggestGrouper.groupers.end() && hasGroups(it->second) ? &it->second : nullptr;
 }
 
 void InteractionController::hideSuggest() {

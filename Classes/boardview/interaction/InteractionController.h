@@ -9,17 +9,30 @@
 #include "board/hooks/BoardViewHooks.h"
 #include "board/model/IntCoord.h"
 #include "board/rules/SwapItemLogic.h"
+#include "board/rules/TargetLogic.h"
 #include "boardview/GameBoardView.h"
+#include "eng/Ref.h"
 #include "boardview/interaction/BaseInteraction.h"
 
 class GameBoardActionDataSet;
 class GameBoardLogic;
+namespace eng {
+class EventListenerCustom;
+}
 
 // Routes the player's touches on the board to one interaction at a time and
 // turns booster uses into the logic's queued actions.
 class InteractionController : public BoardInteraction {
 public:
     using PropsCallback = std::function<void(GamePropsType)>;
+
+    // The target groupers of the hint kinds, and the targets the streak
+    // events list for kinds 2 and 3.
+    struct SuggestGrouper {
+        std::map<InteractionSuggestType, TargetLogic::Grouper> groupers;
+        std::map<InteractionSuggestType, std::vector<GameTargetKind>> targets;
+        void clear(InteractionSuggestType kind);
+    };
 
     static std::shared_ptr<InteractionController> create(GameBoardView* view);
     ~InteractionController() override;
@@ -50,6 +63,10 @@ public:
     GamePropsType showSuggest(const std::vector<InteractionSuggestType>& kinds, std::vector<GamePropsType> props);
     void hideSuggest();
     BaseInteraction* getSuggestingInteraction() const { return _suggesting; }
+    // Groups the targets a hint of the kind aims at; false when there are none.
+    bool makeSuggestGrouper(InteractionSuggestType kind);
+    // The kind's grouper while it holds groups; null otherwise.
+    const TargetLogic::Grouper* getSuggestGrouper(InteractionSuggestType kind) const;
 
     bool useProps(GamePropsType type, const std::vector<IntCoord>& cells);
     bool useProps(GamePropsType type, GameBoardActionDataSet*& action, const std::vector<IntCoord>& cells);
@@ -57,6 +74,7 @@ public:
 
     PropsCallback usedCallback;
     PropsCallback cancelledCallback;
+    SuggestGrouper suggestGrouper;
 
 private:
     InteractionController() = default;
@@ -68,4 +86,6 @@ private:
     BaseInteraction* _current = nullptr;
     std::map<GamePropsType, std::unique_ptr<BaseInteraction>> _interactions;
     BaseInteraction* _suggesting = nullptr;
+    eng::RefPtr<eng::EventListenerCustom> _streakBegan;
+    eng::RefPtr<eng::EventListenerCustom> _streakEnded;
 };

@@ -1,6 +1,7 @@
 #include "boardview/interaction/NormalSwapInteraction.h"
 
 #include <cmath>
+#include <set>
 
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardEvent.h"
@@ -135,14 +136,56 @@ void NormalSwapInteraction::swapBoardView(const std::vector<IntCoord>& cells) {
 
 bool NormalSwapInteraction::hasSuggest(InteractionSuggestType kind) {
     if (!suggestions.empty()) return true;
-    if (!logic || kind != SuggestBestSwap) return false;
+    if (!logic) return false;
     SwapItemInfo info;
-    if (!SwapItemLogic::mostSwap(logic, info)) return false;
+    if (kind == SuggestSwapForTarget) {
+        if (!targetSwap(info)) return false;
+    } else if (kind != SuggestBestSwap || !SwapItemLogic::mostSwap(logic, info)) {
+        return false;
+    }
     Property p;
     p.type = property.type;
     p.cells = {info.coords[0], info.coords[1]};
     p.effects = info.actors(1);
     suggestions.push_back(std::move(p));
+    return true;
+}
+
+bool NormalSwapInteraction::targetSwap(SwapItemInfo& out) {
+    const TargetLogic::Grouper* grouper = controller ? controller->getSuggestGrouper(SuggestSwapForTarget) : nullptr;
+    if (!grouper) return false;
+    TargetLogic::CellSet targets;
+    grouper->targets(targets);
+    auto onTarget = [&](const IntCoord& c) { return targets.count(logic->getCell(c)) != 0; };
+    SwapItemLogic::Grouper swaps;
+    SwapItemLogic::groupTrySwap(logic, swaps, true);
+    std::vector<SwapItemLogic::Entry> groups;
+    swaps.enumerate_descending(groups);
+    std::vector<SwapItemInfo> taken;
+    for (const SwapItemLogic::Entry& group : groups) {
+        if (group.first >= SwapResultPairBirdColor) {
+            for (const SwapItemInfo& swap : group.second)
+                if (onTarget(swap.coords[0]) || onTarget(swap.coords[1])) taken.push_back(swap);
+            continue;
+        }
+        if (group.first < SwapResultMatch) continue;
+        for (const SwapItemInfo& swap : group.second) {
+            for (int side : {1, 0}) {
+                if (!swap.matched(side)) continue;
+                std::set<GameItemData*> reached;
+                swap.actors(side, reached);
+                for (GameItemData* cell : reached) {
+                    if (!targets.count(cell)) continue;
+                    taken.push_back(swap);
+                    break;
+                }
+            }
+        }
+        if (!taken.empty()) break;
+    }
+    auto chosen = GameBoardLogic::random(taken);
+    if (chosen == taken.end()) return false;
+    out = *chosen;
     return true;
 }
 

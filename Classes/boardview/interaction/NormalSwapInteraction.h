@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "board/rules/SwapItemLogic.h"
 #include "boardview/interaction/BaseInteraction.h"
 
 class GameBoardActionDataSet;
-struct SwapItemInfo;
 
 // A drag that reaches a side neighbour of the touched piece swaps the two.
 class NormalSwapInteraction : public BaseInteraction {
@@ -27,4 +27,8 @@ public:
     void addSwapAction(std::unique_ptr<GameBoardActionDataSet> action);
     void swapAfterAction(bool proceed, SwapItemResultType result, const SwapItemInfo& info);
     void swapBoardView(const std::vector<IntCoord>& cells);
+
+private:
+    // A swap that matches on a listed target, drawn from the best ones.
+    bool targetSwap(SwapItemInfo& out);
 };

@@ -1,5 +1,6 @@
 #include "boardview/interaction/PropInteractions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -8,6 +9,10 @@
 #include "board/rules/MatchItemLogic.h"
 #include "boardview/GameBoardView.h"
 #include "boardview/interaction/InteractionController.h"
+#include "boardview/tiles/TileSprite.h"
+#include "eng/ActionInstant.h"
+#include "eng/ActionInterval.h"
+#include "game/uiform/UIFormGame.h"
 
 namespace {
 
@@ -17,6 +22,16 @@ constexpr TileConst kChests[] = {TileConst(281), TileConst(331)};
 const GameItemData* cellAt(const GameBoardLogic* logic, const IntCoord& c) {
     return logic ? logic->getCell(c) : nullptr;
 }
+
+constexpr int kHintZOrder = 37;
+constexpr int kCloneLayer = 37;
+constexpr int kChangedLayer = 38;
+constexpr float kFlySeconds = 0.3f;
+constexpr int32_t kLastBloodMoves = 4;
+
+vesk::UIFormGame* screenOf(GameBoardView* view) { return view ? view->getGameScreen() : nullptr; }
+
+bool holdsChest(const GameItemData* cell) { return cell && cell->hasAny({kChests[0], kChests[1]}); }
 
 bool sideNeighbours(const IntCoord& a, const IntCoord& b) {
     return std::abs(a.row - b.row) + std::abs(a.column - b.column) == 1;
@@ -66,6 +81,107 @@ void HammerInteraction::updateEffect() {
     if (property.cells.empty()) return;
     property.effects = reach(property.cells.front());
     if (boardView) boardView->showPropsSelect(property);
+}
+
+HammerInteraction::~HammerInteraction() {
+    if (TileSprite* hint = _hint.get()) hint->removeFromParent();
+}
+
+bool HammerInteraction::hasSuggest(InteractionSuggestType kind) {
+    if (!suggestions.empty()) return true;
+    const TargetLogic::Grouper* grouper = controller ? controller->getSuggestGrouper(kind) : nullptr;
+    if (!grouper || !logic) return false;
+    if (kind == SuggestSpecialForTarget) {
+        addSpecialSuggest();
+    } else if (kind == SuggestUnreachableTarget) {
+        addSuggestFromSuggestGrouper(kind);
+    } else if (kind == SuggestLastBlood && logic->movesLeft <= kLastBloodMoves && lastBlood && grouper->enough()) {
+        addLastBloodSuggest(*grouper);
+        if (randomSuggest(1)) lastBlood = false;
+    }
+    return !suggestions.empty();
+}
+
+void HammerInteraction::addSpecialSuggest() {
+    const TargetLogic::Grouper* grouper = controller ? controller->getSuggestGrouper(SuggestSpecialForTarget) : nullptr;
+    if (!grouper || !logic) return;
+    SwapItemLogic::Grouper swaps;
+    SwapItemLogic::groupTrySwap(logic, swaps, true);
+    TargetLogic::Cells specials;
+    TargetLogic::specials(logic, specials, [&](const GameItemData* cell) {
+        return !holdsChest(cell) && !swaps.matcheEffected(cell) && !_suggested.count(cell->coord);
+    });
+    for (const GameItemData* special : specials) {
+        TargetLogic::Coverer coverer;
+        coverer.addOrigins(logic, {special->coord});
+        TargetLogic::cover(logic, coverer);
+        if (grouper->effected(coverer)) addSuggest(special);
+    }
+    if (randomSuggest(1)) _suggested.insert(suggestions.front().cells.front());
+}
+
+const TargetLogic::Group* HammerInteraction::onlyGroup(const TargetLogic::Grouper& grouper) {
+    const TargetLogic::Group* only = nullptr;
+    for (const auto& entry : grouper.entries) {
+        for (const TargetLogic::Group& group : entry.second.groups) {
+            if (only) return nullptr;
+            only = &group;
+        }
+    }
+    return only;
+}
+
+bool HammerInteraction::covers(const std::vector<IntCoord>& origins, const TargetLogic::Grouper& grouper) const {
+    TargetLogic::Coverer coverer;
+    coverer.addOrigins(logic, origins);
+    TargetLogic::cover(logic, coverer);
+    return grouper.covered(coverer);
+}
+
+void HammerInteraction::addCoveringSpecials(const TargetLogic::Grouper& grouper) {
+    TargetLogic::Cells specials;
+    TargetLogic::specials(logic, specials);
+    for (const GameItemData* special : specials)
+        if (covers({special->coord}, grouper)) addSuggest(special);
+}
+
+void HammerInteraction::addLastBloodSuggest(const TargetLogic::Grouper& grouper) {
+    const TargetLogic::Group* group = onlyGroup(grouper);
+    if (!group) return;
+    for (const GameItemData* cell : *group)
+        if (cell && isUseEnabled({cell->coord}) && covers({cell->coord}, grouper)) addSuggest(cell);
+    if (suggestions.empty()) addCoveringSpecials(grouper);
+}
+
+void HammerInteraction::showSuggest() {
+    if (suggestions.empty() || suggestions.front().cells.empty() || !boardView) return;
+    const Property& shown = suggestions.front();
+    if (TileSprite* old = _hint.get()) old->removeFromParent();
+    TileSprite* hint = TileSprite::create(shown.preview, AnimalColorNone);
+    if (hint) {
+        hint->setPosition(boardView->toPosition(shown.cells.front()));
+        boardView->addChild(hint, kHintZOrder);
+        hint->show(TileSprite::Animation().setLogic(logic).setCoord(std::vector<IntCoord>{shown.cells.front()}));
+        _hint = hint;
+    }
+    if (vesk::UIFormGame* screen = screenOf(boardView)) screen->showPropTip(property.type);
+}
+
+void HammerInteraction::hideSuggest() {
+    if (TileSprite* hint = _hint.get()) hint->removeFromParent();
+    _hint = nullptr;
+    if (vesk::UIFormGame* screen = screenOf(boardView)) screen->stopPropTip(property.type);
+}
+
+void CrossInteraction::addLastBloodSuggest(const TargetLogic::Grouper& grouper) {
+    if (!onlyGroup(grouper) || !logic) return;
+    for (GameItemData* cell : logic->itemBook.page.items) {
+        if (!cell || !isUseEnabled({cell->coord})) continue;
+        std::vector<IntCoord> origins = reach(cell->coord);
+        origins.push_back(cell->coord);
+        if (covers(origins, grouper)) addSuggest(cell);
+    }
+    if (suggestions.empty()) addCoveringSpecials(grouper);
 }
 
 std::vector<IntCoord> CrossInteraction::reach(const IntCoord& c) const {
@@ -129,6 +245,127 @@ void PowerfulInteraction::onEnter() {
     }
     property.effects.clear();
     if (!property.cells.empty() && boardView) boardView->showPropsSelect(property);
+}
+
+PowerfulInteraction::~PowerfulInteraction() { clearHintViews(); }
+
+bool PowerfulInteraction::hasSuggest(InteractionSuggestType kind) {
+    (void)kind;
+    if (!suggestions.empty()) return true;
+    if (!logic) return false;
+    const auto groups = MatchItemLogic::groupMostNeedOfColor(logic, false);
+    static const std::pair<int32_t, TileConst> kRanks[] = {
+        {6, TileConst(57)}, {5, TileConst(56)}, {4, TileConst(55)}, {3, TileConst(54)}};
+    for (const auto& rank : kRanks) {
+        for (const auto& group : groups) {
+            if (group.first.first != rank.first) continue;
+            for (const IntCoord& c : group.second) {
+                bool near = false;
+                for (const Property& taken : suggestions)
+                    if (!taken.cells.empty() && taken.cells.front().isarround(c)) near = true;
+                if (near) continue;
+                Property p;
+                p.type = property.type;
+                p.preview = rank.second;
+                p.parameter = int32_t(group.first.second);
+                p.cells = {c};
+                suggestions.push_back(std::move(p));
+            }
+        }
+    }
+    if (suggestions.size() > 1) suggestions.resize(1);
+    return !suggestions.empty();
+}
+
+void PowerfulInteraction::showSuggest() {
+    if (suggestions.empty()) return;
+    animating = true;
+    vesk::UIFormGame* screen = screenOf(boardView);
+    if (!screen) return playSuggest();
+    // The interaction outlives the screen's effect: the controller owns both.
+    screen->playPowerfulSuggestFlyEffect([this] { playSuggest(); });
+}
+
+void PowerfulInteraction::playSuggest() {
+    if (suggestions.empty() || !animating || !boardView || !logic) return;
+    boardView->hidePropsSelect();
+    std::vector<IntCoord> shown;
+    bool first = true;
+    for (const Property& p : suggestions) {
+        if (p.cells.empty()) continue;
+        const IntCoord at = p.cells.front();
+        const AnimalTypeConfig color = AnimalTypeConfig(p.parameter);
+        const std::vector<IntCoord> matching = MatchItemLogic::matchCoords(logic, at, color);
+        TileSprite* changed = TileSprite::create(p.preview, color);
+        if (changed) {
+            changed->setVisible(false);
+            boardView->setTileSprite(at, kChangedLayer, changed);
+            _placed.emplace_back(at, kChangedLayer);
+        }
+        _hidden.push_back(at);
+        shown.push_back(at);
+        eng::WeakRef<TileSprite> changedRef(changed);
+        for (const IntCoord& m : matching) {
+            TileSprite* main = boardView->getTileSprite(m, TileZOrderItem);
+            if (!main) continue;
+            main->setVisible(false);
+            _hidden.push_back(m);
+            shown.push_back(m);
+            TileSprite* clone = main->clone();
+            if (!clone) continue;
+            clone->setVisible(true);
+            boardView->setTileSprite(m, kCloneLayer, clone);
+            _placed.emplace_back(m, kCloneLayer);
+            const bool lead = first;
+            first = false;
+            GameBoardView* view = boardView;
+            InteractionController* owner = controller;
+            auto mainAt = [view, at]() { return view->getTileSprite(at, TileZOrderItem); };
+            clone->runAction(eng::Sequence::create(
+                eng::MoveTo::create(kFlySeconds, boardView->toPosition(at)), eng::CallFunc::create([lead, mainAt, changedRef] {
+                    if (!lead) return;
+                    if (TileSprite* piece = mainAt()) piece->setVisible(false);
+                    if (TileSprite* c = changedRef.get()) c->setVisible(true);
+                }),
+                eng::DelayTime::create(kFlySeconds), eng::CallFunc::create([lead, mainAt, changedRef] {
+                    if (!lead) return;
+                    if (TileSprite* c = changedRef.get()) c->setVisible(false);
+                    if (TileSprite* piece = mainAt()) piece->setVisible(true);
+                }),
+                eng::MoveTo::create(kFlySeconds, boardView->toPosition(m)), eng::Hide::create(),
+                eng::CallFunc::create([lead, owner] {
+                    if (lead && owner) owner->hideSuggest();
+                })));
+        }
+    }
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    if (!shown.empty()) boardView->showCurtain(0.f);
+}
+
+void PowerfulInteraction::clearHintViews() {
+    if (!boardView) return;
+    for (const auto& placed : _placed) {
+        if (TileSprite* view = boardView->eraseTileSprite(placed.first, placed.second)) {
+            view->stopAllActions();
+            view->removeFromParent();
+        }
+    }
+    _placed.clear();
+}
+
+void PowerfulInteraction::hideSuggest() {
+    const bool shown = !_hidden.empty() || !_placed.empty();
+    if (boardView) {
+        for (const IntCoord& c : _hidden)
+            if (TileSprite* main = boardView->getTileSprite(c, TileZOrderItem)) main->setVisible(true);
+    }
+    _hidden.clear();
+    clearHintViews();
+    animating = false;
+    if (shown && boardView) {
+        boardView->hideCurtain(0.f);
+        boardView->hidePropsSelect();
+    }
 }
 
 void ForceSwapInteraction::onEnter() {
