@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "board/logic/GameBoardActionDataSet.h"
+#include "board/logic/GameBoardEvent.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/StateMachine.h"
 #include "boardview/GameBoardView.h"
 #include "boardview/interaction/InteractionController.h"
 #include "boardview/interaction/PropInteractions.h"
+#include "boardview/tiles/TileSprite.h"
 #include "eng/Create.h"
 #include "game/uiform/UIFormGame.h"
 #include "support/LevelBuilder.h"
@@ -27,6 +30,8 @@ public:
     }
     void usePropCallBack(GamePropsType type) override { calls.push_back("charge " + std::to_string(int(type))); }
     void clearBlackBottom() override { calls.push_back("clear"); }
+    void showPropTip(GamePropsType type) override { calls.push_back("tip " + std::to_string(int(type))); }
+    void stopPropTip(GamePropsType type) override { calls.push_back("stop tip " + std::to_string(int(type))); }
     std::vector<std::string> calls;
 };
 
@@ -49,6 +54,15 @@ const std::vector<std::string> kBoard = {
     "1:1 1:2 1:1 1:3 1:4",
 };
 
+// (0,2) turned to colour 1 would line up five.
+const std::vector<std::string> kColourBoard = {
+    "1:1 1:1 1:2 1:1 1:1", //
+    "1:2 1:3 1:4 1:3 1:2", //
+    "1:3 1:4 1:3 1:4 1:3", //
+    "1:4 1:2 1:1 1:2 1:4", //
+    "1:2 1:3 1:4 1:3 1:2",
+};
+
 class InteractionTest : public testsupport::TileTest {
 protected:
     void SetUp() override {
@@ -60,13 +74,14 @@ protected:
         TileTest::TearDown();
     }
     // A fresh board for each row of a table.
-    void rebuild() {
+    void rebuild(const std::vector<std::string>& rows = kBoard) {
         dropBoard();
+        boardRows = rows;
         buildBoard();
     }
     void buildBoard() {
         GameBoardView::GameBoardView_ScaleX = GameBoardView::GameBoardView_ScaleY = 1.f;
-        level = LevelBuilder(1).board(kBoard).colours(4).moves(10).seed(5).target("1_1", 90).load();
+        level = LevelBuilder(1).board(boardRows).colours(4).moves(10).seed(5).target("1_1", 90).load();
         ASSERT_EQ(level.error, "");
         logic.reset(GameBoardLogic::create(&level, 0));
         ASSERT_TRUE(logic);
@@ -114,6 +129,7 @@ protected:
     }
     BaseInteraction* swapInteraction() const { return controller->getInteraction(PropsSwap); }
 
+    std::vector<std::string> boardRows = kBoard;
     Level level;
     std::unique_ptr<GameBoardLogic> logic;
     BoosterForm* form = nullptr;
@@ -336,6 +352,142 @@ TEST_F(InteractionTest, TheCurtainFadesInAndOutOnTheClock) {
     EXPECT_GT(view->curtainOpacity(), half);
     view->hideCurtain(0.5f);
     stepSeconds(0.6f);
+    EXPECT_EQ(view->curtainOpacity(), 0);
+}
+
+// One (kind, colour) target on a streak event.
+void dispatchStreak(const char* name, const std::vector<GameTargetKind>& items) {
+    GameBoardEvent event(name);
+    for (const GameTargetKind& item : items) event.addItem(item.first).color = item.second;
+    event.dispatch();
+}
+
+TEST_F(InteractionTest, StreakEventsListTheTargetsOfTheirHints) {
+    const GameTargetKind red(Animal, AnimalColor1);
+    const GameTargetKind lock(Locker, AnimalColorNone);
+    auto& targets = controller->suggestGrouper.targets;
+    dispatchStreak(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_ENDED, {red});
+    EXPECT_EQ(targets[SuggestUnreachableTarget], std::vector<GameTargetKind>{red});
+    dispatchStreak(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_BEGAN, {lock});
+    EXPECT_TRUE(targets[SuggestUnreachableTarget].empty());
+    EXPECT_EQ(targets[SuggestSwapForTarget], std::vector<GameTargetKind>{lock});
+    // Only events of exactly one item count.
+    dispatchStreak(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_ENDED, {red, lock});
+    dispatchStreak(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_BEGAN, {});
+    EXPECT_TRUE(targets[SuggestUnreachableTarget].empty());
+    EXPECT_EQ(targets[SuggestSwapForTarget], std::vector<GameTargetKind>{lock});
+    // A controller that is gone hears nothing.
+    dropBoard();
+    dispatchStreak(GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_BEGAN, {red});
+}
+
+// The idle advice asks for its hints 0.5, 2 and 3.5 s after the board
+// settles: a listed target no swap reaches gets the hammer's tip at 2 s, a
+// listed target a swap reaches gets that swap at 2 s, otherwise the
+// colour change (when its hints are on) or the best swap shows at 3.5 s.
+// Booster hints are not repeated.
+TEST_F(InteractionTest, TheIdleAdviceGivesItsHintsInOrder) {
+    const GameTargetKind red(Animal, AnimalColor1);
+    const GameTargetKind lock(Locker, AnimalColorNone);
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& board;
+        const char* event;
+        GameTargetKind target;
+        bool colourChangeHints;
+        GamePropsType shown;
+        float at; // seconds
+    } cases[] = {
+        {"nothing listed", kColourBoard, nullptr, {}, false, PropsSwap, 3.5f},
+        {"colour change hints on", kColourBoard, nullptr, {}, true, PropsColorChange, 3.5f},
+        {"a target a swap reaches", kBoard, GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_BEGAN, red, false, PropsSwap, 2.f},
+        {"a target no swap reaches", kBoard, GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_ENDED, lock, false, PropsHammer,
+         2.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild(c.board);
+        for (GamePropsType type : {PropsHammer, PropsColorChange})
+            controller->getInteraction(type)->suggestEnabled = type == PropsHammer || c.colourChangeHints;
+        if (c.event) dispatchStreak(c.event, {c.target});
+        ASSERT_TRUE(logic->waiting);
+        logic->startAIPropAdvise();
+        const int due = int(c.at * 60.f + 0.5f);
+        step(due - 3);
+        EXPECT_EQ(controller->getSuggestingInteraction(), nullptr) << "not before " << c.at << " s";
+        step(6);
+        ASSERT_EQ(controller->getSuggestingInteraction(), controller->getInteraction(c.shown));
+        const BaseInteraction* shown = controller->getSuggestingInteraction();
+        if (c.event == GameBoardEvent::EVENT_PROPS_TIP_FOR_STREAK_BEGAN) {
+            // The swap lines up a listed target.
+            ASSERT_FALSE(shown->suggestions.empty());
+            const std::vector<IntCoord>& pair = shown->suggestions.front().cells;
+            ASSERT_EQ(pair.size(), 2u);
+            SwapItemInfo info(pair[0], pair[1], true);
+            EXPECT_GE(SwapItemLogic::trySwap(logic.get(), info, true), SwapResultMatch);
+            std::set<GameItemData*> matched;
+            if (info.matched()) {
+                info.actors(0, matched);
+                info.actors(1, matched);
+            }
+            // A special pair counts by its own cells.
+            for (const IntCoord& c : pair) matched.insert(logic->getCell(c));
+            bool onTarget = false;
+            for (const GameItemData* cell : matched) onTarget = onTarget || cell->item.color == AnimalColor1;
+            EXPECT_TRUE(onTarget);
+        }
+        if (c.shown == PropsHammer) {
+            const auto* hammer = static_cast<const HammerInteraction*>(shown);
+            ASSERT_NE(hammer->getHintTile(), nullptr);
+            EXPECT_EQ(hammer->getHintTile()->getKind(), TileConst(10035));
+            EXPECT_EQ(view->toCoord(hammer->getHintTile()->getParent()->convertToWorldSpace(
+                          hammer->getHintTile()->getPosition())),
+                      (IntCoord{2, 1}));
+            stepSeconds(20.f);
+            EXPECT_EQ(form->calls, std::vector<std::string>{"tip 10004"}) << "shown once, not repeated";
+            view->handleTouchBegin(at(IntCoord{4, 4}));
+            EXPECT_EQ(hammer->getHintTile(), nullptr);
+            EXPECT_EQ(form->calls.back(), "stop tip 10004");
+        }
+    }
+}
+
+// The colour-change hint flies the pieces that would match onto the hinted
+// piece and back under the curtain, then hides itself.
+TEST_F(InteractionTest, TheColourChangeHintFliesAndHidesItself) {
+    rebuild(kColourBoard);
+    auto* powerful = static_cast<PowerfulInteraction*>(controller->getInteraction(PropsColorChange));
+    powerful->suggestEnabled = true;
+    ASSERT_EQ(controller->showSuggest({SuggestBestSwap}, {PropsColorChange}), PropsColorChange);
+    ASSERT_EQ(powerful->suggestions.size(), 1u);
+    const BaseInteraction::Property hint = powerful->suggestions.front();
+    ASSERT_EQ(hint.cells.size(), 1u);
+    const std::vector<IntCoord> hidden = powerful->getHiddenCells();
+    EXPECT_EQ(hint.cells.front(), (IntCoord{0, 2}));
+    EXPECT_EQ(hint.preview, TileConst(57)) << "five in a line";
+    EXPECT_EQ(hint.parameter, int32_t(AnimalColor1));
+    EXPECT_EQ(hidden.front(), (IntCoord{0, 2}));
+    EXPECT_EQ(std::set<IntCoord>(hidden.begin() + 1, hidden.end()),
+              (std::set<IntCoord>{{0, 0}, {0, 1}, {0, 3}, {0, 4}}));
+    for (size_t i = 1; i < hidden.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(view->getTileSprite(hidden[i], TileZOrderItem)->isVisible());
+        EXPECT_NE(view->getTileSprite(hidden[i], 37), nullptr) << "its flying copy";
+    }
+    ASSERT_NE(view->getTileSprite(hint.cells.front(), 38), nullptr);
+    EXPECT_EQ(view->getTileSprite(hint.cells.front(), 38)->getKind(), hint.preview);
+    EXPECT_GT(view->curtainOpacity(), 0);
+    stepSeconds(0.45f);
+    EXPECT_TRUE(view->getTileSprite(hint.cells.front(), 38)->isVisible()) << "the changed piece shows";
+    EXPECT_FALSE(view->getTileSprite(hint.cells.front(), TileZOrderItem)->isVisible());
+    stepSeconds(0.6f);
+    EXPECT_EQ(controller->getSuggestingInteraction(), nullptr);
+    EXPECT_TRUE(powerful->getHiddenCells().empty());
+    for (const IntCoord& c : hidden) {
+        EXPECT_TRUE(view->getTileSprite(c, TileZOrderItem)->isVisible());
+        EXPECT_EQ(view->getTileSprite(c, 37), nullptr);
+        EXPECT_EQ(view->getTileSprite(c, 38), nullptr);
+    }
     EXPECT_EQ(view->curtainOpacity(), 0);
 }
 

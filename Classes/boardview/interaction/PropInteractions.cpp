@@ -247,7 +247,11 @@ void PowerfulInteraction::onEnter() {
     if (!property.cells.empty() && boardView) boardView->showPropsSelect(property);
 }
 
-PowerfulInteraction::~PowerfulInteraction() { clearHintViews(); }
+PowerfulInteraction::~PowerfulInteraction() {
+    // The board view may be gone already: only views still alive are taken off.
+    for (const Placed& placed : _placed)
+        if (TileSprite* view = placed.view.get()) view->removeFromParent();
+}
 
 bool PowerfulInteraction::hasSuggest(InteractionSuggestType kind) {
     (void)kind;
@@ -300,7 +304,7 @@ void PowerfulInteraction::playSuggest() {
         if (changed) {
             changed->setVisible(false);
             boardView->setTileSprite(at, kChangedLayer, changed);
-            _placed.emplace_back(at, kChangedLayer);
+            _placed.push_back({at, kChangedLayer, changed});
         }
         _hidden.push_back(at);
         shown.push_back(at);
@@ -315,7 +319,7 @@ void PowerfulInteraction::playSuggest() {
             if (!clone) continue;
             clone->setVisible(true);
             boardView->setTileSprite(m, kCloneLayer, clone);
-            _placed.emplace_back(m, kCloneLayer);
+            _placed.push_back({m, kCloneLayer, clone});
             const bool lead = first;
             first = false;
             GameBoardView* view = boardView;
@@ -344,11 +348,12 @@ void PowerfulInteraction::playSuggest() {
 
 void PowerfulInteraction::clearHintViews() {
     if (!boardView) return;
-    for (const auto& placed : _placed) {
-        if (TileSprite* view = boardView->eraseTileSprite(placed.first, placed.second)) {
-            view->stopAllActions();
-            view->removeFromParent();
-        }
+    for (const Placed& placed : _placed) {
+        TileSprite* view = placed.view.get();
+        if (!view) continue;
+        if (boardView->getTileSprite(placed.cell, placed.layer) == view) boardView->eraseTileSprite(placed.cell, placed.layer);
+        view->stopAllActions();
+        view->removeFromParent();
     }
     _placed.clear();
 }

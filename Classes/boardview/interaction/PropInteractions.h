@@ -108,8 +108,13 @@ private:
     void clearHintViews();
 
     std::vector<IntCoord> _hidden;
-    // The cells holding the hint's own views (the changed piece, the clones).
-    std::vector<std::pair<IntCoord, int>> _placed;
+    // The hint's own views in their cells (the changed piece, the clones).
+    struct Placed {
+        IntCoord cell;
+        int layer;
+        eng::WeakRef<TileSprite> view;
+    };
+    std::vector<Placed> _placed;
 };
 
 // Swaps two neighbours whether they match or not.
