@@ -13,6 +13,7 @@
 #include "boardview/interaction/InteractionController.h"
 #include "boardview/interaction/PropInteractions.h"
 #include "boardview/tiles/TileSprite.h"
+#include "veskCore/component/animation/Spine.h"
 #include "eng/Create.h"
 #include "game/uiform/UIFormGame.h"
 #include "support/LevelBuilder.h"
@@ -489,6 +490,30 @@ TEST_F(InteractionTest, TheColourChangeHintFliesAndHidesItself) {
         EXPECT_EQ(view->getTileSprite(c, 38), nullptr);
     }
     EXPECT_EQ(view->curtainOpacity(), 0);
+}
+
+// The area blast's use animation runs towards the side of the screen its
+// cell lies on.
+TEST_F(InteractionTest, TheAreaBlastPlaysTowardsItsSide) {
+    datapack::SkeletonWriter writer;
+    writer.bone("root").slot(TileSprite::DEFAULT_SLOT_NAME, "root", "piece").region(TileSprite::DEFAULT_SLOT_NAME, "piece");
+    for (const char* name : {"item_03_use", "item_03_use01", "item_03_use02"}) writer.animation(name, 0.5f);
+    addSkeleton(writer, "item_teach");
+    struct Case {
+        IntCoord cell;
+        const char* animation;
+    } cases[] = {{IntCoord{2, 0}, "item_03_use01"}, {IntCoord{2, 4}, "item_03_use02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.animation);
+        TileSprite* wrap = TileSprite::create(TileConst(10022), AnimalColorNone);
+        ASSERT_NE(wrap, nullptr);
+        wrap->setPosition(view->toPosition(c.cell));
+        view->addChild(wrap, 36);
+        wrap->active(TileSprite::Animation().setLogic(logic.get()).setCoord(std::vector<IntCoord>{c.cell}));
+        ASSERT_NE(wrap->getSpine(), nullptr);
+        EXPECT_EQ(wrap->getSpine()->getAnimationName(0), c.animation);
+        wrap->removeFromParent();
+    }
 }
 
 } // namespace
