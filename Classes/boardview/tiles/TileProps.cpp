@@ -178,13 +178,7 @@ void TilePropsItemShuffle::initialize() {
     _useName = "shuffle";
 }
 
-void TilePropsItemRetreat::initialize() {
-    const bool teach = hasSkeletonData("item_teach");
-    _spine.files[State::Stand] = teach ? "item_teach" : "combo";
-    _useName = teach ? "item_04_use" : "shuffle";
-}
-
-void TilePropsItemRefresh::initialize() {
+void TilePropsNotice::useTeachOrCombo() {
     const bool teach = hasSkeletonData("item_teach");
     _spine.files[State::Stand] = teach ? "item_teach" : "combo";
     _useName = teach ? "item_04_use" : "shuffle";

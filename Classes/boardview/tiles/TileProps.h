@@ -108,6 +108,8 @@ class TilePropsNotice : public TileSprite {
 protected:
     TilePropsNotice() = default;
     void playAnimation() override;
+    // "item_teach" with "item_04_use", or "combo" with "shuffle" without it.
+    void useTeachOrCombo();
     // The notice's animation, on the file the kind names.
     std::string _useName;
 };
@@ -123,14 +125,14 @@ class TilePropsItemRetreat : public TilePropsNotice {
 protected:
     TilePropsItemRetreat() { _className = "TilePropsItemRetreat"; }
     friend struct TileFactory;
-    void initialize() override;
+    void initialize() override { useTeachOrCombo(); }
 };
 
 class TilePropsItemRefresh : public TilePropsNotice {
 protected:
     TilePropsItemRefresh() { _className = "TilePropsItemRefresh"; }
     friend struct TileFactory;
-    void initialize() override;
+    void initialize() override { useTeachOrCombo(); }
 };
 
 // The sign on an aimed cell.
