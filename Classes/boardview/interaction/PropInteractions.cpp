@@ -286,8 +286,11 @@ void PowerfulInteraction::showSuggest() {
     animating = true;
     vesk::UIFormGame* screen = screenOf(boardView);
     if (!screen) return playSuggest();
-    // The interaction outlives the screen's effect: the controller owns both.
-    screen->playPowerfulSuggestFlyEffect([this] { playSuggest(); });
+    // The screen may call back after the board and its interactions are gone.
+    std::weak_ptr<int> alive = _alive;
+    screen->playPowerfulSuggestFlyEffect([this, alive] {
+        if (!alive.expired()) playSuggest();
+    });
 }
 
 void PowerfulInteraction::playSuggest() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -115,6 +116,7 @@ private:
         eng::WeakRef<TileSprite> view;
     };
     std::vector<Placed> _placed;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 // Swaps two neighbours whether they match or not.
