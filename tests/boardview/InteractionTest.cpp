@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -80,9 +81,16 @@ protected:
         boardRows = rows;
         buildBoard();
     }
+    // A board whose only target is its ice.
+    void rebuildWithIce(const std::vector<std::string>& rows, int moves) {
+        targetKey = "4_10";
+        targetTotal = 1;
+        movesCount = moves;
+        rebuild(rows);
+    }
     void buildBoard() {
         GameBoardView::GameBoardView_ScaleX = GameBoardView::GameBoardView_ScaleY = 1.f;
-        level = LevelBuilder(1).board(boardRows).colours(4).moves(10).seed(5).target("1_1", 90).load();
+        level = LevelBuilder(1).board(boardRows).colours(4).moves(movesCount).seed(5).target(targetKey, targetTotal).load();
         ASSERT_EQ(level.error, "");
         logic.reset(GameBoardLogic::create(&level, 0));
         ASSERT_TRUE(logic);
@@ -131,6 +139,9 @@ protected:
     BaseInteraction* swapInteraction() const { return controller->getInteraction(PropsSwap); }
 
     std::vector<std::string> boardRows = kBoard;
+    std::string targetKey = "1_1";
+    int targetTotal = 90;
+    int movesCount = 10;
     Level level;
     std::unique_ptr<GameBoardLogic> logic;
     BoosterForm* form = nullptr;
@@ -513,6 +524,59 @@ TEST_F(InteractionTest, TheAreaBlastPlaysTowardsItsSide) {
         ASSERT_NE(wrap->getSpine(), nullptr);
         EXPECT_EQ(wrap->getSpine()->getAnimationName(0), c.animation);
         wrap->removeFromParent();
+    }
+}
+
+// Ice at (2,2); (4,0) a row line piece no swap lines up, its row ending
+// in more ice.
+const std::vector<std::string> kIceBoard = {
+    "1:1 1:1 1:2 1:1 1:1", //
+    "1:2 1:3 1:4 1:3 1:2", //
+    "1:3 1:4 1+90:3 1:4 1:3", //
+    "1:4 1:2 1:1 1:2 1:4", //
+    "54:2 1:3 1:4 1:3 1+90:2",
+};
+
+// The hammer family's target hints: kind 4 in the last moves aims at a cell
+// whose use finishes the targets, kind 1 at a special whose blast reaches
+// them; each is given once.
+TEST_F(InteractionTest, TheHammerFamilysTargetHints) {
+    std::vector<std::string> oneIce = kIceBoard;
+    oneIce[4] = "54:2 1:3 1:4 1:3 1:2";
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& board;
+        InteractionSuggestType kind;
+        GamePropsType booster;
+        int moves;
+        std::vector<IntCoord> allowed; // empty: no hint
+    } cases[] = {
+        {"last moves, hammer on the one ice", oneIce, SuggestLastBlood, PropsHammer, 4, {{2, 2}}},
+        {"last moves, hammer with two ices", kIceBoard, SuggestLastBlood, PropsHammer, 4, {}},
+        // (2,0)'s column sets off the line piece, whose row holds the second ice.
+        {"last moves, a cross through both", kIceBoard, SuggestLastBlood, PropsRowAndColumn, 3,
+         {{4, 2}, {2, 4}, {2, 0}}},
+        {"more moves left", kIceBoard, SuggestLastBlood, PropsRowAndColumn, 5, {}},
+        {"a special reaches the target", kIceBoard, SuggestSpecialForTarget, PropsHammer, 10, {{4, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuildWithIce(c.board, c.moves);
+        BaseInteraction* booster = controller->getInteraction(c.booster);
+        booster->suggestEnabled = true;
+        const GamePropsType shown = controller->showSuggest({c.kind}, {c.booster});
+        if (c.allowed.empty()) {
+            EXPECT_EQ(shown, PropsSwap);
+            continue;
+        }
+        ASSERT_EQ(shown, c.booster);
+        ASSERT_EQ(booster->suggestions.size(), 1u);
+        const IntCoord hinted = booster->suggestions.front().cells.front();
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), hinted), c.allowed.end())
+            << hinted.row << "," << hinted.column;
+        EXPECT_EQ(form->calls, std::vector<std::string>{"tip " + std::to_string(int(c.booster))});
+        controller->hideSuggest();
+        EXPECT_EQ(controller->showSuggest({c.kind}, {c.booster}), PropsSwap) << "given once";
     }
 }
 

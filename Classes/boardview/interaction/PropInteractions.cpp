@@ -174,7 +174,7 @@ void HammerInteraction::hideSuggest() {
 }
 
 void CrossInteraction::addLastBloodSuggest(const TargetLogic::Grouper& grouper) {
-    if (!onlyGroup(grouper) || !logic) return;
+    if (!logic) return;
     for (GameItemData* cell : logic->itemBook.page.items) {
         if (!cell || !isUseEnabled({cell->coord})) continue;
         std::vector<IntCoord> origins = reach(cell->coord);
