@@ -67,6 +67,10 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_GoldDot", KeyType::Text},
         {"UserDefault_TodayPaymentPayid", KeyType::Text},
         {"EnterGameDays", KeyType::Int},
+        {"UserDefault_TaskDay", KeyType::Int},
+        {"UserDefault_TaskList", KeyType::Text},
+        {"UserDefault_TaskTimeInfo", KeyType::Text},
+        {"UserDefault_TaskCountInfo", KeyType::Text},
     };
     return keys;
 }

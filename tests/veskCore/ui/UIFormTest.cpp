@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "eng/ActionInterval.h"
+#include "eng/EventDispatcher.h"
+#include "eng/EventListener.h"
 #include "eng/Layer.h"
 #include "eng/Log.h"
 #include "eng/RenderView.h"
@@ -285,6 +287,34 @@ TEST_F(UIFormTest, RegisteredClassesBuildTheirNamesAndOthersArePlainForms) {
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->getElementName(), "tb1");
     EXPECT_EQ(ui()->createUIControlByName<UIBase>("titled", "none", true), nullptr);
+}
+
+TEST_F(UIFormTest, ADisabledControlSwallowsOnlyTheTouchesOverIt) {
+    eng::RefPtr<eng::Node> below(eng::Node::create());
+    scene->addChild(below.get());
+    int reached = 0;
+    auto* listener = eng::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++reached, true; };
+    below->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, below.get());
+    eng::RefPtr<UIBase> control(UIBase::create());
+    control->setContentSize(eng::Size(100, 50));
+    control->setPosition(200, 300);
+    scene->addChild(control.get());
+    control->setTouchEnable(false);
+
+    const struct {
+        eng::Vec2 point;
+        bool visible;
+        int reached;
+    } cases[] = {{{250, 320}, true, 0}, {{600, 900}, true, 1}, {{250, 320}, false, 1}};
+    int id = 0;
+    for (const auto& c : cases) {
+        control->setVisible(c.visible);
+        reached = 0;
+        view()->injectTouch(eng::TouchPhase::Began, id, c.point);
+        view()->injectTouch(eng::TouchPhase::Ended, id++, c.point);
+        EXPECT_EQ(reached, c.reached) << c.point.x << "," << c.point.y << (c.visible ? "" : " hidden");
+    }
 }
 
 TEST_F(UIFormTest, DisablingTouchMakesOneHideLayerThatLeavesOnTheNextTurn) {

@@ -8,6 +8,7 @@
 #include "eng/EventListener.h"
 #include "eng/Layer.h"
 #include "eng/Scheduler.h"
+#include "eng/Touch.h"
 #include "veskCore/component/GlobleConfig.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
@@ -151,7 +152,17 @@ void UIBase::setTouchEnable(bool enable) {
         eng::Node::addChild(layer, kTouchHideZOrder);
         auto* listener = eng::EventListenerTouchOneByOne::create();
         listener->setSwallowTouches(true);
-        listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
+        // Only touches over the control: a disabled button must not block the screen.
+        eng::WeakRef<eng::LayerColor> guard(layer);
+        listener->onTouchBegan = [guard](eng::Touch* touch, eng::Event*) {
+            eng::LayerColor* l = guard.get();
+            if (!l || !touch) return false;
+            for (const eng::Node* n = l; n; n = n->getParent())
+                if (!n->isVisible()) return false;
+            const eng::Vec2 p = l->convertToNodeSpace(touch->getLocation());
+            const eng::Size& size = l->getContentSize();
+            return p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height;
+        };
         layer->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, layer);
         return;
     }

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "Host.h"
+#include "HostClock.h"
+#include "HostOptions.h"
+#include "eng/UserStore.h"
+#include "support/ChildProcess.h"
+#include "veskCore/component/Tools.h"
+
+namespace {
+
+// Whole demo runs of the meta game on a pinned clock, one writable folder per
+// test, the store read back after each start.
+class HostMetaRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("host_meta_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // One start at the clock with the profile (empty: none) and the script,
+    // in a child process so no start sees another's singletons; returns the
+    // host's lines and leaves the store's keys in `stored`.
+    std::string start(const std::string& clock, const std::string& profile, const std::string& script,
+                      long frames, int expectedStatus = 0) {
+        host::HostOptions o;
+        o.assetsDir = DEMO_ASSETS_DIR;
+        o.writableDir = (dir / "writable").string();
+        o.fast = true;
+        o.frames = frames;
+        std::string error;
+        EXPECT_TRUE(host::parseClockStart(clock, o.clockStart, error)) << error;
+        o.clock = true;
+        if (!profile.empty()) {
+            o.profilePath = (dir / "profile.json").string();
+            std::ofstream(o.profilePath) << profile;
+        }
+        if (!script.empty()) {
+            o.scriptPath = (dir / ("script" + std::to_string(++starts) + ".txt")).string();
+            std::ofstream(o.scriptPath) << script;
+        }
+        const std::filesystem::path report = dir / "report.txt";
+        testsupport::Child child = testsupport::Child::spawn([&](int) {
+            std::ostringstream out;
+            const int status = host::Host(o, out).run();
+            std::ofstream file(report);
+            file << status << "\n";
+            for (const auto& [key, entry] : eng::UserStore::instance()->rawEntriesForTests())
+                file << key << "\t" << entry.text << "\n";
+            file << "\n" << out.str();
+            return 0;
+        });
+        EXPECT_EQ(child.finish(), 0);
+        std::ifstream in(report);
+        int status = -1;
+        in >> status;
+        in.ignore();
+        stored.clear();
+        std::string line;
+        while (std::getline(in, line) && !line.empty()) {
+            const auto tab = line.find('\t');
+            if (tab != std::string::npos) stored[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        std::stringstream rest;
+        rest << in.rdbuf();
+        EXPECT_EQ(status, expectedStatus) << rest.str();
+        return rest.str();
+    }
+
+    static std::map<int, int> groups(const std::string& text) {
+        std::map<int, int> out;
+        qk::Tools::praseString(text, out);
+        return out;
+    }
+
+    std::filesystem::path dir;
+    std::map<std::string, std::string> stored;
+    int starts = 0;
+};
+
+// The task day turns at 06:00 in the middle of a run: the claimed group and
+// the counts of the day before are cleared.
+TEST_F(HostMetaRun, TheTaskDayTurnsAtSixInTheMorningMidRun) {
+    const int dayBefore = 739983; // 2027-01-03, the task day until 06:00 on the 4th
+    const long claimedAt = 1799041800; // 2027-01-04 05:50:00 UTC
+    const std::string profile = "{\"UserDefault_IsNewPlayer\": false, \"UserDefault_isFirstTimeEnterPreDirect\": false,"
+                                " \"UserDefault_TopLevelId\": 9, \"UserDefault_Energy\": 5,"
+                                " \"UserDefault_TaskDay\": " + std::to_string(dayBefore) + ","
+                                " \"UserDefault_TaskTimeInfo\": \"0_" + std::to_string(claimedAt) + ",\","
+                                " \"UserDefault_TaskCountInfo\": \"1_3,2_1,3_2,\"}";
+    start("2027-01-04T05:59:50", profile, "", 60);
+    EXPECT_EQ(stored["UserDefault_TaskDay"], std::to_string(dayBefore)) << "a second of play before six";
+    EXPECT_EQ(groups(stored["UserDefault_TaskCountInfo"])[1], 3);
+
+    start("2027-01-04T05:59:50", profile, "", 900);
+
+    EXPECT_EQ(stored["UserDefault_TaskDay"], std::to_string(dayBefore + 1));
+    for (const auto& [group, time] : groups(stored["UserDefault_TaskTimeInfo"])) EXPECT_EQ(time, 0) << group;
+    for (const auto& [group, count] : groups(stored["UserDefault_TaskCountInfo"])) EXPECT_EQ(count, 0) << group;
+}
+
+} // namespace
+
+namespace {
+
+// Sign-in over three starts in one folder: day 1 claimed, the next day offers
+// day 2, and after a missed day the cycle starts again at day 1.
+TEST_F(HostMetaRun, SignInOffersTheNextDayAndStartsAgainAfterAMissedDay) {
+    const std::string claim = "0 wait form sign_in 600\n30 tap sign_in bt2 300\n30 quit\n";
+    const std::string profile = "{\"UserDefault_IsNewPlayer\": false, \"UserDefault_isFirstTimeEnterPreDirect\": false,"
+                                " \"UserDefault_TopLevelId\": 9, \"UserDefault_Energy\": 5}";
+    const std::string cover = "0 wait scene cover\n0 tap cover bt1 300\n";
+    struct Start {
+        const char* clock;
+        const char* record; // "day,signed days," after the claim
+    } starts[] = {
+        {"2027-01-04T12:00:00", "739984,1,"},
+        {"2027-01-05T12:00:00", "739985,2,"},
+        {"2027-01-07T12:00:00", "739987,1,"},
+    };
+    bool first = true;
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.clock);
+        const std::string lines = start(s.clock, first ? profile : "", cover + claim, 3000);
+        first = false;
+        EXPECT_NE(lines.find("pop-up \"sign_in\" opens"), std::string::npos) << lines;
+        EXPECT_EQ(stored["UserDefault_SignInInfo"], s.record) << lines;
+    }
+}
+
+} // namespace
