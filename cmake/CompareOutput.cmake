@@ -1,8 +1,25 @@
 # Runs CMD (a ;-list) and compares its standard output with the file EXPECTED.
-# UPDATE_EXPECTED=1 in the environment rewrites the file instead.
+# With FILTER (a regular expression) only the lines holding it are compared,
+# each without its "[host] frame N: " prefix. UPDATE_EXPECTED=1 in the
+# environment rewrites the file instead. CLEAN names a folder removed first.
+if(DEFINED CLEAN)
+  file(REMOVE_RECURSE ${CLEAN})
+endif()
 execute_process(COMMAND ${CMD} OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "exit code ${_rc}\n${_err}\n${_out}")
+endif()
+if(DEFINED FILTER)
+  set(_all "${_out}")
+  string(REPLACE ";" "\\;" _all "${_all}")
+  string(REPLACE "\n" ";" _lines "${_all}")
+  set(_out "")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "${FILTER}")
+      string(REGEX REPLACE "^\\[host\\] frame [0-9]+: " "" _line "${_line}")
+      string(APPEND _out "${_line}\n")
+    endif()
+  endforeach()
 endif()
 if("$ENV{UPDATE_EXPECTED}" STREQUAL "1")
   file(WRITE ${EXPECTED} "${_out}")

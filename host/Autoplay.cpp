@@ -26,6 +26,8 @@
 #include "eng/Scene.h"
 #include "eng/SpriteFrameCache.h"
 #include "eng/Engine.h"
+#include "game/uiform/UIFormGame.h"
+#include "veskCore/component/ui/UIManager.h"
 
 namespace fs = std::filesystem;
 
@@ -343,6 +345,77 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+vesk::UIFormGame* gameForm() {
+    return qk::UIManager::getInstance()->getFormByName<vesk::UIFormGame>(vesk::UIFormGame::kFormName, -1);
+}
+
+const char* statusName(int status) {
+    static const char* const kStatus[] = {"none", "playing", "checking", "winning", "passed", "passing", "failed"};
+    return status >= 0 && status <= 6 ? kStatus[status] : "?";
+}
+
+} // namespace
+
+void SceneAutoplay::step(long frame) {
+    vesk::UIFormGame* form = gameForm();
+    GameBoardLogic* logic = form ? form->getBoardLogic() : nullptr;
+    GameBoardView* view = form ? form->getBoardView() : nullptr;
+    if (!logic || !view || _over) return;
+    if (logic != _logic) {
+        _logic = logic;
+        _moves = 0;
+        _prompts = 0;
+        _dragStage = 0;
+        _out << "[host] frame " << frame << ": board of level " << form->getLevel() << " "
+             << logic->itemBook.page.width() << "x" << logic->itemBook.page.height() << ", moves "
+             << logic->movesLeft << "\n";
+    }
+    if (form->getRevivePromptsOpened() > _prompts) {
+        _prompts = form->getRevivePromptsOpened();
+        _out << "[host] frame " << frame << ": revive prompt \"more_5\" initWithRevive\n";
+    }
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    const bool prompt = ui->getPopUpFormBase("win") || ui->getPopUpFormBase("more_5");
+    if (logic->playStatus == GamePlayStatusPassed || logic->playStatus == GamePlayStatusFailed || prompt) {
+        _over = true;
+        _out << "[host] frame " << frame << ": level " << statusName(int(logic->playStatus)) << "\n";
+        _out << "[host] frame " << frame << ": score " << logic->score << ", moves left " << logic->movesLeft
+             << "\n";
+        return;
+    }
+    const IntCoord from{_fromRow, _fromColumn}, to{_toRow, _toColumn};
+    switch (_dragStage) {
+    case 1:
+        view->handleTouchMove((view->toWorldPosition(from) + view->toWorldPosition(to)) * 0.5f);
+        view->handleTouchMove(view->toWorldPosition(to));
+        _dragStage = 2;
+        return;
+    case 2:
+        view->handleTouchEnd(view->toWorldPosition(to));
+        _dragStage = 0;
+        return;
+    default: break;
+    }
+    StateMachine* machine = logic->stateMachine.get();
+    const bool waits = machine && logic->waiting && machine->getCurrentState() == machine->getWaitingState() &&
+                       logic->playStatus == GamePlayStatusPlaying && view->isTouchEnabled() &&
+                       !view->isPropsLayerShown() && logic->actionArray.size() == 0 && ui->popUpCount() == 0;
+    if (!waits) return;
+    SwapItemInfo best;
+    if (!SwapItemLogic::mostSwap(logic, best)) return;
+    ++_moves;
+    _out << "[host] frame " << frame << ": move " << _moves << " " << cellText(best.coords[0]) << "->"
+         << cellText(best.coords[1]) << ", moves left " << logic->movesLeft << ", score " << logic->score << "\n";
+    _fromRow = best.coords[0].row;
+    _fromColumn = best.coords[0].column;
+    _toRow = best.coords[1].row;
+    _toColumn = best.coords[1].column;
+    view->handleTouchBegin(view->toWorldPosition(best.coords[0]));
+    _dragStage = 1;
+}
 
 int runBoardPlay(const HostOptions& options, std::ostream& out) {
     BoardPlay play(options, out);

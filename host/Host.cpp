@@ -24,12 +24,21 @@
 #include "jni/JavaSide.h"
 #include "jni/Log.h"
 #include "profile/net/SDKConfig.h"
+#include "app/AppDelegate.h"
+#include "app/CommonTools.h"
+#include "app/scenes/GameScenes.h"
+#include "profile/GameData.h"
+#include "profile/UserManager.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// As the cover's jump-level key switches.
+constexpr float kJumpFadeSeconds = 1.5f;
+constexpr long kFramesAfterLevel = 60;
 
 eng::LogLevel engLevel(jni::LogLevel level) {
     switch (level) {
@@ -245,6 +254,21 @@ void Host::afterFrame() {
     if (writeFrame((fs::path(_pngEveryDir) / name).string())) ++_framesWritten;
 }
 
+void Host::openLevel() {
+    if (_options.level <= 0 || _levelOpened) return;
+    const eng::Scene* scene = eng::Director::instance()->getRunningScene();
+    if (!scene || scene->getName() != "cover") return;
+    // A new player's cover would go on to the prologue when its loading ends.
+    UserRef* user = UserManager::getInstance()->getUserRef();
+    if (user->isFirstTimeEnterPreDirect()) user->setIsFirstTimeEnterPreDirect(false);
+    if (!AppDelegate::EveryManagerIsInited) return;
+    _levelOpened = true;
+    GameData::getInstance()->curLevel = _options.level;
+    _out << "[host] frame " << _framesRun << ": level " << _options.level << " opens the game scene\n";
+    CommonTools::replaceScene(vesk::kStateGame, kJumpFadeSeconds);
+    if (_options.autoplay) _autoplay = std::make_unique<SceneAutoplay>(_out);
+}
+
 int Host::run() {
     std::error_code ec;
     // Whatever way run() ends, the Java side goes with it.
@@ -279,6 +303,14 @@ int Host::run() {
         if (_quit) break;
         // Callbacks the Java side owes from the last frame are queued before this one runs.
         if (!_javaSide->settle()) _out << "[host] frame " << _framesRun << ": the Java thread did not settle\n";
+        openLevel();
+        if (_autoplay) {
+            _autoplay->step(_framesRun);
+            // A few frames for what the end opens, then the script's lines.
+            if (_autoplay->levelOver() && ++_overFrames > kFramesAfterLevel && _script.finished() &&
+                _options.frames == 0)
+                break;
+        }
         eng::Platform::runFrame();
         reportSceneChange();
         reportPopUps();

@@ -7,6 +7,7 @@
 
 #include "eng/Math.h"
 
+#include "Autoplay.h"
 #include "HostOptions.h"
 #include "HostSettings.h"
 #include "InputScript.h"
@@ -49,6 +50,8 @@ private:
     void afterFrame();
     // The script's waiting lines (HostScriptLines.cpp): false when one is overdue.
     bool runWaitingLines();
+    // --level: the game scene once the start-up's loading has ended.
+    void openLevel();
     bool waitingLineMet(const ScriptEvent& e);
     void tapAt(const eng::Vec2& point);
     bool tapWhenSettled(const qk::UIBase* control);
@@ -74,6 +77,9 @@ private:
     int _touchableFrames = 0;
     eng::Vec2 _tapPoint;
     std::vector<std::string> _popUps;
+    bool _levelOpened = false;
+    long _overFrames = 0;
+    std::unique_ptr<SceneAutoplay> _autoplay;
 };
 
 } // namespace host

@@ -51,10 +51,12 @@ const char* hostUsage() {
         "  --quiet           print only errors and the host's own lines\n"
         "  --png FILE        write the last frame as a PNG picture (the frame size, at most 4096 a side)\n"
         "  --png-every N DIR write every N-th frame as DIR/frame-NNNNN.png (NNNNN the frame number)\n"
-        "  --level N         with --autoplay or --booster-run: demo level N on the board view alone\n"
-        "  --autoplay        play the level to its end with the game's hint sent as drags\n"
-        "  --booster-run     use every booster through the booster bar's call, one refused,\n"
-        "                    and answer the undo offer\n"
+        "  --level N         after the start-up's loading, level N in the game scene (state 4), as the\n"
+        "                    cover's jump-level key would: no map, no pre-level form, no life taken\n"
+        "  --autoplay        with --level: drag the game's hint whenever the board waits with touch on;\n"
+        "                    without --frames the run ends once the level has and the script is done\n"
+        "  --booster-run     with --level: the level alone on the board view, every booster used\n"
+        "                    through the booster bar's call, one refused, and the undo offer answered\n"
         "  --clock TIME      pin the clock at TIME (2027-01-04T05:59:50, optionally +HH:MM, else\n"
         "                    UTC), moved one frame's time per frame, chance seeded from TIME\n"
         "\n"
@@ -166,6 +168,7 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
                 error = std::string("bad frame count '") + v + "'";
                 return false;
             }
+            o.framesGiven = true;
         } else {
             error = "unknown option " + arg;
             return false;
@@ -175,6 +178,8 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
         error = "--autoplay and --booster-run need --level N";
         return false;
     }
+    // The played level runs until it has ended and the script is done.
+    if (o.autoplay && !o.framesGiven) o.frames = 0;
     if (!o.help && o.assetsDir.empty()) {
         error = "--assets is required";
         return false;

@@ -16,13 +16,14 @@ struct HostOptions {
     int frameWidth = 1080;
     int frameHeight = 1920;
     long frames = 600;        // 10 s at 60 fps; 0 runs until the game ends
+    bool framesGiven = false;
     bool fast = false;
     bool dumpAtEnd = false;
     bool quiet = false;
     std::string pngPath;      // --png: the last frame as a picture
     std::string pngEveryDir;  // --png-every: every pngEvery-th frame as DIR/frame-NNNNN.png
     long pngEvery = 0;
-    int level = 0;            // --level: a demo level for --autoplay / --booster-run
+    int level = 0;            // --level: the level the game scene opens on (alone with --booster-run)
     bool autoplay = false;
     bool boosterRun = false;
     bool help = false;

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::cout << host::hostUsage();
         return 0;
     }
-    if (options.autoplay || options.boosterRun) return host::runBoardPlay(options, std::cout);
+    if (options.boosterRun) return host::runBoardPlay(options, std::cout);
     host::Host h(options, std::cout);
     return h.run();
 }

@@ -19,6 +19,7 @@
 #include "game/uiform/UIFormFbLogin.h"
 #include "game/uiform/UIFormBag.h"
 #include "game/uiform/UIFormGame.h"
+#include "game/uiform/UIFormGoal.h"
 #include "game/uiform/UIFormIconFly.h"
 #include "game/uiform/UIFormItemUse.h"
 #include "game/uiform/UIFormNetLoading.h"
@@ -39,7 +40,8 @@ namespace vesk {
 
 void RuntimeConfigManager::registerUI() {
     qk::UIManager* manager = qk::UIManager::getInstance();
-    manager->registUIFormCreate<UIFormGame>("battleui");
+    manager->registUIFormCreate<UIFormGame>(UIFormGame::kFormName);
+    manager->registUIFormCreate<UIFormGoal>(UIFormGoal::kFormName);
     manager->registUIFormCreate<UIFormCover>(UIFormCover::kFormName);
     manager->registUIFormCreate<UIFormExtraPayment>(UIFormExtraPayment::kFormName);
     manager->registUIFormCreate<UIFormFbLogin>(UIFormFbLogin::kFormName);

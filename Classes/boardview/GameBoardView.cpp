@@ -300,7 +300,8 @@ void GameBoardView::onTouchCancelled(eng::Touch* touch, eng::Event* event) {
 // ---- opening and scrolling ----
 
 void GameBoardView::showOpening(int style, const std::function<void()>& callback) {
-    if (style != 0) return;
+    // The other styles' animations are not built: they open as style 0.
+    (void)style;
     forEachItem(true, [](ItemView& item) { item.showOpening(); });
     setTouchEnabled(true);
     if (callback) callback();

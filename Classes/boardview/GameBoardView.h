@@ -89,7 +89,8 @@ public:
     bool handleTouchEnd(const eng::Vec2& world);
 
     // ---- opening and scrolling ----
-    // Style 0: touch on, callback, per-frame update scheduled, at once.
+    // Style 0 (and, until their animations exist, every other style): touch
+    // on, callback, per-frame update scheduled, at once.
     void showOpening(int style, const std::function<void()>& callback);
     // Slides the visible page by rows (clamped to the board's last rows);
     // the callback runs at the end, at once for zero rows.

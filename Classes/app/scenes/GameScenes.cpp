@@ -11,6 +11,7 @@
 #include "eng/EventListener.h"
 #include "eng/Log.h"
 #include "eng/Sprite.h"
+#include "game/uiform/UIFormGame.h"
 #include "profile/DcUtil.h"
 #include "profile/GameData.h"
 #include "veskCore/component/SoundManager.h"
@@ -104,8 +105,10 @@ bool LoadingScene::init() {
 GameScene* GameScene::create() { return makeScene<GameScene>(); }
 
 bool GameScene::init() {
-    setName("battleui");
-    return initWithForm("battleui", true, true);
+    setName(UIFormGame::kFormName);
+    if (!initWithForm(UIFormGame::kFormName, true, true)) return false;
+    if (auto* form = ui()->getFormByName<UIFormGame>(UIFormGame::kFormName, 0)) form->startLevel();
+    return true;
 }
 
 void GameScene::onBackKey() {

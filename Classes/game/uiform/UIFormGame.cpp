@@ -19,6 +19,11 @@
 #include "eng/Director.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/animation/AniPlayer.h"
+#include "eng/ActionInstant.h"
+#include "eng/ActionInterval.h"
+#include "eng/Random.h"
+#include "game/uiform/widgets/NewScoreProgress.h"
+#include "game/uiform/widgets/WidgetKit.h"
 
 namespace vesk {
 
@@ -64,11 +69,13 @@ void UIFormGame::playComboAnimation(const qk::AnimationID& animation) {
 }
 
 eng::Vec2 UIFormGame::convertIntCoordToPos(const IntCoord& cell) const {
+    if (_logic && _view) return _logic->getGameItemWorldPosInView(cell);
     const eng::Size size = cellSize();
     return gridTopLeft() + eng::Vec2((float(cell.column) + 0.5f) * size.width, -(float(cell.row) + 0.5f) * size.height);
 }
 
 IntCoord UIFormGame::covertPosToIntCoord(const eng::Vec2& point) const {
+    if (_view) return _view->toCoord(point);
     const eng::Size size = cellSize();
     if (size.width <= 0 || size.height <= 0) return IntCoord::NPOS;
     const eng::Vec2 corner = gridTopLeft();
@@ -94,7 +101,8 @@ void UIFormGame::passLevel(int32_t score) {
         UIFormWin* win = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormWin>(UIFormWin::kFormName, false);
         if (!win) return;
         win->setFirstWin(form->_firstWinToday);
-        win->initWithScore(score, level, form->_levelGolds > 0 ? form->_levelGolds : kWinCoinsWithoutGold);
+        const int32_t golds = form->levelGoldsWithFlights();
+        win->initWithScore(score, level, golds > 0 ? golds : kWinCoinsWithoutGold);
         win->playAction();
     });
 }
@@ -106,7 +114,10 @@ bool UIFormGame::promptBlocked() const {
 void UIFormGame::openRevivePrompt() {
     if (promptBlocked()) return;
     if (auto* prompt = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormMore5>(UIFormMore5::kFormName, false))
+    {
         prompt->initWithRevive(_logic);
+        ++_revivePrompts;
+    }
 }
 
 void UIFormGame::popupFormRevive() {
@@ -148,7 +159,40 @@ void UIFormGame::playComboEffect(const std::string& name, const Done& callback) 
     });
 }
 
-bool UIFormGame::handleTouchBegin(const eng::Vec2&) { return false; }
-bool UIFormGame::handleTouchMove(const eng::Vec2&) { return false; }
+bool UIFormGame::handleTouchBegin(const eng::Vec2& point) { return _view && _view->handleTouchBegin(point); }
+bool UIFormGame::handleTouchMove(const eng::Vec2& point) { return _view && _view->handleTouchMove(point); }
+
+void UIFormGame::refreshScore(const Done& done) {
+    if (_scoreBar && _logic) _scoreBar->setScore(_logic->score);
+    if (done) done();
+}
+
+void UIFormGame::flyOneGold(const eng::Vec2& from, const eng::Vec2& to, const Done& callback) {
+    eng::Node* coin = qk::Spine::create("coin_rotate");
+    if (coin) static_cast<qk::Spine*>(coin)->setAnimation(0, "rotate_" + std::to_string(eng::random()->randomInt(1, 7)), true);
+    else coin = eng::Node::create();
+    const eng::Vec2 start = convertToNodeSpace(from);
+    const eng::Vec2 end = convertToNodeSpace(to);
+    coin->setPosition(start);
+    addChild(coin, kComboZOrder);
+    widgets::playSound("coin_show");
+    const eng::Vec2 middle = (start + end) * 0.5f + eng::Vec2(0, 100);
+    coin->runAction(eng::Sequence::create(
+        eng::BezierTo::create(0.6f, eng::BezierConfig{middle, middle, end}),
+        eng::CallFunc::create([] { widgets::playSound("sounds/coin_get.mp3"); }), eng::ScaleTo::create(0.5f, 0.6f),
+        eng::CallFunc::create(callback), eng::RemoveSelf::create(), nullptr));
+}
+
+void UIFormGame::playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) {
+    if (!_view) {
+        if (landed) landed();
+        return;
+    }
+    eng::Node* star = eng::Node::create();
+    star->setPosition(convertToNodeSpace(getMoveCounterWorldPosition()));
+    addChild(star, kComboZOrder);
+    star->runAction(eng::Sequence::create(eng::MoveTo::create(0.3f, convertToNodeSpace(_view->toWorldPosition(c))),
+                                          eng::CallFunc::create(landed), eng::RemoveSelf::create(), nullptr));
+}
 
 } // namespace vesk

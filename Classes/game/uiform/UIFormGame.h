@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <memory>
 
 #include "eng/Math.h"
 
@@ -13,11 +16,26 @@
 #include "board/model/BoardConstants.h"
 #include "board/model/IntCoord.h"
 #include "eng/Math.h"
+#include "game/uiform/widgets/PropItemPanel.h"
 #include "veskCore/component/ui/UICustomBase.h"
 
 class GameBoardLogic;
+class GameBoardView;
+class InteractionController;
+class LevelGoldPanel;
+class LevelTargetPanel;
+class MoveOrTimeCounter;
+class NewScoreProgress;
+class PropItemPanel;
+struct TimeLimitPropBase;
+
+namespace qk {
+class UIBase;
+}
 
 namespace vesk {
+
+struct Prop;
 
 // How far the level being played is from its targets: the sum of required
 // minus collected, and the sum of required.
@@ -26,17 +44,80 @@ struct TargetShortfall {
     int32_t total = 0;
 };
 
-// The in-level screen ("battleui"). So far only the board logic's delegate:
-// the combo animation shows; every other level event hook does nothing until
-// the real form fills them.
+// The in-level screen ("battleui"). Built from its layout it is a bare form;
+// startLevel makes it own the current level's logic and board view, its HUD
+// and the level-start sequence (the game scene does so).
 class UIFormGame : public qk::CreateSimpleT<UIFormGame, qk::UICustomBase>, public GameBoardDelegate {
 public:
     using Done = std::function<void()>;
     static constexpr int kComboZOrder = 10000;
     static constexpr int kComboEffectZOrder = 1000;
 
+    static constexpr const char* kFormName = "battleui";
+    static constexpr int kBoardZOrder = 67;
+    static constexpr float kBoardFadeSeconds = 0.8f;
+
     explicit UIFormGame(const qk::CustomControlCreateFuncParameters& parameters);
-    ~UIFormGame() override = default;
+    ~UIFormGame() override;
+
+    // The current level of the run-time data on this form: chooseBoard,
+    // initGame, initUI, registerUI, then the logic's start. Nothing when the
+    // level has no record or builds no board.
+    void startLevel();
+    void chooseBoard(int skin);
+    void initGame();
+    void initUI();
+    void registerUI();
+    void registerInteraction();
+    // The same level again on this form, from a new logic and board view.
+    void replayGame();
+
+    GameBoardLogic* getBoardLogic() const { return _logic; }
+    GameBoardView* getBoardView() const { return _view; }
+    InteractionController* getInteractionController() const { return _controller.get(); }
+    PropItemPanel* getPropPanel() const { return _propPanel; }
+    MoveOrTimeCounter* getMoveCounter() const { return _moveCounter; }
+    NewScoreProgress* getScoreBar() const { return _scoreBar; }
+    LevelTargetPanel* getTargetPanel() const { return _targetPanel; }
+    LevelGoldPanel* getGoldPanel() const { return _goldPanel; }
+    int getLevel() const { return _level; }
+    bool isNormalSkin() const { return _normalSkin; }
+    GamePropsType getTeachProp() const { return _teachProp; }
+
+    // The level's delegate hooks.
+    void setAllTouchEnable(bool enable) override;
+    void setPauseBtnEnable(bool enable);
+    void refreshTopUI() override;
+    void setTargetNumber(const std::pair<int, int>& target, int32_t remaining, const eng::Vec2& position,
+                         bool flag) override;
+    void setMoveOrTimeCountCallback(int32_t moves) override;
+    void setMoveEffect() override;
+    void removeMoveEffect() override;
+    void playLevelTargetPanelAnim(const std::function<void(eng::Node*)>& callback) override;
+    void initWithPanel() override;
+    void onShowSuggest(int32_t propsType) override;
+    void rollbackProps(GamePropsType kind) override;
+    eng::Vec2 getMoveCounterWorldPosition() const override;
+    void playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) override;
+
+    // The goal form's one continuation: the target icons, the board fading
+    // in and its opening; runs once per logic.
+    void onGoalClosed();
+    void setGameBoardViewVisibleTrue();
+    void showOpening(const Done& callback);
+    // The level's tutorial; false only for a kind-1 tutorial not yet due.
+    bool doGuide(bool now, const Done& callback);
+    // Waits for the board's touch, then applies the chosen pre-level boosters.
+    void usePrevProp(const Done& callback);
+    void cancelPropUse();
+    void drawBlackBottom(int unused);
+    // The booster bar's use handler.
+    void useBarProp(const Prop* prop, UsePropsType useType);
+    static int getItemTypeWithTeachType(int booster);
+    // The bonus phase's coins: the panel's and those still flying to it.
+    int32_t levelGoldsWithFlights() const;
+    // A coin from one point to another over the scene; the callback when it lands.
+    void flyOneGold(const eng::Vec2& from, const eng::Vec2& to, const Done& callback);
 
     // At the centre of the visible screen, played once; removed through the
     // main-thread queue when it ends, since it ends inside an update.
@@ -51,6 +132,8 @@ public:
     // The bonus gold shown so far, 0 when none; set by the gold panel's owner.
     void setLevelGolds(int32_t golds) { _levelGolds = golds; }
     bool hasPassedLevel() const { return _passed; }
+    // Revive prompts opened with initWithRevive on this form.
+    int getRevivePromptsOpened() const { return _revivePrompts; }
 
     // The logic being played, handed to the revive prompt; not owned.
     void setBoardLogic(GameBoardLogic* logic) { _logic = logic; }
@@ -64,9 +147,8 @@ public:
     void playComboEffect(const std::string& name, const Done& callback);
 
     // The board view's calls; the real form animates them, these end at once.
-    virtual void refreshScore(const Done& done) {
-        if (done) done();
-    }
+    // The score bar takes the logic's score.
+    virtual void refreshScore(const Done& done);
     // An element's new look flies from a point of the screen to the cell.
     virtual void playItemChangeFlyEffect(const std::vector<int32_t>& from, const eng::Vec2& to, eng::Node* view,
                                          const Done& done) {
@@ -84,12 +166,12 @@ public:
 
     // The board interactions' calls. A booster was applied and is charged
     // here; the aim's dark bottom goes; booster tips and hints show and hide.
-    virtual void usePropCallBack(GamePropsType type) { (void)type; }
-    virtual void clearBlackBottom() {}
-    virtual void showPropTip(GamePropsType type) { (void)type; }
-    virtual void stopPropTip(GamePropsType type) { (void)type; }
+    virtual void usePropCallBack(GamePropsType type);
+    virtual void clearBlackBottom();
+    virtual void showPropTip(GamePropsType type);
+    virtual void stopPropTip(GamePropsType type);
     virtual void onShowSuggestTip() {}
-    virtual void onHideSuggest() {}
+    virtual void onHideSuggest();
     // Must call back, or the colour-change hint never shows.
     virtual void playPowerfulSuggestFlyEffect(const Done& done) {
         if (done) done();
@@ -125,11 +207,51 @@ protected:
 private:
     bool promptBlocked() const;
     void openRevivePrompt();
+    void releaseLogic();
+    void buildPropPanel();
+    void registerBoardEvents();
+    void onPrevPropCharged(int32_t booster, int32_t useType);
+    void addLevelGolds(int32_t golds, const std::vector<IntCoord>& from);
+    void ensureGoldPanel();
+    void skipBonus();
+    qk::UIBase* child(const char* name) const;
+
+    // How a bar booster's last use was paid, for the undo to give back.
+    struct Charge {
+        enum Kind { None, Owned, Timed } kind = None;
+        int32_t itemType = 0;
+        std::shared_ptr<TimeLimitPropBase> timed;
+    };
+
+    std::unique_ptr<GameBoardLogic> _ownedLogic;
+    GameBoardView* _view = nullptr;
+    std::shared_ptr<InteractionController> _controller;
+    MoveOrTimeCounter* _moveCounter = nullptr;
+    PropItemPanel* _propPanel = nullptr;
+    NewScoreProgress* _scoreBar = nullptr;
+    LevelTargetPanel* _targetPanel = nullptr;
+    LevelGoldPanel* _goldPanel = nullptr;
+    eng::Node* _background = nullptr;
+    qk::UIBase* _difficultyPanel = nullptr;
+    qk::UIBase* _levelLabel = nullptr;
+    qk::UIBase* _livesLabel = nullptr;
+    qk::UIBase* _infiniteSign = nullptr;
+    std::map<int32_t, Charge> _charges;
+    int _level = 0;
+    int32_t _goldsInFlight = 0;
+    GamePropsType _teachProp = PropsSwap;
+    GamePropsType _propInTeach = PropsSwap;
+    bool _replay = false;
+    bool _normalSkin = true;
+    bool _unlimitedMoves = false;
+    bool _goalDone = false;
+    bool _started = false;
 
     GameBoardLogic* _logic = nullptr;
     int32_t _levelGolds = 0;
     bool _passed = false;
     bool _firstWinToday = false;
+    int _revivePrompts = 0;
 
     static ShortfallHook& shortfallHook() {
         static ShortfallHook hook;

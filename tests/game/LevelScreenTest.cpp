@@ -1,0 +1,256 @@
+#include "MetaFixture.h"
+
+#include "board/logic/GameBoardEvent.h"
+#include "board/logic/GameBoardLogic.h"
+#include "board/model/LevelManager.h"
+#include "boardview/GameBoardView.h"
+#include "game/uiform/TimeLimitPropSystem/TimeLimitPropSystem.h"
+#include "game/uiform/UIFormGame.h"
+#include "game/uiform/UIFormGoal.h"
+#include "game/uiform/UIFormLevelShells.h"
+#include "game/uiform/UIFormPropShop.h"
+#include "game/uiform/widgets/MoveOrTimeCounter.h"
+#include "app/runData/RDPropRecords.h"
+#include "app/runData/RunDataManager.h"
+#include "profile/GameData.h"
+#include "veskCore/component/ui/UIManager.h"
+
+namespace gametest {
+namespace {
+
+constexpr int kLevel = 3;
+constexpr int kColourChangeItem = 5;
+
+class LevelScreenTest : public MetaTest {
+protected:
+    void SetUp() override {
+        MetaTest::SetUp();
+        TimeLimitPropSystem::destroyInstance();
+        at(0, 12);
+    }
+    void TearDown() override {
+        qk::UIManager::getInstance()->removeAllPopUpForm();
+        if (game) game->removeFromParent();
+        frames(1);
+        TimeLimitPropSystem::destroyInstance();
+        MetaTest::TearDown();
+    }
+    // The in-level screen of the level, started as the game scene starts it.
+    vesk::UIFormGame* startScreen(int level, int top) {
+        user->setTopLevelId(top);
+        GameData::getInstance()->curLevel = level;
+        game = dynamic_cast<vesk::UIFormGame*>(qk::UIManager::getInstance()->createFormByName("battleui", false));
+        if (!game) return nullptr;
+        scene->addChild(game);
+        game->startLevel();
+        return game;
+    }
+    // Frames until the board waits for a move with touch on, at most n.
+    bool untilBoardWaits(int n) {
+        for (int i = 0; i < n; ++i) {
+            GameBoardLogic* logic = game->getBoardLogic();
+            if (logic && logic->waiting && game->getBoardView()->isTouchEnabled() && game->getEnableUserTouch()) return true;
+            frames(1);
+        }
+        return false;
+    }
+    vesk::UIFormGame* game = nullptr;
+};
+
+TEST_F(LevelScreenTest, TheBoardStartsOnceTheGoalFormHasGone) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    ASSERT_NE(game->getBoardLogic(), nullptr);
+    auto* goal = dynamic_cast<vesk::UIFormGoal*>(ui->getPopUpFormBase("goal"));
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->getIcons().size(), game->getBoardLogic()->targetBook.size());
+    EXPECT_FALSE(game->getEnableUserTouch());
+    frames(30);
+    EXPECT_FALSE(game->getBoardLogic()->waiting) << "the board waits for the goal form";
+    ASSERT_TRUE(untilBoardWaits(400));
+    frames(30);
+    EXPECT_EQ(ui->getPopUpFormBase("goal"), nullptr);
+    // The continuation ran once: a second call opens nothing again.
+    const int opacity = game->getBoardView()->getOpacity();
+    game->onGoalClosed();
+    EXPECT_EQ(game->getBoardView()->getOpacity(), opacity);
+}
+
+TEST_F(LevelScreenTest, HudShowsLevelLivesAndMovesAfterTheCutAndUnlimitedMovesOnReplay) {
+    const struct {
+        const char* name;
+        int level, top;
+        bool unlimited;
+    } cases[] = {
+        {"top level 3", 3, 3, true},
+        {"level 3 passed", 3, 10, false},
+        {"top level 5", 5, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(startScreen(c.level, c.top), nullptr);
+        ASSERT_NE(game->getBoardLogic(), nullptr);
+        EXPECT_EQ(game->getBoardLogic()->freeMoves, c.unlimited);
+        EXPECT_EQ(text(game->getChildByName("tb12")), std::to_string(c.level));
+        EXPECT_EQ(text(game->getChildByName("tb13")), "5");
+        ASSERT_NE(game->getMoveCounter(), nullptr);
+        EXPECT_EQ(game->getMoveCounter()->getCount(), game->getBoardLogic()->movesLeft);
+        ASSERT_TRUE(untilBoardWaits(400));
+        frames(30);
+        game->replayGame();
+        ASSERT_NE(game->getBoardLogic(), nullptr);
+        EXPECT_EQ(game->getBoardLogic()->freeMoves, c.unlimited) << "kept by the replay";
+        ASSERT_TRUE(untilBoardWaits(400)) << "the replayed level starts again";
+        qk::UIManager::getInstance()->removeAllPopUpForm();
+        game->removeFromParent();
+        game = nullptr;
+        frames(1);
+    }
+}
+
+TEST_F(LevelScreenTest, BarUseOpensTheShopWhenShortAndTheConfirmOtherwise) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    ASSERT_TRUE(untilBoardWaits(400));
+    const vesk::RDPropData* records = vesk::RunDataManager::getInstance()->getRunData<vesk::RDPropData>();
+    const vesk::Prop* hammer = records->getProp("Order", PropsHammer);
+    ASSERT_NE(hammer, nullptr);
+    const struct {
+        const char* name;
+        UsePropsType use;
+        int owned;
+        bool timed;
+        const char* opens;
+    } cases[] = {
+        {"owned, none", UsePropOwned, 0, false, "item_shop"},
+        {"owned, one", UsePropOwned, 1, false, "item_use"},
+        {"timed, none running", UsePropTimed, 3, false, "item_shop"},
+        {"timed, one running", UsePropTimed, 0, true, "item_use"},
+    };
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeLimitPropSystem::destroyInstance();
+        if (c.timed) TimeLimitPropSystem::getInstance()->addPropAtNow(600, hammer->itemType);
+        user->addUserPropNumber(hammer->itemType, c.owned - user->getUserPropNumber(hammer->itemType), false);
+        game->useBarProp(hammer, c.use);
+        ASSERT_NE(ui->getTopPopUpForm(), nullptr);
+        EXPECT_EQ(ui->getTopPopUpForm()->getFormName(), c.opens);
+        if (std::string(c.opens) == "item_use") {
+            auto* confirm = dynamic_cast<vesk::UIFormPropUse*>(ui->getTopPopUpForm());
+            ASSERT_NE(confirm, nullptr);
+            EXPECT_FALSE(game->getChildByName("bt1")->isTouchEnable()) << "pause is off while aiming";
+            confirm->cancel();
+            game->clearBlackBottom();
+        }
+        ui->removeAllPopUpForm();
+        frames(2);
+    }
+}
+
+// The undo gives back what the colour change took: an owned one, or the
+// timed grant while it still runs; nothing for a free use.
+TEST_F(LevelScreenTest, UndoOfTheColourChangeGivesBackWhatItsUseTook) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    const struct {
+        const char* name;
+        int owned;
+        int timedSeconds;  // 0: none
+        int waitSeconds;   // between the use and the undo
+        int ownedAfterUse, timedAfterUse, ownedAfterUndo, timedAfterUndo;
+    } cases[] = {
+        {"owned", 2, 0, 0, 1, 0, 2, 0},
+        {"timed, still running", 2, 600, 10, 2, 0, 2, 1},
+        {"timed, run out by the undo", 2, 600, 700, 2, 0, 2, 0},
+    };
+    TimeLimitPropSystem* timed = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeLimitPropSystem::destroyInstance();
+        timed = TimeLimitPropSystem::getInstance();
+        at(0, 12);
+        if (c.timedSeconds) timed->addPropAtNow(c.timedSeconds, kColourChangeItem);
+        user->addUserPropNumber(kColourChangeItem, c.owned - user->getUserPropNumber(kColourChangeItem), false);
+        game->usePropCallBack(PropsColorChange);
+        EXPECT_EQ(user->getUserPropNumber(kColourChangeItem), c.ownedAfterUse);
+        EXPECT_EQ(timed->getPropCountWithType(kColourChangeItem), c.timedAfterUse);
+        at(0, 12, 0, c.waitSeconds);
+        game->rollbackProps(PropsColorChange);
+        game->rollbackProps(PropsColorChange);
+        EXPECT_EQ(user->getUserPropNumber(kColourChangeItem), c.ownedAfterUndo) << "given back once";
+        EXPECT_EQ(timed->getPropCountWithType(kColourChangeItem), c.timedAfterUndo);
+    }
+    // Another booster's undo gives nothing back.
+    user->addUserPropNumber(1, 3 - user->getUserPropNumber(1), false);
+    game->usePropCallBack(PropsHammer);
+    game->rollbackProps(PropsHammer);
+    EXPECT_EQ(user->getUserPropNumber(1), 2);
+}
+
+TEST_F(LevelScreenTest, PreLevelBoostersAreChargedByTheirRecords) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    const vesk::RDPrevPropData* records = vesk::RunDataManager::getInstance()->getRunData<vesk::RDPrevPropData>();
+    const struct {
+        const char* name;
+        int booster, useType;
+        int timedState;  // -1: none
+        int ownedAfter;
+        int timedAfter;
+    } cases[] = {
+        {"owned", 10020, 2, -1, 2, 0},
+        {"timed running", 10020, 2, 0, 3, 0},
+        {"timed not started", 10020, 2, 1, 3, 1},
+        {"a free use", 10020, 1, -1, 3, 0},
+        {"not charged here", 10024, 2, -1, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vesk::Prop* prop = records->getPropById(c.booster);
+        ASSERT_NE(prop, nullptr);
+        TimeLimitPropSystem::destroyInstance();
+        if (c.timedState >= 0) {
+            TimeLimitPropBase grant;
+            grant.start = int32_t(now());
+            grant.duration = 600;
+            grant.itemType = grant.propType = prop->itemType;
+            grant.state = c.timedState;
+            TimeLimitPropSystem::getInstance()->addProp(grant);
+        }
+        user->addUserPropNumber(prop->itemType, 3 - user->getUserPropNumber(prop->itemType), false);
+        GameBoardEvent event(GameBoardEvent::EVENT_PREV_PROPS);
+        event.values = {c.booster, c.useType};
+        event.dispatch();
+        EXPECT_EQ(user->getUserPropNumber(prop->itemType), c.ownedAfter);
+        EXPECT_EQ(TimeLimitPropSystem::getInstance()->getPropCountWithType(prop->itemType), c.timedAfter);
+    }
+}
+
+// A coin still flying to the gold panel when the win form opens is counted;
+// a replay in mid-flight leaves nothing that calls the old logic.
+TEST_F(LevelScreenTest, CoinsInFlightCountAndAReplayMidFlightIsSafe) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    ASSERT_TRUE(untilBoardWaits(400));
+    GameBoardEvent many(GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS);
+    many.positions = {IntCoord(1, 1, 0), IntCoord(2, 2, 0)};
+    many.dispatch();
+    GameBoardEvent one(GameBoardEvent::EVENT_BONUS_SPECIAL_EFFECTS);
+    one.positions = {IntCoord(3, 3, 0)};
+    one.dispatch();
+    ASSERT_NE(game->getGoldPanel(), nullptr);
+    EXPECT_EQ(game->getGoldPanel()->getGolds(), LevelGoldPanel::kStartGolds + 2);
+    EXPECT_EQ(game->levelGoldsWithFlights(), LevelGoldPanel::kStartGolds + 3);
+    frames(90);
+    EXPECT_EQ(game->getGoldPanel()->getGolds(), LevelGoldPanel::kStartGolds + 3);
+
+    frames(30);
+    one.dispatch();
+    qk::UIBase* skip = game->getChildByName("bt2");
+    ASSERT_TRUE(skip && skip->touchEnterCallback());
+    skip->touchEnterCallback()(skip);
+    game->replayGame();
+    frames(120);
+    EXPECT_EQ(game->levelGoldsWithFlights(), game->getGoldPanel()->getGolds());
+    ASSERT_TRUE(untilBoardWaits(400));
+}
+
+} // namespace
+} // namespace gametest
