@@ -103,6 +103,8 @@ public:
     // The goal form's one continuation: the target icons, the board fading
     // in and its opening; runs once per logic.
     void onGoalClosed();
+    // "victory", then the callback and the skip button (not with unlimited moves).
+    void showBonusTime(const std::function<void()>& callback) override;
     void setGameBoardViewVisibleTrue();
     void showOpening(const Done& callback);
     // The level's tutorial; false only for a kind-1 tutorial not yet due.

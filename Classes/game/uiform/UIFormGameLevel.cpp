@@ -243,7 +243,9 @@ void UIFormGame::initUI() {
     if (qk::UIBase* skip = child("bt2")) {
         skip->setTouchEnable(false);
         skip->setTouchEnterCallback([this](qk::UIBase* button) {
+            // A disabled control still swallows touches: it hides too.
             button->setTouchEnable(false);
+            button->setVisible(false);
             skipBonus();
         });
     }
@@ -526,6 +528,21 @@ eng::Vec2 UIFormGame::getMoveCounterWorldPosition() const {
     return holder ? holder->convertToWorldSpace(eng::Vec2()) : eng::Vec2();
 }
 
+void UIFormGame::showBonusTime(const std::function<void()>& callback) {
+    qk::SoundManager::getInstance()->playSound("sounds/you_win.mp3", false, 1.0f);
+    eng::WeakRef<UIFormGame> self(this);
+    playComboEffect("victory", [self, callback] {
+        if (callback) callback();
+        UIFormGame* form = self.get();
+        if (!form || !form->_logic || form->_logic->freeMoves) return;
+        if (qk::UIBase* label = form->child("or23")) label->setVisible(true);
+        if (qk::UIBase* skip = form->child("bt2")) {
+            skip->setVisible(true);
+            skip->setTouchEnable(true);
+        }
+    });
+}
+
 void UIFormGame::skipBonus() {
     if (qk::UIBase* label = child("or23")) label->setVisible(false);
     if (!_logic) return;
@@ -722,7 +739,10 @@ void UIFormGame::replayGame() {
     refreshTopUI();
     _logic->onGameInit();
     if (qk::UIBase* label = child("or23")) label->setVisible(false);
-    if (qk::UIBase* skip = child("bt2")) skip->setTouchEnable(false);
+    if (qk::UIBase* skip = child("bt2")) {
+        skip->setTouchEnable(false);
+        skip->setVisible(false);
+    }
     if (_propPanel) {
         if (qk::UIBase* holder = child("or47")) holder->setVisible(true);
         _propPanel->removeFromParent();
