@@ -71,6 +71,9 @@ public:
     void registerInteraction();
     // The same level again on this form, from a new logic and board view.
     void replayGame();
+    // The score bar and the target panel made again in their holders.
+    void resetProgress();
+    void resetTargets();
 
     GameBoardLogic* getBoardLogic() const { return _logic; }
     GameBoardView* getBoardView() const { return _view; }

@@ -250,16 +250,8 @@ void UIFormGame::initUI() {
         });
     }
     Level* level = levelRecord(_level);
-    if (qk::UIBase* holder = child("or9")) {
-        GameScoreBook& stars = level->getScores();
-        auto at = [&stars](std::size_t i) { return i < stars.size() ? stars[i] : 0; };
-        _scoreBar = NewScoreProgress::create(at(0), at(1), at(2));
-        if (_scoreBar) holder->addChild(_scoreBar);
-    }
-    if (qk::UIBase* holder = child("or10")) {
-        _targetPanel = LevelTargetPanel::create();
-        if (_targetPanel) holder->addChild(_targetPanel);
-    }
+    resetProgress();
+    resetTargets();
     const int32_t cut =
         level->difficulty != 1 ? clampMoveCut(StreakManager::getInstance()->getSubtractMove(_level), _logic->movesLeft)
                                : 0;
@@ -701,6 +693,31 @@ int32_t UIFormGame::levelGoldsWithFlights() const {
 
 // ---- the replay ----
 
+void UIFormGame::resetProgress() {
+    if (_scoreBar) {
+        _scoreBar->removeFromParent();
+        _scoreBar = nullptr;
+    }
+    qk::UIBase* holder = child("or9");
+    Level* level = levelRecord(_level);
+    if (!holder || !level) return;
+    GameScoreBook& stars = level->getScores();
+    auto at = [&stars](std::size_t i) { return i < stars.size() ? stars[i] : 0; };
+    _scoreBar = NewScoreProgress::create(at(0), at(1), at(2));
+    if (_scoreBar) holder->addChild(_scoreBar);
+}
+
+void UIFormGame::resetTargets() {
+    if (_targetPanel) {
+        _targetPanel->removeFromParent();
+        _targetPanel = nullptr;
+    }
+    qk::UIBase* holder = child("or10");
+    if (!holder) return;
+    _targetPanel = LevelTargetPanel::create();
+    if (_targetPanel) holder->addChild(_targetPanel);
+}
+
 void UIFormGame::replayGame() {
     GameData::getInstance()->isReplay = false;
     releaseLogic();
@@ -709,24 +726,8 @@ void UIFormGame::replayGame() {
     setPauseBtnEnable(true);
     initGame();
     if (!_logic) return;
-    if (_scoreBar) {
-        _scoreBar->removeFromParent();
-        _scoreBar = nullptr;
-    }
-    if (qk::UIBase* holder = child("or9")) {
-        GameScoreBook& stars = levelRecord(_level)->getScores();
-        auto at = [&stars](std::size_t i) { return i < stars.size() ? stars[i] : 0; };
-        _scoreBar = NewScoreProgress::create(at(0), at(1), at(2));
-        if (_scoreBar) holder->addChild(_scoreBar);
-    }
-    if (_targetPanel) {
-        _targetPanel->removeFromParent();
-        _targetPanel = nullptr;
-    }
-    if (qk::UIBase* holder = child("or10")) {
-        _targetPanel = LevelTargetPanel::create();
-        if (_targetPanel) holder->addChild(_targetPanel);
-    }
+    resetProgress();
+    resetTargets();
     if (_moveCounter) _moveCounter->reset();
     if (_unlimitedMoves) {
         _logic->freeMoves = true;
