@@ -348,6 +348,9 @@ private:
 
 namespace {
 
+// Apart from the script's taps.
+constexpr intptr_t kDragTouchId = 102;
+
 vesk::UIFormGame* gameForm() {
     return qk::UIManager::getInstance()->getFormByName<vesk::UIFormGame>(vesk::UIFormGame::kFormName, -1);
 }
@@ -389,12 +392,16 @@ void SceneAutoplay::step(long frame) {
     const IntCoord from{_fromRow, _fromColumn}, to{_toRow, _toColumn};
     switch (_dragStage) {
     case 1:
-        view->handleTouchMove((view->toWorldPosition(from) + view->toWorldPosition(to)) * 0.5f);
-        view->handleTouchMove(view->toWorldPosition(to));
+        eng::Platform::injectTouch(eng::TouchPhase::Moved, kDragTouchId,
+                                   (view->toWorldPosition(from) + view->toWorldPosition(to)) * 0.5f);
         _dragStage = 2;
         return;
     case 2:
-        view->handleTouchEnd(view->toWorldPosition(to));
+        eng::Platform::injectTouch(eng::TouchPhase::Moved, kDragTouchId, view->toWorldPosition(to));
+        _dragStage = 3;
+        return;
+    case 3:
+        eng::Platform::injectTouch(eng::TouchPhase::Ended, kDragTouchId, view->toWorldPosition(to));
         _dragStage = 0;
         return;
     default: break;
@@ -413,7 +420,7 @@ void SceneAutoplay::step(long frame) {
     _fromColumn = best.coords[0].column;
     _toRow = best.coords[1].row;
     _toColumn = best.coords[1].column;
-    view->handleTouchBegin(view->toWorldPosition(best.coords[0]));
+    eng::Platform::injectTouch(eng::TouchPhase::Began, kDragTouchId, view->toWorldPosition(best.coords[0]));
     _dragStage = 1;
 }
 

@@ -13,8 +13,8 @@ namespace host {
 int runBoardPlay(const HostOptions& options, std::ostream& out);
 
 // --level N --autoplay in the game scene: each frame the in-level screen's
-// board waits for a move with touch on, the game's hint is dragged through
-// the board view's touch handlers. Prints the board when it shows, each
+// board waits for a move with touch on, the game's hint is dragged by
+// injected touches. Prints the board when it shows, each
 // move and the level's end.
 class SceneAutoplay {
 public:

@@ -108,6 +108,32 @@ TEST_F(LevelScreenTest, HudShowsLevelLivesAndMovesAfterTheCutAndUnlimitedMovesOn
     }
 }
 
+// The pause buttons and the back key open the pause form only over a board
+// that takes touch and with no pop-up open.
+TEST_F(LevelScreenTest, PauseOpensOnlyOverAPlayableBoard) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    auto pauses = [ui] {
+        const qk::UIBase* top = ui->getTopPopUpForm();
+        return top && top->getFormName() == "pause";
+    };
+    ASSERT_TRUE(untilBoardWaits(400));
+    frames(30);
+    game->setAllTouchEnable(false);
+    game->canCallbackPauseBtn();
+    EXPECT_FALSE(pauses()) << "the board takes no touch";
+    game->setAllTouchEnable(true);
+    ui->popUpFormByName("goal", false);
+    game->canCallbackPauseBtn();
+    EXPECT_FALSE(pauses()) << "a pop-up is open";
+    ui->removeAllPopUpForm();
+    frames(1);
+    qk::UIBase* button = game->getChildByName("bt1");
+    ASSERT_TRUE(button && button->isVisible() && button->touchEndCallback());
+    button->touchEndCallback()(button);
+    EXPECT_TRUE(pauses());
+}
+
 TEST_F(LevelScreenTest, BarUseOpensTheShopWhenShortAndTheConfirmOtherwise) {
     ASSERT_NE(startScreen(kLevel, 40), nullptr);
     ASSERT_TRUE(untilBoardWaits(400));

@@ -114,8 +114,10 @@ bool GameScene::init() {
 void GameScene::onBackKey() {
     if (isTeachRunning()) return;
     const std::string top = topPopUpName();
-    // With no pop-up the pause button's work belongs to the in-level form.
-    if (top.empty()) return;
+    if (top.empty()) {
+        if (auto* form = ui()->getFormByName<UIFormGame>(UIFormGame::kFormName, -1)) form->canCallbackPauseBtn();
+        return;
+    }
     if (isOneOf(top, {"tips_1", "win", "retry", "goal", "more_5", "ad_bost_1", "retry_tips", "tower_fail"})) return;
     if (top == "standby") {
         qk::UIBase* standby = ui()->getPopUpFormBase("standby");
@@ -132,6 +134,8 @@ void GameScene::onBackKey() {
         return;
     }
     CommonTools::removePopUp(top);
+    if (top == "item_use")
+        if (auto* form = ui()->getFormByName<UIFormGame>(UIFormGame::kFormName, -1)) form->cancelPropUse();
 }
 
 NewMainScene* NewMainScene::create() { return makeScene<NewMainScene>(); }

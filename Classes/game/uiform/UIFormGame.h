@@ -115,6 +115,8 @@ public:
     // Waits for the board's touch, then applies the chosen pre-level boosters.
     void usePrevProp(const Done& callback);
     void cancelPropUse();
+    // The pause buttons' handler: the pause form, when no pop-up is open and the board takes touch.
+    void canCallbackPauseBtn();
     void drawBlackBottom(int unused);
     // The booster bar's use handler.
     void useBarProp(const Prop* prop, UsePropsType useType);

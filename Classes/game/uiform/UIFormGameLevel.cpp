@@ -225,10 +225,7 @@ void UIFormGame::initGame() {
 }
 
 void UIFormGame::initUI() {
-    auto pause = [this](qk::UIBase*) {
-        if (qk::UIManager::getInstance()->popUpCount() != 0 || !_logic || !_view || !_view->isTouchEnabled()) return;
-        CommonTools::popUp<qk::UIBase>(UIFormPause::kFormName);
-    };
+    auto pause = [this](qk::UIBase*) { canCallbackPauseBtn(); };
     qk::UIBase* normalPause = child("bt1");
     qk::UIBase* hardPause = child("bt5");
     const bool shown = UserManager::getInstance()->getTopLevelId() > 4;
@@ -594,6 +591,11 @@ void UIFormGame::useBarProp(const Prop* prop, UsePropsType useType) {
             });
     }
     _logic->stopAIPropAdvise();
+}
+
+void UIFormGame::canCallbackPauseBtn() {
+    if (qk::UIManager::getInstance()->popUpCount() != 0 || !_logic || !_view || !_view->isTouchEnabled()) return;
+    CommonTools::popUp<qk::UIBase>(UIFormPause::kFormName);
 }
 
 void UIFormGame::cancelPropUse() {
