@@ -157,9 +157,8 @@ TEST_F(DialogueFormTest, TheEndAtLevelTwentyUnlocksDressUpOnceWithTheOverState) 
             EXPECT_EQ(currentId(), 4);
             tap(f, "bt1");
             EXPECT_EQ(currentId(), 4) << "next waits for the cut-scene";
-            // The demo cut-scene and photo cannot play: each goes on by itself, once.
-            step(0.1f);
-            step(0.1f);
+            // The demo cut-scene cannot play and goes on by itself; the photo plays to its "end".
+            for (int i = 0; i < 30 && form(); ++i) step(0.1f);
             ASSERT_EQ(form(), nullptr);
             EXPECT_EQ(story()->checkConversationOver(0, 3), 1);
             EXPECT_EQ(raw(vesk::ChangeClothesSystem::kWornKey) != sentinel, c.unlocks && playing == 0)
@@ -175,6 +174,7 @@ TEST_F(DialogueFormTest, AutoPlayAdvancesALineAtOnceAndTheNextAfterASecond) {
     vesk::UIFormDialogue* f = open(1);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(currentId(), 1);
+    step(0.6f);  // next takes touches again
     f->setAutoPlay(true);
     EXPECT_EQ(currentId(), 2) << "checking the box moves on at once";
     step(vesk::UIFormDialogue::kAutoPlayDelay + 0.1f);

@@ -11,6 +11,9 @@
 #include "game/uiform/Control/LocalCheckBox.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
+#include "game/uiform/mainmap/UIFormMainUI.h"
+#include "eng/ActionInstant.h"
+#include "eng/ActionInterval.h"
 #include "profile/ProfileRefresh.h"
 #include "profile/UserManager.h"
 #include "veskCore/component/SoundManager.h"
@@ -24,7 +27,6 @@
 namespace vesk {
 
 namespace {
-constexpr const char* kAutoPlayKey = "_autoPlay";
 constexpr const char* kStoredAnswerKey = "_storedAnswer";
 constexpr const char* kSelectKey = "_select";
 constexpr const char* kMapMusic = "music/music_map.mp3";
@@ -82,7 +84,24 @@ void UIFormDialogue::initWithConversation(int chapter, const DialogueSystem::Con
         box->setCheckedWithoutChangeCallFunc(false);
         box->checkChangeDelegate.add([this](qk::UIBase*, bool checked) { setAutoPlay(checked); });
     }
-    showDialog();
+    if (!_withIntro) {
+        showDialog();
+        return;
+    }
+    setTouchEnable(false);
+    for (const char* name : {"bt2", "bt5", "bt4"})
+        if (qk::UIBase* control = getChildByName(name)) control->setVisible(false);
+    auto* plot = RunDataManager::getInstance()->getRunData<RDPlot>();
+    const Chapter* row = plot ? plot->getChapterWithIndex(chapter) : nullptr;
+    playEnterAndExitAnimation(
+        row, [this] { if (const DialogueWalk::Entry* entry = _walk->current()) changeBackground(*entry); },
+        [this] {
+            setTouchEnable(true);
+            for (const char* name : {"bt2", "bt5", "bt4"})
+                if (qk::UIBase* control = getChildByName(name)) control->setVisible(true);
+            showDialog();
+            showTitleEntrance();
+        });
 }
 
 void UIFormDialogue::initLabel(int chapter) {
@@ -177,6 +196,12 @@ void UIFormDialogue::changeAudio(const DialogueWalk::Entry& entry) {
 void UIFormDialogue::runDialogueAction(const DialogueWalk::Entry& entry) {
     for (const std::string& action : entry.actions) {
         const std::vector<std::string> parts = qk::Tools::split(action, ":");
+        if (parts.size() == 2 && parts[0] == "shake") {
+            char* end = nullptr;
+            const long which = std::strtol(parts[1].c_str(), &end, 10);
+            if (end != parts[1].c_str() && *end == '\0') shake(entry, static_cast<int>(which));
+            continue;
+        }
         if (parts.size() < 2 || parts[0] != "sound") continue;
         float delay = kSoundDelay;
         std::string file = parts[1];
@@ -209,10 +234,23 @@ void UIFormDialogue::stopAutoPlay() {
 void UIFormDialogue::setAutoPlay(bool on) {
     unschedule(kAutoPlayKey);
     _autoPlay = on;
-    if (_autoPlay && _walk && _walk->current() && !_walk->isChoice(_walk->current())) nextBtnCallback();
+    qk::UIBase* next = getChildByName("bt1");
+    const bool ready = _lineFinished && (!next || (next->isVisible() && next->isTouchEnable()));
+    if (!_autoPlay || !_walk || !_walk->current() || _walk->isChoice(_walk->current())) return;
+    if (ready) {
+        nextBtnCallback();
+    } else if (_lineFinished) {
+        // Next is off for a moment after each entry: try again, or auto play would stand still.
+        scheduleOnce([this](float) { setAutoPlay(_autoPlay); }, kAutoPlayDelay, kAutoPlayKey);
+    }
 }
 
 void UIFormDialogue::nextBtnCallback() {
+    showTitleExit();
+    if (!_lineFinished && _typingLabel.get()) {
+        finishTyping();
+        return;
+    }
     if (!_walk || _over || _cutScenePlaying || _walk->isChoice(_walk->current())) return;
     _walk->tapped();
     _walk->next();
@@ -227,6 +265,10 @@ void UIFormDialogue::skipCallBack() {
 }
 
 void UIFormDialogue::lastBtnCallback() {
+    if (!_lineFinished && _typingLabel.get()) {
+        finishTyping();
+        return;
+    }
     if (!_walk || _over) return;
     if (_walk->history().empty() || !_walk->last()) return;
     if (_cutScenePlaying) {
@@ -248,7 +290,7 @@ void UIFormDialogue::clearOptions() {
 
 void UIFormDialogue::showDialog() {
     clearOptions();
-    if (qk::UIBase* hint = getChildByName("tb3")) hint->setOpacity(0);
+    hideTouchToContinue();
     const DialogueWalk::Entry* entry = _walk->current();
     if (!entry) {
         dialogueOver();
@@ -262,31 +304,41 @@ void UIFormDialogue::showDialog() {
             return;
         }
     }
+    changeAudio(*entry);
+    changeBackground(*entry);
     if (qk::UIBase* skip = getChildByName("bt2")) skip->setVisible(true);
     setControlsTouch(true);
     if (entry->style == 3) {
+        if (_shownPanel) _shownPanel->setVisible(false);
+        _shownPanel = nullptr;
         playCutScene(*entry);
-    } else if (_walk->isChoice(entry)) {
-        setTouch(getChildByName("bt5"), false);
-        listOptions();
-    } else if (_autoPlay) {
-        scheduleOnce([this](float) { setAutoPlay(_autoPlay); }, kAutoPlayDelay, kAutoPlayKey);
+    } else {
+        const bool newBox = !_previous || _previous->getDialogBoxStyle() != entry->getDialogBoxStyle();
+        showPanel(*entry);
+        if (_walk->isChoice(entry)) {
+            setTouch(getChildByName("bt5"), false);
+            listOptions(newBox);
+        } else if (entry->style != 0) {
+            finishTyping();
+        }
     }
-    changeAudio(*entry);
     runDialogueAction(*entry);
     _previous = entry;
+    _shownBefore = true;
     if (qk::UIBase* back = getChildByName("bt4")) {
         const bool available = _walk->backAvailable();
         back->setVisible(available);
         back->setTouchEnable(available);
     }
+    changeDialogueFrameType(*entry);
 }
 
-void UIFormDialogue::listOptions() {
+void UIFormDialogue::listOptions(bool fresh) {
     _picked = false;
     const DialogueWalk::Entry* entry = _walk->current();
     const DialogueSystem::Conversation& conversation = _walk->conversation();
     qk::UIManager* ui = qk::UIManager::getInstance();
+    eng::Node* holder = optionHolder();
     for (std::size_t i = 0; i < entry->links.size(); ++i) {
         qk::UIBase* item = ui->createUIControlByNameBase(kFormName, "bt3", true);
         if (!item) continue;
@@ -296,7 +348,19 @@ void UIFormDialogue::listOptions() {
         }
         if (qk::UIBase* share = item->getChildByName("tb5")) share->setVisible(false);
         item->setTouchEndCallback([this, option](qk::UIBase* tapped) { selectButtonCallback(option, tapped); });
-        addChild(item, 1);
+        if (holder) {
+            const float height = item->getContentSize().height;
+            item->setPosition(eng::Vec2(0, -static_cast<float>(i) * (height + kOptionGap)));
+            holder->addChild(item, 1);
+        } else {
+            addChild(item, 1);
+        }
+        item->setVisible(false);
+        const float wait = (fresh ? 1.0f : 0.0f) + 0.5f * static_cast<float>(i);
+        item->runAction(eng::Sequence::create(eng::DelayTime::create(wait), eng::CallFunc::create([item] {
+                                                  item->setVisible(true);
+                                                  item->runEnterAction();
+                                              })));
         _options.push_back(item);
     }
     if (!_walk->replaysStoredAnswer(entry)) return;
@@ -360,7 +424,17 @@ void UIFormDialogue::dialogueOver() {
         if (_stateAtOpen != 1 && top == kDressUpLevel) ChangeClothesSystem::getInstance()->unlockSystem();
         batch.commit();
     }
+    if (_stateAtOpen != 1 && top == kDressUpLevel) UIFormMainUI::pushMainMenuPopupFormVec(kIconFlyForm);
     ProfileRefresh::send("EventUIRefersh");
+    if (!_withIntro) {
+        leave();
+        return;
+    }
+    setTouchEnable(false);
+    playEnterAndExitAnimation(nullptr, [this] { hideUIWhenExit(); }, [this] { leave(); });
+}
+
+void UIFormDialogue::leave() {
     qk::SoundManager::getInstance()->playMusicMix(1.0f, kMapMusic, true);
     CommonTools::removePopUp(kFormName);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/story/DialogueSystem.h"
@@ -21,7 +23,20 @@ public:
     static constexpr float kSelectEffectTime = 2.4f;
     static constexpr std::size_t kMaxShareText = 64;
     static constexpr float kSoundDelay = 0.5f;
+    static constexpr float kOptionGap = 10.0f;
     static constexpr float kMaxSoundDelay = 60.0f;
+    static constexpr float kTypeFirstPause = 0.6f;
+    static constexpr float kTypeTick = 0.015f;
+    static constexpr float kTypeTickOther = 0.03f;
+    static constexpr float kTouchHintAfter = 3.0f;
+    static constexpr float kTitleExitDelay = 2.0f;
+    static constexpr float kBackgroundShift = 50.0f;
+    static constexpr const char* kTypeKey = "schedule_callback";
+    static constexpr const char* kAutoPlayKey = "_autoPlay";
+    static constexpr const char* kIconFlyForm = "clothIconFly";
+    static constexpr const char* kTypingSound = "sounds/typing.mp3";
+    static constexpr const char* kCurtain = "loading_main";
+    static constexpr const char* kChapterName = "chapter_name";
 
     explicit UIFormDialogue(const qk::CustomControlCreateFuncParameters& parameters);
 
@@ -41,6 +56,14 @@ public:
     const std::vector<qk::UIBase*>& getOptionItems() const { return _options; }
     // The share text shown for the last pick.
     const std::string& getShareText() const { return _shareText; }
+    // The panel of a style (0 line, 1 option list, 2 two pictures), null before its first use.
+    qk::UIBase* getPanel(int style) const { return style >= 0 && style < 3 ? _panels[style] : nullptr; }
+    qk::UIBase* getShownPanel() const { return _shownPanel; }
+    // The speech box of a side (0 left, 2 right) on the line panel.
+    qk::UIBase* getSpeechBox(int location) const { return location == 2 ? _rightBox : _leftBox; }
+    eng::Node* getBackground() const { return _background; }
+    bool isLineFinished() const { return _lineFinished; }
+    bool isTitleExitPending() const { return static_cast<bool>(_titleExit); }
 
 private:
     void showDialog();
@@ -51,12 +74,40 @@ private:
     void screenShotDone();
     void changeAudio(const DialogueWalk::Entry& entry);
     void runDialogueAction(const DialogueWalk::Entry& entry);
-    void listOptions();
+    void listOptions(bool fresh);
     void clearOptions();
     void dialogueOver();
     void stopAutoPlay();
     void setControlsTouch(bool enable);
     std::string shareText(int option) const;
+
+    // Presentation of an entry.
+    void showPanel(const DialogueWalk::Entry& entry);
+    qk::UIBase* panel(int style);
+    void initDialog(const DialogueWalk::Entry& entry, bool newBox);
+    qk::UIBase* speechBox(int location, bool newBox);
+    void addRoleAniplayer(qk::UIBase* holder, const DialogueWalk::Entry& entry);
+    void initSingleItem(const DialogueWalk::Entry& entry, bool newPanel);
+    void changeDialogueFrameType(const DialogueWalk::Entry& entry);
+    void setRichText(qk::UIBase* label, const std::string& text, bool typed, bool pause);
+    void typeTick();
+    void finishTyping();
+    void showTouchToContinue();
+    void hideTouchToContinue();
+    eng::Node* optionHolder() const;
+    void changeBackground(const DialogueWalk::Entry& entry);
+    void playChangeBgEffect(eng::Node* next, int shaderStyle);
+    void shake(const DialogueWalk::Entry& entry, int which);
+    // The chapter curtain: closes, shows the chapter name for the chapter's
+    // first conversation, opens; closed runs while it covers the screen,
+    // opened when it has gone.
+    void playEnterAndExitAnimation(const vesk::Chapter* row, std::function<void()> closed,
+                                   std::function<void()> opened);
+    void dialogueStageAnnouncement(const vesk::Chapter& row, std::function<void()> done);
+    void showTitleEntrance();
+    void showTitleExit();
+    void hideUIWhenExit();
+    void leave();
 
     std::unique_ptr<DialogueWalk> _walk;
     bool _withIntro = false;
@@ -73,6 +124,27 @@ private:
     int _cutSceneRun = 0;
     bool _cutScenePlaying = false;
     std::string _shareText;
+
+    qk::UIBase* _panels[3] = {nullptr, nullptr, nullptr};
+    qk::UIBase* _shownPanel = nullptr;
+    qk::UIBase* _leftBox = nullptr;
+    qk::UIBase* _rightBox = nullptr;
+    eng::Node* _background = nullptr;
+    // Where a background stands centred; the slides move it off and back.
+    float _backgroundCentreX = 0;
+    bool _shownBefore = false;
+    bool _lineFinished = true;
+    // The typing: its label (weakly held), the steps and the letters shown.
+    eng::WeakRef<qk::UIBase> _typingLabel;
+    eng::WeakRef<eng::Node> _endSign;
+    std::vector<std::string> _typeSteps;
+    std::size_t _typed = 0;
+    float _typePause = 0;
+    float _hintTimer = 0;
+    std::function<void()> _titleExit;
+    int _language = 0;
+    // The frame animation each side (left, right) last took.
+    std::pair<int, int> _frameShown[2] = {{-1, -1}, {-1, -1}};
 };
 
 } // namespace vesk

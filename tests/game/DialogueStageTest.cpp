@@ -1,0 +1,239 @@
+#include "MetaFixture.h"
+
+#include "app/CommonTools.h"
+#include "eng/Director.h"
+#include "game/meta/RoleAniplayer.h"
+#include "game/story/DialogueSystem.h"
+#include "game/story/UIFormDialogue.h"
+#include "game/uiform/mainmap/UIFormMainUI.h"
+#include "veskCore/component/animation/Spine.h"
+#include "veskCore/component/ui/richtext/UIRichTextSimple.h"
+
+namespace gametest {
+namespace {
+
+using Form = vesk::UIFormDialogue;
+
+// How the demo story's entries show on "perform", in English (language 0).
+class DialogueStageTest : public MetaTest {
+protected:
+    void SetUp() override {
+        MetaTest::SetUp();
+        user->getUserExtendRef()->setLanguage(0);
+        vesk::ChangeClothesSystem::getInstance()->initClothesSystem();
+        vesk::UIFormMainUI::mainMenuPopupFormVec.clear();
+        DialogueSystem::destroyInstance();
+        story()->load();
+        for (int i = 0; i < 20; ++i) step(DialogueSystem::kLoadInterval + 0.001f);
+        eng::test::clearAudioJournal();
+    }
+    void TearDown() override {
+        CommonTools::removePopUp(Form::kFormName);
+        DialogueSystem::destroyInstance();
+        vesk::UIFormMainUI::mainMenuPopupFormVec.clear();
+        MetaTest::TearDown();
+    }
+    static DialogueSystem* story() { return DialogueSystem::getInstance(); }
+    static void step(float seconds) { eng::Director::instance()->runFrame(seconds); }
+    static Form* form() { return qk::UIManager::getInstance()->getPopUpForm<Form>(Form::kFormName); }
+    Form* open(int level, bool intro = false) {
+        story()->run(level, intro, [this] { ++closed; });
+        return form();
+    }
+    static int currentId() {
+        const DialogueWalk::Entry* entry = form() ? form()->getWalk()->current() : nullptr;
+        return entry ? entry->id : -1;
+    }
+    static void tap(Form* f, const std::string& name) {
+        qk::UIBase* button = f->getChildByName(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->touchEndCallback()(button);
+    }
+    // Steps frames of 1/60 s until the line is typed out; the frames taken.
+    static int typeOut(Form* f) {
+        int frames = 0;
+        while (!f->isLineFinished() && frames < 2000) {
+            step(1 / 60.f);
+            ++frames;
+        }
+        return frames;
+    }
+    static int played(const std::string& path) {
+        int count = 0;
+        for (const auto& entry : eng::test::audioJournal())
+            if (entry.path == path) ++count;
+        return count;
+    }
+    static std::string text(qk::UIBase* parent, const std::string& name) {
+        auto* label = parent ? parent->getChildByName<qk::UIRichTextSimple>(name) : nullptr;
+        return label ? label->getString() : "<none>";
+    }
+    int closed = 0;
+};
+
+TEST_F(DialogueStageTest, ALineTypesAfterItsPauseWithSoundsAndATapShowsItWhole) {
+    Form* f = open(1);
+    ASSERT_NE(f, nullptr);
+    qk::UIBase* linePanel = f->getPanel(0);
+    ASSERT_NE(linePanel, nullptr) << "narration uses the line panel";
+    EXPECT_EQ(f->getShownPanel(), linePanel);
+    const std::string whole = "The old house stood quiet.";
+    EXPECT_FALSE(f->isLineFinished());
+    step(0.5f);
+    EXPECT_EQ(text(linePanel, "tb1"), "") << "a new panel waits 0.6 s";
+    step(0.2f);
+    for (int i = 0; i < 6; ++i) step(Form::kTypeTick);
+    const std::string part = text(linePanel, "tb1");
+    EXPECT_FALSE(part.empty());
+    EXPECT_LT(part.size(), whole.size());
+    EXPECT_EQ(whole.compare(0, part.size(), part), 0) << part;
+    typeOut(f);
+    EXPECT_EQ(text(linePanel, "tb1"), whole);
+    EXPECT_EQ(played(Form::kTypingSound), static_cast<int>(whole.size() / 6)) << "one sound per six letters";
+
+    // The touch hint fades in once 3 s have passed.
+    qk::UIBase* hint = f->getChildByName("tb3");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->getOpacity(), 0);
+    for (int i = 0; i < 5; ++i) step(1.0f);
+    EXPECT_EQ(hint->getOpacity(), 255);
+
+    step(0.6f);
+    tap(f, "bt1");
+    EXPECT_EQ(currentId(), 2);
+    EXPECT_EQ(hint->getOpacity(), 0) << "every shown entry hides the hint";
+    qk::UIBase* left = f->getSpeechBox(0);
+    ASSERT_NE(left, nullptr);
+    qk::UIBase* sign = left->getChildByName("or22");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->isVisible());
+    step(0.8f);
+    EXPECT_FALSE(f->isLineFinished());
+    tap(f, "bt1");
+    EXPECT_EQ(currentId(), 2) << "the first tap finishes the line";
+    EXPECT_TRUE(f->isLineFinished());
+    EXPECT_EQ(text(left, "tb3"), "Let\u2019s open it up again...");
+    EXPECT_TRUE(sign->isVisible());
+    auto* name = left->getChildByName<qk::UILabelBase>("tb2");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getString(), "Mia");
+    tap(f, "bt1");
+    EXPECT_EQ(form(), nullptr) << "the second moves on";
+}
+
+TEST_F(DialogueStageTest, PortraitsAreTheLeaderInWornClothesAndOtherActorsMirroredOnTheRight) {
+    Form* f = open(1);
+    ASSERT_NE(f, nullptr);
+    step(0.6f);
+    tap(f, "bt1");
+    tap(f, "bt1");
+    ASSERT_EQ(currentId(), 2);
+    eng::Node* role = f->getSpeechBox(0)->getChildByName("or6")->eng::Node::getChildByName("role");
+    ASSERT_NE(role, nullptr);
+    auto* leader = dynamic_cast<vesk::RoleAniplayer*>(role);
+    ASSERT_NE(leader, nullptr) << "the leader is the dressed character";
+    EXPECT_EQ(leader->getTag(), 1);
+    EXPECT_EQ(leader->getAnimationName(0), "talk") << "the entry's first expression";
+    CommonTools::removePopUp(Form::kFormName);
+
+    f = open(2);
+    ASSERT_NE(f, nullptr);
+    qk::UIBase* right = f->getSpeechBox(2);
+    ASSERT_NE(right, nullptr);
+    auto* other = dynamic_cast<qk::Spine*>(right->getChildByName("or10")->eng::Node::getChildByName("role"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(dynamic_cast<vesk::RoleAniplayer*>(other), nullptr);
+    EXPECT_EQ(other->getTag(), 2);
+    EXPECT_EQ(other->getAnimationName(0), "idle") << "without expressions: picture 1";
+    EXPECT_TRUE(other->getSkeletonFlipX() != 0) << "mirrored on the right";
+}
+
+TEST_F(DialogueStageTest, OptionsListInTheBoxAfterTheirDelaysAndShakeTheSpeakersPortrait) {
+    Form* f = open(2);
+    ASSERT_NE(f, nullptr);
+    qk::UIBase* right = f->getSpeechBox(2);
+    ASSERT_NE(right, nullptr);
+    EXPECT_TRUE(right->getChildByName("or10")->isScheduled(CommonTools::kShakeKey)) << "shake:1, the portrait";
+    EXPECT_FALSE(f->isScheduled(CommonTools::kShakeKey));
+    const auto& options = f->getOptionItems();
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[0]->getParent(), right->getChildByName("or12")) << "a line's options go in its box";
+    EXPECT_FALSE(options[0]->isVisible());
+    step(1.1f);
+    EXPECT_TRUE(options[0]->isVisible()) << "1 s for a new box";
+    EXPECT_FALSE(options[1]->isVisible());
+    step(0.5f);
+    EXPECT_TRUE(options[1]->isVisible()) << "then 0.5 s each";
+}
+
+TEST_F(DialogueStageTest, BackgroundsComeOnceKeepTheirPictureAndSwapByTheEntrysTransition) {
+    Form* f = open(1);
+    ASSERT_NE(f, nullptr);
+    eng::Node* first = f->getBackground();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "story/bg_house.png");
+    EXPECT_EQ(first->getParent(), f->getChildByName("tb1"));
+    step(0.6f);
+    tap(f, "bt1");
+    tap(f, "bt1");
+    EXPECT_EQ(f->getBackground(), first) << "an entry without a background keeps it";
+    CommonTools::removePopUp(Form::kFormName);
+
+    f = open(2);
+    ASSERT_NE(f, nullptr);
+    eng::Node* house = f->getBackground();
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(house->getChildrenCount(), 1u) << "the picture's skeleton";
+}
+
+TEST_F(DialogueStageTest, TheCurtainClosesShowsTheChapterNameAndOpensOnTheFirstLineAndTheTitle) {
+    Form* f = open(1, true);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->isTouchEnable());
+    EXPECT_FALSE(f->getChildByName("bt2")->isVisible());
+    EXPECT_EQ(f->getPanel(0), nullptr) << "nothing shows under the closing curtain";
+    eng::Node* curtain = nullptr;
+    for (eng::Node* child : f->getChildren())
+        if (child->getLocalZOrder() == 1000) curtain = child;
+    ASSERT_NE(curtain, nullptr);
+    EXPECT_EQ(dynamic_cast<qk::Spine*>(curtain)->getAnimationName(0), "loading_show");
+    step(0.7f);
+    step(1 / 60.f);
+    bool named = false;
+    for (eng::Node* child : f->getChildren()) named = named || child->getLocalZOrder() == 1001;
+    EXPECT_TRUE(named) << "the chapter's first conversation shows the chapter name";
+    EXPECT_EQ(f->getBackground(), nullptr) << "not before the name has gone";
+    step(1.6f);
+    step(1 / 60.f);
+    step(1 / 60.f);
+    EXPECT_NE(f->getBackground(), nullptr) << "the closed curtain sets the background";
+    EXPECT_FALSE(f->isTouchEnable()) << "until it opens";
+    for (int i = 0; i < 40 && !f->isTouchEnable(); ++i) step(0.1f);
+    EXPECT_TRUE(f->isTouchEnable());
+    EXPECT_EQ(f->getShownPanel(), f->getPanel(0));
+    EXPECT_TRUE(f->getChildByName("bt2")->isVisible());
+    EXPECT_TRUE(f->getChildByName("or13")->isVisible()) << "the title enters";
+    EXPECT_TRUE(f->isTitleExitPending());
+    tap(f, "bt1");
+    EXPECT_FALSE(f->isTitleExitPending()) << "the first tap sends the title off";
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(DialogueStageTest, TheLevelTwentyEndQueuesTheIconFlyOnce) {
+    user->setTopLevelId(20);
+    for (int playing = 0; playing < 2; ++playing) {
+        Form* f = open(20);
+        ASSERT_NE(f, nullptr);
+        f->selectButtonCallback(0, f->getOptionItems()[0]);
+        step(Form::kSelectEffectTime + 0.1f);
+        tap(f, "bt2");
+        for (int i = 0; i < 30 && form(); ++i) step(0.1f);
+        ASSERT_EQ(form(), nullptr);
+    }
+    EXPECT_EQ(std::count(vesk::UIFormMainUI::mainMenuPopupFormVec.begin(),
+                         vesk::UIFormMainUI::mainMenuPopupFormVec.end(), std::string(Form::kIconFlyForm)),
+              1);
+}
+
+} // namespace
+} // namespace gametest
