@@ -12,6 +12,7 @@
 #include "veskCore/component/ui/UIBase.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/controls/UICheckBox.h"
 
 namespace host {
 
@@ -19,11 +20,14 @@ namespace {
 
 constexpr intptr_t kScriptTapId = 101;
 
-// The control has a tap action (code's or its layout's click action), it and
+// The control has a tap action (code's, its layout's click action, or a check box's), it and
 // every parent are shown, and every form control among them takes touch.
 bool takesTouch(const qk::UIBase* control) {
     const auto* button = dynamic_cast<const qk::UIButton*>(control);
-    if (!control || (!control->touchEndCallback() && !(button && button->getClickActionId() >= 0))) return false;
+    if (!control) return false;
+    if (!control->touchEndCallback() && !(button && button->getClickActionId() >= 0) &&
+        !dynamic_cast<const qk::UICheckable*>(control))
+        return false;
     const eng::Node* node = control;
     for (const eng::Node* n = node; n; n = n->getParent()) {
         if (!n->isVisible()) return false;

@@ -157,7 +157,8 @@ TEST_F(DialogueStageTest, OptionsListInTheBoxAfterTheirDelaysAndShakeTheSpeakers
     EXPECT_FALSE(f->isScheduled(CommonTools::kShakeKey));
     const auto& options = f->getOptionItems();
     ASSERT_EQ(options.size(), 2u);
-    EXPECT_EQ(options[0]->getParent(), right->getChildByName("or12")) << "a line's options go in its box";
+    const eng::Vec2 list = right->getChildByName("or12")->convertToWorldSpace(eng::Vec2::ZERO);
+    EXPECT_NEAR(options[0]->convertToWorldSpace(eng::Vec2::ZERO).x, list.x, 1) << "a line's options stand in its box";
     EXPECT_FALSE(options[0]->isVisible());
     step(1.1f);
     EXPECT_TRUE(options[0]->isVisible()) << "1 s for a new box";

@@ -20,6 +20,7 @@
 #include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/action/VelaActionDataManager.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
 #include "veskCore/component/ui/richtext/RichText.h"
 #include "veskCore/component/ui/richtext/UIRichTextSimple.h"
@@ -32,6 +33,8 @@ constexpr const char* kSelectKey = "_select";
 constexpr const char* kMapMusic = "music/music_map.mp3";
 constexpr const char* kDoorSound = "sounds/ch1-1_dooropen.mp3";
 constexpr int kDressUpLevel = 20;
+constexpr int kBackMessageAction = 163;
+constexpr float kBackMessageTime = 1.5f;
 constexpr const char* kCutSceneKey = "_cutScene";
 constexpr const char* kPhotoKey = "_photo";
 constexpr const char* kPhotoSkeleton = "photograph";
@@ -53,6 +56,8 @@ void setTouch(qk::UIBase* control, bool enable) {
 UIFormDialogue::UIFormDialogue(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {
     if (qk::UIBase* hint = getChildByName("tb3")) hint->setOpacity(0);
     if (qk::UIBase* option = getChildByName("bt3")) option->setVisible(false);
+    for (const char* message : {"tb9", "tb10"})
+        if (qk::UIBase* label = getChildByName(message)) label->setVisible(false);
 }
 
 void UIFormDialogue::initWithConversation(int chapter, const DialogueSystem::Conversation* conversation,
@@ -270,7 +275,10 @@ void UIFormDialogue::lastBtnCallback() {
         return;
     }
     if (!_walk || _over) return;
-    if (_walk->history().empty() || !_walk->last()) return;
+    if (_walk->history().empty() || !_walk->last()) {
+        showBackMessage(_walk->history().empty() ? "tb10" : "tb9");
+        return;
+    }
     if (_cutScenePlaying) {
         ++_cutSceneRun;
         _cutScenePlaying = false;
@@ -280,6 +288,17 @@ void UIFormDialogue::lastBtnCallback() {
     }
     _walk->tapped();
     showDialog();
+}
+
+void UIFormDialogue::showBackMessage(const char* label) {
+    qk::UIBase* message = getChildByName(label);
+    if (!message) return;
+    qk::VelaActionDataManager::getInstance()->runActionByNode(message, kBackMessageAction);
+    qk::UIBase* back = getChildByName("bt4");
+    if (!back) return;
+    back->setTouchEnable(false);
+    scheduleOnce([this](float) { setTouch(getChildByName("bt4"), _walk && _walk->backAvailable()); },
+                 kBackMessageTime, "_backMessage");
 }
 
 void UIFormDialogue::clearOptions() {
@@ -349,12 +368,15 @@ void UIFormDialogue::listOptions(bool fresh) {
         if (qk::UIBase* share = item->getChildByName("tb5")) share->setVisible(false);
         item->setTouchEndCallback([this, option](qk::UIBase* tapped) { selectButtonCallback(option, tapped); });
         if (holder) {
+            // Stacked down from the holder's top; controls stand at their centres. The
+            // items sit on the form itself, where touches reach them.
             const float height = item->getContentSize().height;
-            item->setPosition(eng::Vec2(0, -static_cast<float>(i) * (height + kOptionGap)));
-            holder->addChild(item, 1);
-        } else {
-            addChild(item, 1);
+            const float y = holder->getContentSize().height / 2 - height / 2 - static_cast<float>(i) * (height + kOptionGap);
+            const eng::Vec2 local = convertToNodeSpace(holder->convertToWorldSpace(eng::Vec2(0, y)));
+            item->setPosition(local);
+            item->setBasePosition(local);
         }
+        addChild(item, kOptionZ);
         item->setVisible(false);
         const float wait = (fresh ? 1.0f : 0.0f) + 0.5f * static_cast<float>(i);
         item->runAction(eng::Sequence::create(eng::DelayTime::create(wait), eng::CallFunc::create([item] {

@@ -24,6 +24,7 @@ public:
     static constexpr std::size_t kMaxShareText = 64;
     static constexpr float kSoundDelay = 0.5f;
     static constexpr float kOptionGap = 10.0f;
+    static constexpr int kOptionZ = 3;
     static constexpr float kMaxSoundDelay = 60.0f;
     static constexpr float kTypeFirstPause = 0.6f;
     static constexpr float kTypeTick = 0.015f;
@@ -108,6 +109,8 @@ private:
     void showTitleExit();
     void hideUIWhenExit();
     void leave();
+    // "tb9" or "tb10" says why going back cannot be done; back is off meanwhile.
+    void showBackMessage(const char* label);
 
     std::unique_ptr<DialogueWalk> _walk;
     bool _withIntro = false;

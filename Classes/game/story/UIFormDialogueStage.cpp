@@ -142,8 +142,12 @@ qk::UIBase* UIFormDialogue::speechBox(int location, bool newBox) {
     if (box) box->removeFromParentAndCleanup(true);
     box = qk::UIManager::getInstance()->createUIControlByNameBase(kPanelForms[0], names.box, true);
     if (!box) return nullptr;
-    box->setPosition(eng::Vec2::ZERO);
-    holder->addChild(box);
+    // A control made alone stands where its layout puts it on the screen.
+    const eng::Vec2 world = box->getPosition();
+    holder->addChild(box, box->getLayoutZOrder());
+    const eng::Vec2 local = holder->convertToNodeSpace(world);
+    box->setPosition(local);
+    box->setBasePosition(local);
     return box;
 }
 
@@ -439,7 +443,9 @@ void UIFormDialogue::changeBackground(const DialogueWalk::Entry& entry) {
         next->setPosition((holder ? holder : static_cast<eng::Node*>(this))->convertToNodeSpace(centre));
         _backgroundCentreX = next->getPositionX();
         const eng::Size own = next->getContentSize();
-        if (own.width > 0 && own.height > 0) next->setScale(std::max(visible.width / own.width, visible.height / own.height));
+        // Wide enough for the slides of both speakers.
+        if (own.width > 0 && own.height > 0)
+            next->setScale(std::max((visible.width + 4 * kBackgroundShift) / own.width, visible.height / own.height));
     }
     if (skeleton) next->addChild(skeleton);
     playChangeBgEffect(next, entry.shaderStyle);
