@@ -3,6 +3,7 @@
 #include "app/CommonTools.h"
 #include "eng/Director.h"
 #include "game/meta/RoleAniplayer.h"
+#include "game/node/LevelButton.h"
 #include "game/story/DialogueSystem.h"
 #include "game/story/UIFormDialogue.h"
 #include "game/uiform/mainmap/UIFormMainUI.h"
@@ -234,6 +235,28 @@ TEST_F(DialogueStageTest, TheLevelTwentyEndQueuesTheIconFlyOnce) {
     EXPECT_EQ(std::count(vesk::UIFormMainUI::mainMenuPopupFormVec.begin(),
                          vesk::UIFormMainUI::mainMenuPopupFormVec.end(), std::string(Form::kIconFlyForm)),
               1);
+}
+
+TEST_F(DialogueStageTest, LevelButtonsShowTheStoryBadgeUnreadThenRead) {
+    story()->setConversationOver(0, 1, 1);
+    struct Case {
+        int level;
+        bool shown;
+        const char* animation;
+    };
+    for (const Case c : {Case{1, true, "readed_stand"}, Case{2, true, "unread_stand"}, Case{3, false, ""}}) {
+        SCOPED_TRACE(c.level);
+        eng::RefPtr<LevelButton> button(LevelButton::create());
+        ASSERT_NE(button.get(), nullptr);
+        button->setLevel(c.level, 0);
+        button->initNormal();
+        qk::Spine* badge = button->getDialogueBadge();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(badge->getAnimationName(0), c.animation);
+        }
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "eng/Random.h"
 #include "eng/Scheduler.h"
 #include "game/node/MapSkeletons.h"
+#include "game/story/DialogueSystem.h"
 #include "game/uiform/DailyEventManager.h"
 #include "profile/GameData.h"
 #include "profile/UserManager.h"
@@ -128,8 +129,15 @@ void LevelButton::switchState(int state) {
     _showUI(state != Locked);
     _showStarUI(state == Passed);
     updateTeachIcon();
-    // Story scenes come with the dialogue system; until then no level has one.
-    if (_dialogue) _dialogue->setVisible(false);
+    updateDialogueBadge();
+}
+
+void LevelButton::updateDialogueBadge() {
+    if (!_dialogue) return;
+    const DialogueSystem* story = DialogueSystem::getInstance();
+    const bool scene = story->checkLevelHaveDialogue(_level);
+    _dialogue->setVisible(scene);
+    if (scene) mapnode::loop(_dialogue, story->checkConversationOver(_level) == 1 ? "readed_stand" : "unread_stand");
 }
 
 void LevelButton::_showUI(bool open) {

@@ -26,6 +26,8 @@ public:
     void initNormal();
     void unlock() { initNormal(); }
     void switchState(int state);
+    // The dialogue badge: shown for a level with a story scene, read once its conversation is over.
+    void updateDialogueBadge();
     virtual void _showUI(bool open);
     virtual void _showStarUI(bool shown);
     void updateTeachIcon();
