@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Host.h"
+#include "HostClock.h"
 #include "HostOptions.h"
 #include "board/model/LevelManager.h"
 #include "eng/Engine.h"
@@ -29,7 +30,7 @@ namespace {
 namespace routes = testsupport::routes;
 
 // The level-2 conversation played by scripts/story_level2.script as a
-// player at top level 2, against a loopback game server.
+// player at top level 2 on a pinned clock, against a loopback game server.
 class HostStory : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,7 +59,7 @@ protected:
     }
     // Runs the script, or its lines up to and with the line numbered last (from 1).
     int play(int last = 0) {
-        std::ifstream in(std::string(SCRIPTS_DIR) + "/story_level2.script");
+        std::ifstream in(std::string(SCRIPTS_DIR) + "story_level2.script");
         std::ostringstream script;
         std::string line;
         for (int n = 1; std::getline(in, line); ++n)
@@ -69,10 +70,13 @@ protected:
         o.assetsDir = DEMO_ASSETS_DIR;
         o.writableDir = (dir / "writable").string();
         o.settingsPath = (dir / "settings.json").string();
-        o.profilePath = std::string(SCRIPTS_DIR) + "/profiles/level2_story.json";
+        o.profilePath = std::string(SCRIPTS_DIR) + "profiles/level2_story.json";
         o.scriptPath = (dir / "run.script").string();
         o.fast = true;
         o.frames = 0;
+        std::string error;
+        o.clock = host::parseClockStart("2027-01-04T12:00:00", o.clockStart, error);
+        EXPECT_TRUE(o.clock) << error;
         std::ostringstream out;
         host::Host h(o, out);
         testsupport::installLoopbackGuard();
