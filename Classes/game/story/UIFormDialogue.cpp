@@ -39,18 +39,6 @@ constexpr const char* kCutSceneKey = "_cutScene";
 constexpr const char* kPhotoKey = "_photo";
 constexpr const char* kPhotoSkeleton = "photograph";
 
-// A skeleton of the file playing the animation once, or null when either is missing.
-qk::Spine* playOnce(const std::string& file, const std::string& animation) {
-    if (file.empty() || animation.empty()) return nullptr;
-    qk::Spine* skeleton = qk::Spine::create(file);
-    if (!skeleton || !skeleton->findAnimation(animation)) return nullptr;
-    if (!skeleton->setAnimation(0, animation, false)) return nullptr;
-    return skeleton;
-}
-
-void setTouch(qk::UIBase* control, bool enable) {
-    if (control) control->setTouchEnable(enable);
-}
 } // namespace
 
 UIFormDialogue::UIFormDialogue(const qk::CustomControlCreateFuncParameters& parameters) : CreateSimpleT(parameters) {
@@ -127,7 +115,7 @@ void UIFormDialogue::playCutScene(const DialogueWalk::Entry& entry) {
     const std::string file = entry.cutScenes.empty() ? std::string() : entry.cutScenes[0];
     const std::string animation = entry.cutScenes.size() > 1 ? entry.cutScenes[1] : std::string();
     qk::UIBase* holder = getChildByName("or10");
-    qk::Spine* skeleton = holder ? playOnce(file, animation) : nullptr;
+    qk::Spine* skeleton = holder ? playSkeleton(file, animation, false) : nullptr;
     // The skeleton's signals arrive inside its update: the form goes on at its
     // next turn, where removing the skeleton is safe.
     auto done = [this, run, chapterLast] {
@@ -172,7 +160,7 @@ void UIFormDialogue::showScreenShot() {
         scheduleOnce([this](float) { screenShotDone(); }, 0.0f, kPhotoKey);
     };
     qk::UIBase* holder = getChildByName("or15");
-    qk::Spine* photo = holder ? playOnce(kPhotoSkeleton, "show") : nullptr;
+    qk::Spine* photo = holder ? playSkeleton(kPhotoSkeleton, "show", false) : nullptr;
     if (!photo) {
         eng::logAt(eng::LogLevel::Warning, "story", "the album photo cannot play; going on");
         done();

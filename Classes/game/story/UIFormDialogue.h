@@ -10,6 +10,10 @@
 #include "veskCore/component/ui/CreateT.h"
 #include "veskCore/component/ui/UICustomBase.h"
 
+namespace qk {
+class Spine;
+}
+
 namespace vesk {
 
 // The pop-up form "perform": plays one conversation along its walk with the
@@ -81,6 +85,10 @@ private:
     void stopAutoPlay();
     void setControlsTouch(bool enable);
     std::string shareText(int option) const;
+
+    // A skeleton of the file playing the animation, or null when either is missing.
+    static qk::Spine* playSkeleton(const std::string& file, const std::string& animation, bool loop);
+    static void setTouch(qk::UIBase* control, bool enable);
 
     // Presentation of an entry.
     void showPanel(const DialogueWalk::Entry& entry);

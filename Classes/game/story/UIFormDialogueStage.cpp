@@ -74,8 +74,9 @@ void runDataAction(eng::Node* node, int id) {
     if (node) qk::VelaActionDataManager::getInstance()->runActionByNode(node, id);
 }
 
-// A skeleton of the file looping or playing the animation once; null when either is missing.
-qk::Spine* skeletonPlaying(const std::string& file, const std::string& animation, bool loop) {
+} // namespace
+
+qk::Spine* UIFormDialogue::playSkeleton(const std::string& file, const std::string& animation, bool loop) {
     if (file.empty() || animation.empty()) return nullptr;
     qk::Spine* skeleton = qk::Spine::create(file);
     if (!skeleton || !skeleton->findAnimation(animation)) return nullptr;
@@ -83,10 +84,9 @@ qk::Spine* skeletonPlaying(const std::string& file, const std::string& animation
     return skeleton;
 }
 
-void setTouch(qk::UIBase* control, bool enable) {
+void UIFormDialogue::setTouch(qk::UIBase* control, bool enable) {
     if (control) control->setTouchEnable(enable);
 }
-} // namespace
 
 qk::UIBase* UIFormDialogue::panel(int style) {
     if (style < 0 || style > 2) return nullptr;
@@ -260,7 +260,7 @@ void UIFormDialogue::initSingleItem(const DialogueWalk::Entry& entry, bool newPa
         eng::Node* item = nullptr;
         const std::vector<std::string> parts = qk::Tools::split(entry.item, ";");
         if (parts.size() >= 2)
-            item = skeletonPlaying(parts[0], parts[1], true);
+            item = playSkeleton(parts[0], parts[1], true);
         else if (!entry.item.empty())
             item = eng::Sprite::create(entry.item);
         if (item) {
@@ -416,7 +416,7 @@ void UIFormDialogue::changeBackground(const DialogueWalk::Entry& entry) {
     qk::Spine* skeleton = nullptr;
     if (parts.size() >= 2) {
         const std::vector<std::string> spine = qk::Tools::split(parts[1], ":");
-        if (spine.size() >= 2) skeleton = skeletonPlaying(spine[0], spine[1], false);
+        if (spine.size() >= 2) skeleton = playSkeleton(spine[0], spine[1], false);
     }
     if (_background && _background->getName() == picture) {
         _background->removeAllChildren();
@@ -524,7 +524,7 @@ void UIFormDialogue::playEnterAndExitAnimation(const vesk::Chapter* row, std::fu
         if (curtain) curtain->removeFromParentAndCleanup(true);
         if (opened) opened();
     };
-    qk::Spine* curtain = skeletonPlaying(kCurtain, "loading_show", false);
+    qk::Spine* curtain = playSkeleton(kCurtain, "loading_show", false);
     eng::WeakRef<eng::Node> weak(curtain);
     auto dead = [this, state, closed, open, weak] {
         if (*state >= 1) return;
@@ -571,7 +571,7 @@ void UIFormDialogue::dialogueStageAnnouncement(const vesk::Chapter& row, std::fu
         *once = true;
         scheduleOnce([done](float) { done(); }, 0.0f, "_chapterName");
     };
-    qk::Spine* name = skeletonPlaying(kChapterName, "show", false);
+    qk::Spine* name = playSkeleton(kChapterName, "show", false);
     if (!name) {
         eng::logAt(eng::LogLevel::Warning, "story", "the chapter name cannot play; going on");
         finish();
