@@ -186,6 +186,27 @@ TEST_F(DialogueStageTest, BackgroundsComeOnceKeepTheirPictureAndSwapByTheEntrysT
     eng::Node* house = f->getBackground();
     ASSERT_NE(house, nullptr);
     EXPECT_EQ(house->getChildrenCount(), 1u) << "the picture's skeleton";
+    const eng::WeakRef<eng::Node> old(house);
+
+    // Through option 1 (passed over) and the list's first option to the last line,
+    // whose new picture comes in by shader transition 0.
+    step(1.6f);
+    f->selectButtonCallback(1, f->getOptionItems()[1]);
+    step(Form::kSelectEffectTime + 0.1f);
+    step(1.6f);
+    f->selectButtonCallback(0, f->getOptionItems()[0]);
+    step(Form::kSelectEffectTime + 0.1f);
+    typeOut(f);
+    step(0.6f);
+    tap(f, "bt1");
+    ASSERT_EQ(currentId(), 7);
+    eng::Node* garden = f->getBackground();
+    ASSERT_NE(garden, nullptr);
+    EXPECT_EQ(garden->getName(), "story/bg_garden.png");
+    step(0.05f);
+    step(0.1f);
+    EXPECT_GT(garden->getScaleY(), 0) << "upright again after 0.1 s";
+    EXPECT_TRUE(!old.get() || !old.get()->getParent()) << "the old picture is gone";
 }
 
 TEST_F(DialogueStageTest, TheCurtainClosesShowsTheChapterNameAndOpensOnTheFirstLineAndTheTitle) {

@@ -481,8 +481,10 @@ void UIFormDialogue::playChangeBgEffect(eng::Node* next, int shaderStyle) {
         if (skip) skip->setVisible(true);
         return texture;
     };
+    // Render textures come out upside down: both pictures are drawn flipped.
     holder->addChild(next);
     next->setScaleY(-next->getScaleY());
+    old->setScaleY(-old->getScaleY());
     eng::RenderTexture* from = render(old);
     eng::RenderTexture* to = render(next);
     qk::ChangeBackgroundEffect* effect =
