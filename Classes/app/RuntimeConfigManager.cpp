@@ -29,7 +29,9 @@
 #include "game/uiform/UIFormTurntable.h"
 #include "game/uiform/UIFormWelcomeVideo.h"
 #include "game/uiform/UIFormWin.h"
-#include "game/uiform/mainmap/MainMapShells.h"
+#include "game/uiform/UIFormDailyTask.h"
+#include "game/uiform/UIFormEvent.h"
+#include "game/uiform/UIFormStarCollect.h"
 #include "game/uiform/mainmap/UIFormMainMap.h"
 #include "game/uiform/mainmap/UIFormMainUI.h"
 #include "game/uiform/mainmap/UIFormStandby.h"
@@ -80,6 +82,9 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<::UIFormIconFly>(::UIFormIconFly::kFormName);
     manager->registUIFormCreate<UIFormDressed>(UIFormDressed::kFormName);
     manager->registUIFormCreate<UIFormBag>(UIFormBag::kFormName);
+    manager->registUIFormCreate<UIFormDailyTask>(UIFormDailyTask::kFormName);
+    manager->registUIFormCreate<UIFormStarCollect>(UIFormStarCollect::kFormName);
+    manager->registUIFormCreate<UIFormStarCollectExtend>(UIFormStarCollectExtend::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

@@ -15,7 +15,7 @@
 #include "game/uiform/EventSystemManager.h"
 #include "game/meta/RecallSystem.h"
 #include "game/uiform/Control/MainUIController.h"
-#include "game/uiform/mainmap/MainMapShells.h"
+#include "game/uiform/UIFormEvent.h"
 #include "game/uiform/mainmap/TitleNodes.h"
 #include "game/uiform/widgets/GoldTitleNode.h"
 #include "game/uiform/mainmap/UIFormMainUI.h"

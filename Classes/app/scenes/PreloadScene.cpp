@@ -23,6 +23,7 @@
 #include "game/uiform/DailyEventManager.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/StreakManager.h"
+#include "game/uiform/StarCollectManager.h"
 #include "game/uiform/TaskSystemManager.h"
 #include "game/uiform/TimeLimitPropSystem/TimeLimitPropSystem.h"
 #include "game/uiform/UIFormShowAward.h"
@@ -146,6 +147,7 @@ void PreloadScene::runStep(int step) {
         ExtraSystem::getInstance()->loadAllExtaData();
         EventSystemManager::getInstance()->load();
         TaskSystemManager::getInstance()->load();
+        StarCollectManager::getInstance()->load();
         ADsLogic::init();
         DownloadLogic::init();
         qk::ShaderTimer::getInstance()->init();

@@ -29,12 +29,6 @@ qk::UIBase* awardForm() {
     return qk::UIManager::getInstance()->getPopUpForm<qk::UIBase>(vesk::UIFormShowAward::kFormName);
 }
 
-// Runs fn once when the award form has left, or at once when it is not open.
-void afterAwardForm(const std::function<void()>& fn) {
-    if (qk::UIBase* award = awardForm()) award->nodeExitDelegate.add([fn](qk::UIBase*) { fn(); });
-    else fn();
-}
-
 // Wraps a callback so that a second call does nothing.
 EventSystemManager::Callback once(EventSystemManager::Callback fn) {
     auto held = std::make_shared<EventSystemManager::Callback>(std::move(fn));
@@ -111,6 +105,11 @@ bool EventSystemManager::runEventTeach(int level, Callback callback) {
     auto keep = step;
     (*keep)(0);
     return true;
+}
+
+void EventSystemManager::afterAwardForm(const Callback& fn) {
+    if (qk::UIBase* award = awardForm()) award->nodeExitDelegate.add([fn](qk::UIBase*) { fn(); });
+    else fn();
 }
 
 bool EventSystemManager::runTeach(int index, Callback onEnd) const {

@@ -41,6 +41,10 @@ public:
     bool runEventTeach(vesk::EventType type, Callback callback);
     void showIconFly(const vesk::EventConfigInfo& info, Callback callback);
     void setTeachRunner(TeachRunner runner) { _teachRunner = std::move(runner); }
+    // Starts tutorial index through the runner; false when it cannot start.
+    bool runTeach(int index, Callback onEnd) const;
+    // Runs fn once when the award form has left, or at once when it is not open.
+    static void afterAwardForm(const Callback& fn);
 
     bool hasNewbieGift() const { return _newbieTime != 0 && !_newbieBought; }
     bool checkNewBieUnlock() const { return _newbieTime == 0 && !_newbieBought; }
@@ -58,8 +62,6 @@ public:
 private:
     friend class qk::SingletonT<EventSystemManager>;
     EventSystemManager() = default;
-
-    bool runTeach(int index, Callback onEnd) const;
 
     std::map<vesk::EventType, vesk::EventConfigInfo> _events;
     std::map<vesk::EventType, bool> _redPoints;

@@ -11,6 +11,7 @@
 #include "game/uiform/FormTap.h"
 #include "game/uiform/LevelWin.h"
 #include "game/uiform/TaskSystemManager.h"
+#include "game/uiform/UIFormDailyTask.h"
 #include "game/uiform/widgets/GoldTitleNode.h"
 #include "game/uiform/widgets/WidgetKit.h"
 #include "profile/DcUtil.h"
@@ -78,6 +79,15 @@ void UIFormWin::playAction() {
         else
             form->setBtnEnable(true);
     });
+    if (_tipsPlaced) return;
+    _tipsPlaced = true;
+    if (qk::UIBase* holder = getChildByName("or22")) {
+        if (DailyTaskTips* tips = DailyTaskTips::create()) {
+            tips->setPosition(0, 0);
+            holder->addChild(tips);
+            _tips = tips;
+        }
+    }
     showTaskTips();
 }
 
@@ -134,7 +144,24 @@ void UIFormWin::showFirstWin(const std::function<void()>& callback) {
 }
 
 void UIFormWin::showTaskTips() {
-    // The daily-task tips come with the task forms; with none to show there is no node.
+    DailyTaskTips* tips = _tips.get();
+    if (!tips) return;
+    const std::vector<DailyTaskInfo> shown = TaskSystemManager::getInstance()->getNeedShowTipsTask();
+    if (_tipIndex >= static_cast<int>(shown.size())) {
+        tips->removeFromParent();
+        return;
+    }
+    tips->refershWithTask(shown[static_cast<std::size_t>(_tipIndex++)]);
+    tips->setVisible(true);
+    eng::WeakRef<UIFormWin> self(this);
+    eng::WeakRef<DailyTaskTips> weakTips(tips);
+    tips->showEffect([self, weakTips] {
+        if (DailyTaskTips* t = weakTips.get()) {
+            t->setPosition(0, 0);
+            t->setVisible(false);
+        }
+        if (UIFormWin* form = self.get()) form->showTaskTips();
+    });
 }
 
 void UIFormWin::flyIcons(const std::function<void()>& callback) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "eng/Ref.h"
 #include "veskCore/component/ui/CreateT.h"
 #include "veskCore/component/ui/UICustomBase.h"
 
@@ -11,6 +12,8 @@ class Spine;
 }
 
 namespace vesk {
+
+class DailyTaskTips;
 
 // The win form "win": the stars earned, the level's coins flying into the coin
 // counter, collect ("bt2", credits them) and leave ("bt1", credits nothing).
@@ -48,6 +51,9 @@ private:
     int32_t _level = 0;
     int32_t _coins = 0;
     int32_t _inFlight = 0;
+    eng::WeakRef<DailyTaskTips> _tips;
+    int _tipIndex = 0;
+    bool _tipsPlaced = false;
 };
 
 } // namespace vesk

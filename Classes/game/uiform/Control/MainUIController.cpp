@@ -8,7 +8,7 @@
 #include "game/node/ScrollMap.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
-#include "game/uiform/mainmap/MainMapShells.h"
+#include "game/uiform/UIFormEvent.h"
 #include "profile/GameData.h"
 #include "profile/UserManager.h"
 #include "veskCore/component/ui/UIManager.h"

@@ -19,7 +19,7 @@
 #include "game/meta/RecallSystem.h"
 #include "game/uiform/StreakManager.h"
 #include "game/uiform/Control/MainUIController.h"
-#include "game/uiform/mainmap/MainMapShells.h"
+#include "game/uiform/UIFormEvent.h"
 #include "game/uiform/mainmap/TitleNodes.h"
 #include "game/uiform/widgets/GoldTitleNode.h"
 #include "game/uiform/mainmap/UIFormStandby.h"
