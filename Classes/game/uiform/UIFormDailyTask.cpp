@@ -352,6 +352,8 @@ void UIFormDailyTask::initBtn() {
             close();
         });
     }
+    // Baked: take the cookie; ready: bake it; otherwise the button takes no touch.
+    onTap(this, "bt3", [this](qk::UIBase*) { onBake(); });
     qk::UIManager::getInstance()->registerUIRefreshFunctionWithName("UpdateTimerUI", this, [this] {
         updateUIState();
         updateAllItem();
@@ -388,28 +390,24 @@ void UIFormDailyTask::updateUIState() {
 
     qk::UIBase* bake = getChildByName("bt3");
     if (!bake) return;
+    const bool live = tasks()->makeCookieOver() || tasks()->cookieCanMake();
+    if (!live && _finger) {
+        _finger = false;
+        checkShowFinger();
+    }
+    bake->setEnableUserTouch(live);
+}
+
+void UIFormDailyTask::onBake() {
     if (tasks()->makeCookieOver()) {
-        bake->setEnableUserTouch(true);
-        bake->setTouchEndCallback([this](qk::UIBase*) {
-            tasks()->getCookieGift();
-            updateUIState();
-            checkShowFinger();
-        });
+        tasks()->getCookieGift();
+        updateUIState();
+        checkShowFinger();
     } else if (tasks()->cookieCanMake()) {
-        bake->setEnableUserTouch(true);
-        bake->setTouchEndCallback([this](qk::UIBase*) {
-            _finger = false;
-            checkShowFinger();
-            tasks()->makeCookie();
-            updateUIState();
-        });
-    } else {
-        if (_finger) {
-            _finger = false;
-            checkShowFinger();
-        }
-        bake->setEnableUserTouch(false);
-        bake->setTouchEndCallback(nullptr);
+        _finger = false;
+        checkShowFinger();
+        tasks()->makeCookie();
+        updateUIState();
     }
 }
 

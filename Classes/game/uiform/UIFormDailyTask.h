@@ -109,6 +109,7 @@ private:
     void initMaterialIcon();
     void initListView();
     void initBtn();
+    void onBake();
     void close();
 
     std::function<void()> _onClose;

@@ -135,6 +135,10 @@ void UIFormStarCollect::initListView() {
 }
 
 void UIFormStarCollect::inigBaseUI() {
+    onTap(this, "bt3", [this](qk::UIBase*) {
+        if (StarCollectManager::getInstance()->getCurrentAward()) VelaSDK::trackEvent("stars_reward");
+        refershBtnEnable();
+    });
     if (qk::UIBase* holder = getChildByName("or21")) {
         _slider = StarCollectSlider::create();
         if (_slider) {
@@ -160,12 +164,6 @@ void UIFormStarCollect::refershBtnEnable() {
     } else {
         eventkit::enable(more, false);
         eventkit::enable(claim, true);
-        if (claim) {
-            claim->setTouchEndCallback([this](qk::UIBase*) {
-                if (StarCollectManager::getInstance()->getCurrentAward()) VelaSDK::trackEvent("stars_reward");
-                refershBtnEnable();
-            });
-        }
     }
     if (_slider) _slider->refershSlider();
 }

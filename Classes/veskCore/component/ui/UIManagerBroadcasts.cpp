@@ -95,9 +95,9 @@ void UIManager::callUIRefreshFunctionsWithName(const std::string& name, bool def
     if (!_pendingNames.insert(name).second) return;
     postToMainThread([name]() {
         if (!UIManager::hasInstance()) return;
-        UIManager* manager = UIManager::getInstance();
-        manager->_pendingNames.erase(name);
-        manager->callUIRefreshFunctionsWithName(name, false);
+        // Still pending while its callbacks run: the same broadcast made by one of them is dropped.
+        UIManager::getInstance()->callUIRefreshFunctionsWithName(name, false);
+        if (UIManager::hasInstance()) UIManager::getInstance()->_pendingNames.erase(name);
     });
 }
 
