@@ -134,8 +134,7 @@ TEST_F(EventFormTest, TheTaskCarouselTakesTurnsAndStopsWithItsNode) {
             form->removeFromParent();
             frames(600);
         }
-        TearDown();
-        SetUp();
+        nextCase();
     }
 }
 
@@ -157,8 +156,7 @@ TEST_F(EventFormTest, FirstWinSealsByCountAndAfterTheGift) {
         int n = 0;
         for (int i = 10; i <= 15; ++i) n += shown(item->getControl(), "or" + std::to_string(i));
         EXPECT_EQ(n, c.seals);
-        TearDown();
-        SetUp();
+        nextCase();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ protected:
     void TearDown() override {
         resetOwn();
         MetaTest::TearDown();
+    }
+    // The next case of a table on a new store file.
+    void nextCase() {
+        TearDown();
+        std::remove(file.c_str());
+        SetUp();
     }
     static void resetOwn() {
         StarCollectManager::destroyInstance();

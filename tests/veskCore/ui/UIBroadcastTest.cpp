@@ -73,7 +73,9 @@ TEST_F(UIBroadcastTest, DeferredSendsMergeIntoOneCallOnTheNextTurn) {
     EXPECT_EQ(unnamed, 1);
 }
 
-TEST_F(UIBroadcastTest, ADeferredSendAskedForDuringItsDeliveryRunsOnTheFollowingTurn) {
+// One listener's refresh asking for the same refresh again makes no second
+// delivery, so refreshes that broadcast cannot go on turn after turn.
+TEST_F(UIBroadcastTest, ADeferredSendAskedForDuringItsDeliveryIsDropped) {
     UIBase* a = control("a");
     int named = 0;
     int unnamed = 0;
@@ -90,8 +92,11 @@ TEST_F(UIBroadcastTest, ADeferredSendAskedForDuringItsDeliveryRunsOnTheFollowing
     EXPECT_EQ(named, 1);
     EXPECT_EQ(unnamed, 1);
     frame();
-    EXPECT_EQ(named, 2);
-    EXPECT_EQ(unnamed, 2);
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(unnamed, 1);
+    // Asked again after the delivery: delivered on the next turn.
+    manager()->callUIRefreshFunctionsWithName("UpdateTimerUI", true);
+    manager()->callUIRefreshFunctions(true);
     frame();
     EXPECT_EQ(named, 2);
     EXPECT_EQ(unnamed, 2);

@@ -60,13 +60,13 @@ void UIManager::callUIRefreshFunctions(bool deferred) {
         deliver(_unnamed, [this]() { return &_unnamed; });
         return;
     }
+    // Pending until its listeners have run: a deferred send made by one of them is dropped.
     if (_unnamedPending) return;
     _unnamedPending = true;
     postToMainThread([]() {
         if (!UIManager::hasInstance()) return;
-        UIManager* manager = UIManager::getInstance();
-        manager->_unnamedPending = false;
-        manager->callUIRefreshFunctions(false);
+        UIManager::getInstance()->callUIRefreshFunctions(false);
+        if (UIManager::hasInstance()) UIManager::getInstance()->_unnamedPending = false;
     });
 }
 
@@ -95,7 +95,6 @@ void UIManager::callUIRefreshFunctionsWithName(const std::string& name, bool def
     if (!_pendingNames.insert(name).second) return;
     postToMainThread([name]() {
         if (!UIManager::hasInstance()) return;
-        // Still pending while its callbacks run: the same broadcast made by one of them is dropped.
         UIManager::getInstance()->callUIRefreshFunctionsWithName(name, false);
         if (UIManager::hasInstance()) UIManager::getInstance()->_pendingNames.erase(name);
     });
