@@ -64,4 +64,19 @@ TEST_F(TeachDataWriterTest, NumberedValuesLeftOutReadAsNoActionAndNoAnimation) {
     EXPECT_EQ(store->getTeachListDataBy(0, 0, 1), 0) << "a switch left out is off";
 }
 
+// The free places a pinned tutorial leaves before it ({}) are tutorials of no
+// steps; any other tutorial still needs its steps.
+TEST_F(TeachDataWriterTest, FreePlacesBeforeAPinnedTutorialHaveNoSteps) {
+    const Bytes built = compile(R"({"format": "teachdata", "types": "standard",
+      "tutorials": [{}, {}, {"steps": [{"type": 2, "values": [60, -1, -1]}]}]})");
+    qk::InputStream in(built.data(), built.size());
+    qk::TeachDataManager* store = qk::TeachDataManager::getInstance();
+    ASSERT_TRUE(store->read(in));
+    EXPECT_EQ(store->getTeachIntDataBy(2, 0, 0), 60);
+    Bytes out;
+    std::string error;
+    EXPECT_FALSE(datapack::teachDataFromJson(R"({"format": "teachdata", "tutorials": [{"note": "x"}]})", out, error));
+    EXPECT_NE(error.find("steps"), std::string::npos) << error;
+}
+
 } // namespace

@@ -137,8 +137,10 @@ bool teachFileFromJson(const Value& doc, TeachDataFile& out, Json& j) {
         const Value& tutorial = (*tutorials)[t];
         if (!j.members(tutorial, at, {"steps", "note"})) return false;
         const Value* steps = j.find(tutorial, "steps");
-        if (!j.array(steps, at + ".steps")) return false;
         out.tutorials.emplace_back();
+        // A free place before a pinned tutorial ({}) is a tutorial of no steps.
+        if (!steps && tutorial.IsObject() && tutorial.MemberCount() == 0) continue;
+        if (!j.array(steps, at + ".steps")) return false;
         for (rapidjson::SizeType s = 0; s < steps->Size(); ++s) {
             out.tutorials.back().emplace_back();
             if (!stepFromJson((*steps)[s], at + ".steps[" + std::to_string(s) + "]", out.types,
