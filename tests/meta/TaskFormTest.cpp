@@ -4,6 +4,7 @@
 #include "game/uiform/SliderHead.h"
 #include "game/uiform/UIFormDailyTask.h"
 #include "game/uiform/UIFormShowAward.h"
+#include "game/uiform/UIFormWin.h"
 #include "veskCore/component/animation/Spine.h"
 
 namespace {
@@ -190,6 +191,46 @@ TEST_F(TaskFormTest, AClaimTappedTwiceGrantsOnce) {
     ui()->removePopUpFormByName("task");
     ui()->removePopUpFormByName(vesk::UIFormShowAward::kFormName);
     frames(2);
+}
+
+// The win form shows the tips of each task that moved in group order, then
+// removes them; with none there is no tips node.
+TEST_F(TaskFormTest, TheWinFormShowsEachMovedTaskInTurn) {
+    for (int moved : {2, 0}) {
+        SCOPED_TRACE(testing::Message() << moved << " tasks moved");
+        storeTasks({10, 11, 12, 4}, {0, 0, 0, 0});
+        open(data(), 10);
+        TaskSystemManager* tasks = TaskSystemManager::getInstance();
+        tasks->saveOldCollectCount();
+        if (moved) {
+            tasks->collectElem(10);
+            tasks->collectElem(12);
+        }
+        auto* win = popUp<vesk::UIFormWin>(vesk::UIFormWin::kFormName);
+        ASSERT_NE(win, nullptr);
+        win->initWithScore(100, 1, 0);
+        win->playAction();
+        qk::UIBase* holder = win->getChildByName("or22");
+        ASSERT_NE(holder, nullptr);
+        auto tips = [&]() -> DailyTaskTips* {
+            for (eng::Node* child : holder->getChildren())
+                if (auto* t = dynamic_cast<DailyTaskTips*>(child)) return t;
+            return nullptr;
+        };
+        if (!moved) {
+            EXPECT_EQ(tips(), nullptr);
+            continue;
+        }
+        ASSERT_NE(tips(), nullptr);
+        EXPECT_EQ(tips()->getTask().group, 0);
+        frames(140);
+        ASSERT_NE(tips(), nullptr);
+        EXPECT_EQ(tips()->getTask().group, 2);
+        EXPECT_EQ(text(tips()->getControl(), "tb5"), "3");
+        frames(140);
+        EXPECT_EQ(tips(), nullptr) << "past the last the node goes";
+        nextCase();
+    }
 }
 
 } // namespace

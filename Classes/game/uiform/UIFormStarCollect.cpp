@@ -93,7 +93,7 @@ void StarCollectSlider::refershSlider() {
     show(_control, "tb21", need - collected != 1);
     show(_control, "tb25", stage && collected >= need);
     show(_control, "or24", !stage || collected < need);
-    const float percent = left < need ? sliderhead::percentOf(left, need) : 100.0f;
+    const float percent = !stage ? 0.0f : left < need ? sliderhead::percentOf(left, need) : 100.0f;
     qk::UIBase* bar = _control->getChildByName("tb3");
     eventkit::setBar(bar, percent);
     sliderhead::place(bar, percent, sliderhead::kStarPicture);
