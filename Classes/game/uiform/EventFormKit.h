@@ -8,6 +8,18 @@
 // What the event list, task and star forms share.
 namespace eventkit {
 
+// A node of class T after its init, autoreleased; null when init fails.
+template <class T>
+T* createNode() {
+    auto* node = new T();
+    if (node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
 // The named child's visibility; a missing child is skipped.
 void show(qk::UIBase* root, const std::string& name, bool visible);
 // Touchable and shown, or neither.

@@ -37,20 +37,9 @@ qk::UIBase* control(const std::string& form, const std::string& element) {
     return qk::UIManager::getInstance()->createUIControlByName<qk::UIBase>(form, element, true);
 }
 
-template <class T>
-T* createNode() {
-    auto* node = new T();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
-
 } // namespace
 
-DailyTaskItem* DailyTaskItem::create() { return createNode<DailyTaskItem>(); }
+DailyTaskItem* DailyTaskItem::create() { return eventkit::createNode<DailyTaskItem>(); }
 
 bool DailyTaskItem::init() {
     if (!eng::Node::init()) return false;
@@ -162,7 +151,7 @@ void DailyTaskItem::getBtnCallBack() {
     if (!CommonTools::showAward(ShowAwardData{"task", _task.goods, 0, true}, after)) after();
 }
 
-DailyTaskTips* DailyTaskTips::create() { return createNode<DailyTaskTips>(); }
+DailyTaskTips* DailyTaskTips::create() { return eventkit::createNode<DailyTaskTips>(); }
 
 bool DailyTaskTips::init() {
     if (!eng::Node::init()) return false;

@@ -40,17 +40,6 @@ qk::UIBase* control(const std::string& element) {
 
 void broadcast(const std::string& name) { qk::UIManager::getInstance()->callUIRefreshFunctionsWithName(name, true); }
 
-template <class T>
-T* createItemNode() {
-    auto* node = new T();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
-
 } // namespace
 
 bool EventItemBase::init() { return false; }
@@ -87,7 +76,7 @@ void EventItemBase::refershUIRedPoint() {
 }
 
 // The album.
-EventItemPhotoAlbum* EventItemPhotoAlbum::create() { return createItemNode<EventItemPhotoAlbum>(); }
+EventItemPhotoAlbum* EventItemPhotoAlbum::create() { return eventkit::createNode<EventItemPhotoAlbum>(); }
 
 bool EventItemPhotoAlbum::init() {
     if (!initWith(EventType_Album, "or4", "or20", "bt1")) return false;
@@ -98,7 +87,7 @@ bool EventItemPhotoAlbum::init() {
 void EventItemPhotoAlbum::open() { CommonTools::popUp<qk::UIBase>("photos"); }
 
 // The daily tasks.
-EventItemDailyTask* EventItemDailyTask::create() { return createItemNode<EventItemDailyTask>(); }
+EventItemDailyTask* EventItemDailyTask::create() { return eventkit::createNode<EventItemDailyTask>(); }
 
 bool EventItemDailyTask::init() {
     if (!initWith(EventType_DailyTask, "or24", "or25", "bt4")) return false;
@@ -240,7 +229,7 @@ void EventItemDailyTask::runCycleAction() {
 }
 
 // The star collection.
-EventItemStarCollect* EventItemStarCollect::create() { return createItemNode<EventItemStarCollect>(); }
+EventItemStarCollect* EventItemStarCollect::create() { return eventkit::createNode<EventItemStarCollect>(); }
 
 bool EventItemStarCollect::init() { return initWith(EventType_StarCollect, "or44", "or45", "bt5"); }
 
@@ -254,7 +243,7 @@ void EventItemStarCollect::open() {
 }
 
 // The first win.
-EventItemDailyFirstWin* EventItemDailyFirstWin::create() { return createItemNode<EventItemDailyFirstWin>(); }
+EventItemDailyFirstWin* EventItemDailyFirstWin::create() { return eventkit::createNode<EventItemDailyFirstWin>(); }
 
 bool EventItemDailyFirstWin::init() {
     if (!initWith(EventType_DailyFirstWin, "or9", "or21", "bt3")) return false;
@@ -273,7 +262,7 @@ void EventItemDailyFirstWin::refershSeals() {
 void EventItemDailyFirstWin::open() { CommonTools::popUp<qk::UIBase>("daily_win"); }
 
 // The sign-in.
-EventItemSignIn* EventItemSignIn::create() { return createItemNode<EventItemSignIn>(); }
+EventItemSignIn* EventItemSignIn::create() { return eventkit::createNode<EventItemSignIn>(); }
 
 bool EventItemSignIn::init() { return initWith(EventType_SignIn, "or6", "or7", "bt2"); }
 

@@ -50,15 +50,7 @@ void setImage(qk::UIBase* holder, const std::string& image) {
 
 } // namespace
 
-StarCollectSlider* StarCollectSlider::create() {
-    auto* node = new StarCollectSlider();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
+StarCollectSlider* StarCollectSlider::create() { return eventkit::createNode<StarCollectSlider>(); }
 
 bool StarCollectSlider::init() {
     if (!eng::Node::init()) return false;
