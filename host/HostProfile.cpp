@@ -71,6 +71,7 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_TaskList", KeyType::Text},
         {"UserDefault_TaskTimeInfo", KeyType::Text},
         {"UserDefault_TaskCountInfo", KeyType::Text},
+        {"UserDefault_Props", KeyType::Text},
     };
     return keys;
 }
