@@ -299,24 +299,27 @@ void GameBoardView::onTouchCancelled(eng::Touch* touch, eng::Event* event) {
 
 // ---- opening and scrolling ----
 
-void GameBoardView::showOpening(int style, const std::function<void()>& callback) {
-    // The other styles' animations are not built: they open as style 0.
-    (void)style;
-    forEachItem(true, [](ItemView& item) { item.showOpening(); });
-    setTouchEnabled(true);
-    if (callback) callback();
-    scheduleUpdate();
-}
-
 void GameBoardView::scroll(int rows, const std::function<void()>& callback) {
     if (!_logic || rows == 0) {
         if (callback) callback();
         return;
     }
+    auto end = [this, callback]() {
+        setClippingToBounds(false);
+        cleanNotVisibleItemView();
+        refreshItemView(false);
+        if (callback) callback();
+    };
+    if (rows < 0) {
+        setClippingToBounds(true);
+        setContentOffset(maxContainerOffset(), false);
+        setContentOffsetInDuration(minContainerOffset(), 1.f, end);
+        return;
+    }
     GameItemBook& book = _logic->itemBook;
     const int last = book.page.origin.row + book.page.height() - book.view.height();
     const int from = book.view.origin.row;
-    const int to = std::max(book.page.origin.row, std::min(from + rows, last));
+    const int to = std::max(from, std::min(from + rows, last));
     const int moved = to - from;
     if (moved == 0) {
         if (callback) callback();
@@ -339,12 +342,7 @@ void GameBoardView::scroll(int rows, const std::function<void()>& callback) {
     setClippingToBounds(true);
     refreshItemView(false);
     const eng::Vec2 target = getContentOffset() + eng::Vec2(0.f, GameBoardView_ScaleY * kCellSize * float(moved));
-    setContentOffsetInDuration(target, 1.f, [this, callback]() {
-        setClippingToBounds(false);
-        cleanNotVisibleItemView();
-        refreshItemView(false);
-        if (callback) callback();
-    });
+    setContentOffsetInDuration(target, 1.f, end);
 }
 
 void GameBoardView::setContentOffsetInDuration(const eng::Vec2& offset, float duration,
@@ -506,7 +504,3 @@ void GameBoardView::playAnimalDestroyEffect(const IntCoord& c, AnimalTypeConfig 
     if (ItemView* item = getItemView(c)) item->playAnimalDestroyEffect(int32_t(color), toTarget);
 }
 
-void GameBoardView::playAddMovesEffect(const IntCoord& c, int32_t moves) {
-    (void)c;
-    (void)moves;
-}

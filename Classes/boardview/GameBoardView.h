@@ -17,6 +17,10 @@ class InteractionController;
 class ItemView;
 class TileSprite;
 
+namespace eng {
+class ClippingNode;
+}
+
 namespace vesk {
 class UIFormGame;
 }
@@ -88,12 +92,16 @@ public:
     bool handleTouchMove(const eng::Vec2& world);
     bool handleTouchEnd(const eng::Vec2& world);
 
-    // ---- opening and scrolling ----
-    // Style 0 (and, until their animations exist, every other style): touch
-    // on, callback, per-frame update scheduled, at once.
+    // ---- opening, closing and scrolling ----
+    // Brings the board in by style, then turns touch on, runs the callback
+    // and schedules the per-frame update (style 0 at once).
     void showOpening(int style, const std::function<void()>& callback);
-    // Slides the visible page by rows (clamped to the board's last rows);
-    // the callback runs at the end, at once for zero rows.
+    // Takes the board out by style (0 to 9; others run as 0), then runs the
+    // callback.
+    void showClosing(int style, const std::function<void()>& callback);
+    // Slides the visible page down by rows (clamped to the board's last
+    // rows); the callback runs at the end, at once when nothing moves.
+    // Negative rows: the tall board's opening, from its bottom to its top.
     void scroll(int rows, const std::function<void()>& callback);
     void setContentOffsetInDuration(const eng::Vec2& offset, float duration, const std::function<void()>& callback);
     bool isWholeBoard() const { return isClippingToBounds(); }
@@ -124,10 +132,19 @@ public:
     void showAdviseEffect(const IntCoord& c, const IntCoord& direction, bool withArrow) override;
     void stopAdviseEffect(const IntCoord& c) override;
     bool isAdvised(const IntCoord& c) const;
+    // The curtain is counted: each show adds one, each hide takes one and
+    // the last hides it. With coords, those cells show through.
+    void showCurtain();
+    void showCurtain(const std::vector<IntCoord>& coords);
     void showCurtain(float seconds) override;
+    void hideCurtain();
     void hideCurtain(float seconds) override;
-    // 0 hidden to 255 fully dark; the curtain's current opacity.
+    eng::ClippingNode* createClippingLayer();
+    void addHighlight(eng::ClippingNode* clip, const std::vector<IntCoord>& coords);
+    // 0 hidden to 255 fully shown; the curtain's current opacity.
     int curtainOpacity() const;
+    int curtainCount() const { return _curtainCount; }
+    eng::ClippingNode* getCurtain() const { return _curtain; }
 
     void update(float dt) override;
     void updateRandColor();
@@ -181,6 +198,12 @@ private:
     const eng::Node* space() const;
     bool touchesPass() const;
     void forEachItem(bool all, const std::function<void(ItemView&)>& fn) const;
+    // Runs fn after seconds on the view's clock, unless the view is gone.
+    void afterSeconds(float seconds, const std::function<void()>& fn);
+    void openWithGoldFloor();
+    void sweepAway(const std::function<void()>& callback);
+    eng::ClippingNode* curtain();
+    void stopPropsLayerHint();
 
     GameBoardLogic* _logic = nullptr;
     vesk::UIFormGame* _screen = nullptr;
@@ -192,7 +215,8 @@ private:
     eng::Node* _propsLayer = nullptr;
     PropsChosen _propsChosen;
     std::string _lastRefusal;
-    eng::Node* _curtain = nullptr;
+    eng::ClippingNode* _curtain = nullptr;
+    int _curtainCount = 0;
     std::vector<IntCoord> _advised;
     int _shineCounter = 0;
     bool _drawing = false;

@@ -1,5 +1,5 @@
-// The board view's side of the interactions: hints, booster previews, the
-// offer layer, refusals and the curtain.
+// The board view's side of the interactions: booster previews, the offer
+// layer and refusals.
 #include <algorithm>
 
 #include "board/logic/GameBoardLogic.h"
@@ -8,20 +8,21 @@
 #include "boardview/tiles/TileSprite.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
+#include "eng/ClippingNode.h"
+#include "eng/EventDispatcher.h"
+#include "eng/EventListener.h"
 #include "eng/Label.h"
 #include "eng/Layer.h"
+#include "game/uiform/UIFormGame.h"
+#include "veskCore/component/SoundManager.h"
 
 namespace {
 
 constexpr int kPropsSelectZOrder = 37;
 constexpr int kRefusalZOrder = 36;
-constexpr int kPropsLayerZOrder = 1001;
-constexpr int kCurtainZOrder = 35;
-constexpr int kAdviseTag = 9529;
-constexpr float kAdviseStep = 8.f;
-constexpr float kAdviseSeconds = 0.15f;
+constexpr int kPropsLayerZOrder = 100;
+constexpr float kPropsHintSeconds = 1.f;
 constexpr float kRefusalSeconds = 1.f;
-constexpr uint8_t kCurtainOpacity = 160;
 
 } // namespace
 
@@ -68,19 +69,72 @@ void GameBoardView::hidePropsSelect() {
 }
 
 void GameBoardView::showPropsLayer(GamePropsType type, const PropsChosen& chosen, const std::vector<IntCoord>& cells) {
-    hidePropsLayer();
+    if (_propsLayer) return;
     eng::Node* layer = eng::Node::create();
     if (!layer) return;
     layer->setTag(int(type));
-    if (!cells.empty()) layer->setPosition(toPosition(cells.front()));
-    addChild(layer, kPropsLayerZOrder);
+    eng::Node* parent = getParent();
+    if (parent) {
+        parent->addChild(layer, kPropsLayerZOrder);
+    } else {
+        addChild(layer, kPropsLayerZOrder);
+    }
     _propsLayer = layer;
     _propsChosen = chosen;
+    // A curtain over the board with the offered cells showing through.
+    if (eng::ClippingNode* clip = createClippingLayer()) {
+        eng::Node* box = getContainer();
+        if (box && layer->getParent()) {
+            clip->setPosition(layer->getParent()->convertToNodeSpace(box->convertToWorldSpace(eng::Vec2())));
+            clip->setScale(box->getScale() * getScale());
+        }
+        addHighlight(clip, cells);
+        if (eng::Node* holes = clip->getStencil()) {
+            for (eng::Node* hole : holes->getChildren()) {
+                hole->setScale(10.f);
+                hole->runAction(eng::ScaleTo::create(0.25f, 1.f));
+            }
+        }
+        layer->addChild(clip);
+    }
+    if (_logic && cells.size() >= 2) {
+        const IntCoord& first = cells.front();
+        const IntCoord& last = cells.back();
+        _logic->hideEliminateAdvise();
+        _logic->hintMove.coords = cells;
+        _logic->hintMove.direction = IntCoord(first.row - last.row, first.column - last.column, 0);
+        _logic->showEliminateAdvise();
+    }
+    eng::WeakRef<GameBoardView> self(this);
+    layer->runAction(eng::Sequence::create(eng::DelayTime::create(kPropsHintSeconds), eng::CallFunc::create([self] {
+        GameBoardView* view = self.get();
+        if (!view) return;
+        view->stopPropsLayerHint();
+        if (vesk::UIFormGame* screen = view->getGameScreen()) screen->showPropTip(PropsUndo);
+    })));
+    auto* touches = eng::EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
+    touches->onTouchEnded = [self](eng::Touch*, eng::Event*) {
+        GameBoardView* view = self.get();
+        if (!view) return;
+        view->stopPropsLayerHint();
+        view->answerPropsLayer(PropsSwap);
+    };
+    layer->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, layer);
+    qk::SoundManager::getInstance()->playSound("sounds/back_hint.mp3");
+}
+
+void GameBoardView::stopPropsLayerHint() {
+    if (_logic) _logic->hideEliminateAdvise();
 }
 
 void GameBoardView::hidePropsLayer() {
-    if (_propsLayer) _propsLayer->removeFromParent();
+    if (!_propsLayer) return;
+    eng::RefPtr<eng::Node> layer = _propsLayer;
     _propsLayer = nullptr;
+    stopPropsLayerHint();
+    layer->removeFromParent();
 }
 
 bool GameBoardView::answerPropsLayer(GamePropsType chosen) {
@@ -100,65 +154,3 @@ void GameBoardView::showRefusal(const IntCoord& c, const std::string& text) {
     label->runAction(eng::Sequence::create(eng::DelayTime::create(kRefusalSeconds), eng::RemoveSelf::create()));
 }
 
-void GameBoardView::showAdviseEffect(const IntCoord& c, const IntCoord& direction, bool withArrow) {
-    (void)withArrow;
-    TileSprite* tile = getTileSprite(c, TileZOrderItem);
-    if (!tile || isAdvised(c)) return;
-    _advised.push_back(c);
-    const eng::Vec2 step = direction == IntCoord::NPOS
-                               ? eng::Vec2()
-                               : eng::Vec2(float(direction.column), -float(direction.row)) * kAdviseStep;
-    eng::Action* nudge = eng::RepeatForever::create(eng::Sequence::create(
-        eng::MoveBy::create(kAdviseSeconds, step), eng::MoveBy::create(kAdviseSeconds, eng::Vec2() - step)));
-    if (!nudge) return;
-    nudge->setTag(kAdviseTag);
-    tile->runAction(nudge);
-}
-
-void GameBoardView::stopAdviseEffect(const IntCoord& c) {
-    auto it = std::find(_advised.begin(), _advised.end(), c);
-    if (it == _advised.end()) return;
-    _advised.erase(it);
-    if (TileSprite* tile = getTileSprite(c, TileZOrderItem)) {
-        tile->stopActionByTag(kAdviseTag);
-        tile->setPosition(toPosition(c));
-    }
-}
-
-bool GameBoardView::isAdvised(const IntCoord& c) const {
-    return std::find(_advised.begin(), _advised.end(), c) != _advised.end();
-}
-
-void GameBoardView::showCurtain(float seconds) {
-    if (!_curtain) {
-        const eng::Size size = getContainer() ? getContainer()->getContentSize() : getContentSize();
-        eng::LayerColor* curtain = eng::LayerColor::create(eng::Color4B(0, 0, 0, 255), size.width, size.height);
-        if (!curtain || !getContainer()) return;
-        curtain->setOpacity(0);
-        getContainer()->addChild(curtain, kCurtainZOrder);
-        _curtain = curtain;
-    }
-    _curtain->stopAllActions();
-    _curtain->setVisible(true);
-    if (seconds <= 0.f)
-        _curtain->setOpacity(kCurtainOpacity);
-    else
-        _curtain->runAction(eng::FadeTo::create(seconds, kCurtainOpacity));
-}
-
-void GameBoardView::hideCurtain(float seconds) {
-    if (!_curtain) return;
-    _curtain->stopAllActions();
-    if (seconds <= 0.f) {
-        _curtain->setOpacity(0);
-        _curtain->setVisible(false);
-        return;
-    }
-    eng::Node* curtain = _curtain;
-    _curtain->runAction(eng::Sequence::create(eng::FadeTo::create(seconds, 0),
-                                              eng::CallFunc::create([curtain]() { curtain->setVisible(false); })));
-}
-
-int GameBoardView::curtainOpacity() const {
-    return _curtain && _curtain->isVisible() ? int(_curtain->getOpacity()) : 0;
-}

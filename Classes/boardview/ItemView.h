@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/model/BoardConstants.h"
+#include "board/model/IntCoord.h"
 #include "eng/Math.h"
 #include "eng/Ref.h"
 
@@ -82,6 +83,29 @@ public:
     void show(float duration);
     // Every view fades out over duration and leaves; every layer is cleared.
     void hide(float duration);
+
+    // ---- hints, score and the board's opening and closing ----
+    static constexpr int kAdviseTag = 10001;
+    static constexpr int kAdviseArrowTag = 10002;
+    static constexpr int kClosingTag = 496;
+    // The main piece wiggles five times towards the neighbour at direction
+    // (its coordinate difference); with an arrow beside it.
+    void showAdviseEffect(const IntCoord& direction, bool withArrow);
+    void stopAdviseEffect();
+    // "+score" over the cell, after its label's show.
+    void playGetScoreAction(int32_t score, float delay, int kind, int colour);
+    // Every view fades in over 0.45 s after delay.
+    void showOpening(float delay);
+    // Layers 18 to 39 grow from nothing and fade in after delay.
+    void showOpeningScale(float delay);
+    // The tile views of layers [from, to), but the excluded ones, enter.
+    void enter(float delay, int from, int to, std::initializer_list<int> excluded = {});
+    // Every view fades out after delay, and so do loose tile views standing
+    // on the cell.
+    void showClosing(float delay);
+    void closeScaleAndMove(float dx, float dy, float delay);
+    void showAllGoldFloor(float delay);
+    void hideGoldGloor(float delay);
 
 private:
     static bool validLayer(int layer) { return layer >= 0 && layer < kLayerCount; }

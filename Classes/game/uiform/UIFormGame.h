@@ -170,6 +170,12 @@ public:
         (void)moves;
         if (done) done();
     }
+    // The same from a world point (an add-move piece that breaks).
+    virtual void playAddMoveFlyEffect(const eng::Vec2& from, int32_t moves, const Done& done) {
+        (void)from;
+        (void)moves;
+        if (done) done();
+    }
 
     // The board interactions' calls. A booster was applied and is charged
     // here; the aim's dark bottom goes; booster tips and hints show and hide.
