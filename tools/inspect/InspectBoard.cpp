@@ -74,14 +74,19 @@ void printCells(std::ostream& out, const GameBoardLogic& logic, const GameBoardV
 }
 
 int run(inspect::Context& c) {
-    if (c.args.size() != 2) {
-        c.err << "inspect board: LEVEL FRAMES\n";
+    if (c.args.size() < 2 || c.args.size() > 4) {
+        c.err << "inspect board: LEVEL FRAMES [OPENING [CLOSING]]\n";
         return 2;
     }
-    int number = 0, frames = 0;
+    int number = 0, frames = 0, opening = 0, closing = -1;
     if (!inspect::parseInt(c.args[0], number) || !inspect::parseInt(c.args[1], frames) || frames < 0 ||
         frames > kMaxFrames) {
         c.err << "inspect board: LEVEL and FRAMES are numbers (FRAMES 0 to " << kMaxFrames << ")\n";
+        return 2;
+    }
+    if ((c.args.size() > 2 && !inspect::parseInt(c.args[2], opening)) ||
+        (c.args.size() > 3 && !inspect::parseInt(c.args[3], closing))) {
+        c.err << "inspect board: OPENING and CLOSING are style numbers\n";
         return 2;
     }
     inspect::Session session;
@@ -113,18 +118,37 @@ int run(inspect::Context& c) {
     session.scene()->addChild(view);
     logic->onGameInit();
     if (!logic->stateMachine->getCurrentState()) logic->stateMachine->initState();
-    view->showOpening(0, nullptr);
     const GameItemBook& book = logic->itemBook;
     c.out << "level " << number << ": board " << book.page.width() << "x" << book.page.height() << ", view "
           << book.view.width() << "x" << book.view.height() << ", scale " << GameBoardView::GameBoardView_ScaleX
           << ", random seed " << kSeed << "\n";
-    for (int f = 0; f < frames; ++f) session.runFrame();
+    // The closing, when asked for, starts on the frame the opening ends.
+    int frame = 0, opened = -1, closed = -1;
+    bool startClosing = false;
+    view->showOpening(opening, [&] {
+        opened = frame;
+        startClosing = closing >= 0;
+    });
+    for (; frame < frames; ++frame) {
+        if (startClosing) {
+            startClosing = false;
+            view->showClosing(closing, [&] { closed = frame; });
+        }
+        session.runFrame();
+    }
+    if (c.args.size() > 2) {
+        c.out << "opening " << opening << ": " << (opened < 0 ? std::string("not ended") : "ended at frame " + std::to_string(opened));
+        if (closing >= 0)
+            c.out << "; closing " << closing << ": "
+                  << (closed < 0 ? std::string("not ended") : "ended at frame " + std::to_string(closed));
+        c.out << "\n";
+    }
     c.out << "after " << frames << " frames: status " << int(logic->playStatus) << ", moves " << logic->movesLeft
           << ", score " << logic->score << ", actions " << logic->actionArray.size() << "\n";
-    const eng::FrameRecord& frame = eng::Director::instance()->getRenderer()->lastFrame();
-    printCells(c.out, *logic, *view, frame);
+    const eng::FrameRecord& record = eng::Director::instance()->getRenderer()->lastFrame();
+    printCells(c.out, *logic, *view, record);
     std::map<std::string, int> drawn;
-    for (const eng::DrawCommand& command : frame.commands) drawn[eng::drawKindName(command.kind)]++;
+    for (const eng::DrawCommand& command : record.commands) drawn[eng::drawKindName(command.kind)]++;
     c.out << "frame record:";
     for (const auto& entry : drawn) c.out << " " << entry.first << " " << entry.second;
     c.out << "\n";
@@ -136,8 +160,9 @@ int run(inspect::Context& c) {
 }
 
 const bool registered = inspect::registerCommand(
-    {"board", "LEVEL FRAMES: a level of \"data/levels.json\" on the real board view after FRAMES frames; every "
-              "cell's layers and tile classes, and the frame record's commands by kind",
+    {"board", "LEVEL FRAMES [OPENING [CLOSING]]: a level of \"data/levels.json\" on the real board view after "
+              "FRAMES frames, opened with style OPENING (0) and, when given, closed with style CLOSING once open; "
+              "every cell's layers and tile classes, and the frame record's commands by kind",
      run});
 
 }  // namespace
