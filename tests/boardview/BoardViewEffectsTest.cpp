@@ -10,6 +10,9 @@
 #include "boardview/tiles/TileSprite.h"
 #include "eng/ClippingNode.h"
 #include "eng/Create.h"
+#include "eng/Director.h"
+#include "eng/Event.h"
+#include "eng/RenderView.h"
 #include "game/uiform/UIFormGame.h"
 #include "support/LevelBuilder.h"
 #include "support/TileKit.h"
@@ -27,7 +30,9 @@ public:
         flights.push_back({from, moves});
         UIFormGame::playAddMoveFlyEffect(from, moves, done);
     }
+    void showPropTip(GamePropsType type) override { tips.push_back(int(type)); }
     std::vector<std::pair<eng::Vec2, int32_t>> flights;
+    std::vector<int> tips;
 };
 
 class EffectsView : public GameBoardView {
@@ -274,6 +279,47 @@ TEST_F(BoardViewEffectsTest, TheHintWigglesTowardsTheNeighbourAndEndsInPlace) {
     view->stopAdviseEffect(c);
     EXPECT_EQ(view->getTileSprite(c, TileZOrderItem)->getPosition(), view->toPosition(c));
     EXPECT_EQ(view->getContainer()->getChildByTag(ItemView::kAdviseArrowTag), nullptr);
+}
+
+// The undo offer: a curtain over the board with the two cells' holes
+// shrinking into place, their hint for a second, then the undo tip; a touch
+// on the layer answers "no" once.
+TEST_F(BoardViewEffectsTest, TheOfferLayerDimsHintsAndAnswersATouchOnce) {
+    build();
+    view->showOpening(0, nullptr);
+    const IntCoord a(4, 3, 0), b(4, 4, 0);
+    std::vector<int> answers;
+    view->showPropsLayer(PropsUndo, [&](GamePropsType t) { answers.push_back(int(t)); }, {a, b});
+    view->showPropsLayer(PropsUndo, [&](GamePropsType t) { answers.push_back(100 + int(t)); }, {a});
+    eng::Node* layer = scene->getChildByTag(int(PropsUndo));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getLocalZOrder(), 100);
+    ASSERT_EQ(layer->getChildren().size(), 1u);
+    auto* clip = dynamic_cast<eng::ClippingNode*>(layer->getChildren()[0]);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(clip->getStencil(), nullptr);
+    ASSERT_EQ(clip->getStencil()->getChildren().size(), 2u);
+    const eng::Node* hole = clip->getStencil()->getChildren()[0];
+    EXPECT_FLOAT_EQ(hole->getScale(), 10.f);
+    // The holes lie over the cells on screen.
+    EXPECT_NEAR(clip->convertToWorldSpace(hole->getPosition()).distance(view->toWorldPosition(a)), 0.f, 0.5f);
+    EXPECT_TRUE(view->isAdvised(a));
+    EXPECT_TRUE(view->isAdvised(b));
+    stepSeconds(0.3f);
+    EXPECT_FLOAT_EQ(hole->getScale(), 1.f);
+    stepSeconds(0.8f);
+    EXPECT_FALSE(view->isAdvised(b));
+    EXPECT_EQ(form->tips, std::vector<int>{int(PropsUndo)});
+    EXPECT_TRUE(answers.empty());
+    eng::RenderView* screen = eng::Director::instance()->getRenderView();
+    for (int i = 0; i < 2; ++i) {
+        screen->injectTouch(eng::TouchPhase::Began, 0, eng::Vec2(10, 10));
+        screen->injectTouch(eng::TouchPhase::Ended, 0, eng::Vec2(10, 10));
+        step();
+    }
+    EXPECT_EQ(answers, std::vector<int>{0});
+    view->hidePropsLayer();
+    EXPECT_EQ(scene->getChildByTag(int(PropsUndo)), nullptr);
 }
 
 TEST_F(BoardViewEffectsTest, MovesWonFlyFromTheirCell) {
