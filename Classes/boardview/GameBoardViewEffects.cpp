@@ -69,7 +69,13 @@ void GameBoardView::showOpening(int style, const std::function<void()>& callback
         forEachItem(true, [](ItemView& item) { item.showOpening(); });
         setClippingToBounds(true);
         setContentOffset(maxContainerOffset(), false);
-        afterSeconds(0.5f, [this, finish] { scroll(9 - boardRows(), finish); });
+        // A board of 9 rows or fewer has nothing to scroll.
+        afterSeconds(0.5f, [this, finish] {
+            scroll(9 - boardRows(), [this, finish] {
+                setClippingToBounds(false);
+                finish();
+            });
+        });
         return;
     case 2: {
         const IntCoord first = book.view.origin;

@@ -111,6 +111,7 @@ void GameBoardView::showPropsLayer(GamePropsType type, const PropsChosen& chosen
         if (!view) return;
         view->stopPropsLayerHint();
         if (vesk::UIFormGame* screen = view->getGameScreen()) screen->showPropTip(PropsUndo);
+        view->answerPropsLayer(PropsSwap);
     })));
     auto* touches = eng::EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);

@@ -160,8 +160,8 @@ TEST_F(BoardViewEffectsTest, OpeningStylesEndOnTimeAndShowTheBoard) {
         if (c.style == 1 && c.rows > 9) {
             // From the bottom rows to the top ones, where the visible page is.
             EXPECT_NEAR(offsetAtEnd, view->minContainerOffset().y, 0.5f);
-            EXPECT_FALSE(view->isWholeBoard());
         }
+        EXPECT_FALSE(view->isWholeBoard());
         view->removeFromParent();
         view = nullptr;
     }
@@ -282,14 +282,20 @@ TEST_F(BoardViewEffectsTest, TheHintWigglesTowardsTheNeighbourAndEndsInPlace) {
 }
 
 // The undo offer: a curtain over the board with the two cells' holes
-// shrinking into place, their hint for a second, then the undo tip; a touch
-// on the layer answers "no" once.
-TEST_F(BoardViewEffectsTest, TheOfferLayerDimsHintsAndAnswersATouchOnce) {
+// shrinking into place and their hint; the first of a touch on the layer or
+// the end of its second answers "no", once.
+TEST_F(BoardViewEffectsTest, TheOfferLayerDimsHintsAndAnswersOnce) {
     build();
     view->showOpening(0, nullptr);
     const IntCoord a(4, 3, 0), b(4, 4, 0);
     std::vector<int> answers;
-    view->showPropsLayer(PropsUndo, [&](GamePropsType t) { answers.push_back(int(t)); }, {a, b});
+    auto offer = [&] {
+        view->showPropsLayer(PropsUndo, [&](GamePropsType t) {
+            answers.push_back(int(t));
+            view->hidePropsLayer();
+        }, {a, b});
+    };
+    offer();
     view->showPropsLayer(PropsUndo, [&](GamePropsType t) { answers.push_back(100 + int(t)); }, {a});
     eng::Node* layer = scene->getChildByTag(int(PropsUndo));
     ASSERT_NE(layer, nullptr);
@@ -307,10 +313,6 @@ TEST_F(BoardViewEffectsTest, TheOfferLayerDimsHintsAndAnswersATouchOnce) {
     EXPECT_TRUE(view->isAdvised(b));
     stepSeconds(0.3f);
     EXPECT_FLOAT_EQ(hole->getScale(), 1.f);
-    stepSeconds(0.8f);
-    EXPECT_FALSE(view->isAdvised(b));
-    EXPECT_EQ(form->tips, std::vector<int>{int(PropsUndo)});
-    EXPECT_TRUE(answers.empty());
     eng::RenderView* screen = eng::Director::instance()->getRenderView();
     for (int i = 0; i < 2; ++i) {
         screen->injectTouch(eng::TouchPhase::Began, 0, eng::Vec2(10, 10));
@@ -318,7 +320,18 @@ TEST_F(BoardViewEffectsTest, TheOfferLayerDimsHintsAndAnswersATouchOnce) {
         step();
     }
     EXPECT_EQ(answers, std::vector<int>{0});
-    view->hidePropsLayer();
+    EXPECT_FALSE(view->isAdvised(b));
+    stepSeconds(1.f);
+    EXPECT_EQ(answers, std::vector<int>{0});
+    EXPECT_TRUE(form->tips.empty());
+    // Left alone, the offer ends after a second with the undo tip.
+    offer();
+    stepSeconds(0.9f);
+    EXPECT_TRUE(view->isAdvised(b));
+    stepSeconds(0.2f);
+    EXPECT_EQ(answers, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(view->isAdvised(b));
+    EXPECT_EQ(form->tips, std::vector<int>{int(PropsUndo)});
     EXPECT_EQ(scene->getChildByTag(int(PropsUndo)), nullptr);
 }
 
