@@ -63,9 +63,9 @@ void ItemView::showAdviseEffect(const IntCoord& direction, bool withArrow) {
     eng::FiniteTimeAction* wiggle = eng::Sequence::create(
         eng::MoveBy::create(0.15f, u * -2.f), eng::MoveBy::create(0.03f, u * 2.f), eng::MoveBy::create(0.01f, u * 4.f),
         eng::MoveBy::create(0.3f, u * -4.f));
-    GameBoardView* board = _boardView;
+    eng::WeakRef<GameBoardView> board(_boardView);
     eng::Action* sequence = eng::Sequence::create(eng::Repeat::create(wiggle, kWiggles), eng::CallFunc::create([board] {
-        eng::Node* box = board->getContainer();
+        eng::Node* box = board.get() ? board.get()->getContainer() : nullptr;
         if (eng::Node* arrow = box ? box->getChildByTag(kAdviseArrowTag) : nullptr)
             arrow->runAction(eng::Sequence::create(eng::FadeOut::create(0.3f), eng::RemoveSelf::create()));
     }));

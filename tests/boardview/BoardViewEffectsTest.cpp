@@ -160,6 +160,12 @@ TEST_F(BoardViewEffectsTest, OpeningStylesEndOnTimeAndShowTheBoard) {
         if (c.style == 1 && c.rows > 9) {
             // From the bottom rows to the top ones, where the visible page is.
             EXPECT_NEAR(offsetAtEnd, view->minContainerOffset().y, 0.5f);
+            // The rows below the visible page, shown on the way, are cleared.
+            for (GameItemData* cell : logic->itemBook.page.items) {
+                if (cell && !logic->itemBook.view.has(cell)) {
+                    EXPECT_FALSE(view->getItemView(cell->coord)->hasAnyNode());
+                }
+            }
         }
         EXPECT_FALSE(view->isWholeBoard());
         view->removeFromParent();
