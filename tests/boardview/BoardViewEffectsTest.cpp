@@ -190,6 +190,10 @@ TEST_F(BoardViewEffectsTest, ClosingStylesEndOnTimeAndClearTheBoard) {
         SCOPED_TRACE("style " + std::to_string(c.style));
         build();
         view->showOpening(0, nullptr);
+        // A tile view no item view holds, standing on a cell, goes with it.
+        eng::RefPtr<eng::Node> loose = dynamic_cast<eng::Node*>(
+            view->addEffectTile(TileConst(1), AnimalTypeConfig(2), view->toPosition(IntCoord(2, 2, 0)), 30));
+        ASSERT_TRUE(loose);
         const int frames = framesUntil([&](const std::function<void()>& done) { view->showClosing(c.style, done); });
         EXPECT_NEAR(frames, c.seconds * 60.f, 2.f);
         stepSeconds(1.f);
@@ -200,6 +204,7 @@ TEST_F(BoardViewEffectsTest, ClosingStylesEndOnTimeAndClearTheBoard) {
                 for (int layer : {int(TileZOrderFloor), int(TileZOrderItem)})
                     most = std::max(most, int(view->getItemView(cell->coord)->getNode(layer)->getOpacity()));
             EXPECT_EQ(most, 0);
+            EXPECT_EQ(loose->getOpacity(), 0);
         } else if (c.style == 9) {
             const IntCoord corner(0, 0, 0);
             const TileSprite* piece = view->getTileSprite(corner, TileZOrderItem);
