@@ -318,6 +318,10 @@ void GameBoardView::showCurtain(const std::vector<IntCoord>& coords) {
 }
 
 void GameBoardView::showCurtain(float seconds) {
+    if (!(seconds > 0.f)) {
+        showCurtain();
+        return;
+    }
     eng::ClippingNode* clip = curtain();
     if (!clip) return;
     if (_curtainCount == 0) {
@@ -338,6 +342,10 @@ void GameBoardView::hideCurtain() {
 }
 
 void GameBoardView::hideCurtain(float seconds) {
+    if (!(seconds > 0.f)) {
+        hideCurtain();
+        return;
+    }
     if (_curtainCount == 0 || !_curtain) return;
     if (--_curtainCount > 0) return;
     _curtain->stopAllActions();

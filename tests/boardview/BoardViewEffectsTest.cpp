@@ -249,6 +249,13 @@ TEST_F(BoardViewEffectsTest, TheCurtainIsCountedAndShowsCellsThrough) {
     EXPECT_EQ(holes->getChildren()[1]->getPosition(), view->toPosition(IntCoord(2, 3, 0)));
     view->showCurtain(std::vector<IntCoord>{});
     EXPECT_EQ(view->getCurtain()->getStencil(), nullptr);
+    // No time given: at once both ways.
+    view->hideCurtain();
+    view->hideCurtain();
+    view->showCurtain(0.f);
+    EXPECT_EQ(view->curtainOpacity(), 255);
+    view->hideCurtain(0.f);
+    EXPECT_EQ(view->curtainOpacity(), 0);
 }
 
 // The piece nudges towards its neighbour and ends where it started; the
