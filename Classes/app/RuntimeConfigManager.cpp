@@ -22,6 +22,7 @@
 #include "game/uiform/UIFormGoal.h"
 #include "game/uiform/UIFormIconFly.h"
 #include "game/uiform/UIFormItemUse.h"
+#include "game/uiform/UIFormLevelForms.h"
 #include "game/uiform/UIFormNetLoading.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/UIFormShowAward.h"
@@ -85,6 +86,11 @@ void RuntimeConfigManager::registerUI() {
     manager->registUIFormCreate<UIFormDailyTask>(UIFormDailyTask::kFormName);
     manager->registUIFormCreate<UIFormStarCollect>(UIFormStarCollect::kFormName);
     manager->registUIFormCreate<UIFormStarCollectExtend>(UIFormStarCollectExtend::kFormName);
+    manager->registUIFormCreate<UIFormGiveUp>(UIFormGiveUp::kFormName);
+    manager->registUIFormCreate<UIFormConsumeLife>(UIFormConsumeLife::kFormName);
+    manager->registUIFormCreate<UIFormFirstWin>(UIFormFirstWin::kFormName);
+    manager->registUIFormCreate<UIFormADBost_1>(UIFormADBost_1::kFormName);
+    manager->registUIFormCreate<UIFormNewTeach>(UIFormNewTeach::kFormName);
     qk::registerUIDefaultTeachType();
 }
 

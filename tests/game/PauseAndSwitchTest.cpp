@@ -75,8 +75,7 @@ TEST_F(PauseAndSwitchTest, QuitClosesThePauseEitherWay) {
         tap(pause, "bt4");
         frames(1);
         EXPECT_FALSE(isOpen("pause"));
-        // The consume-life form has no demo layout yet, so it never opens here.
-        EXPECT_FALSE(isOpen("lose_life"));
+        EXPECT_EQ(isOpen("lose_life"), !infinite) << "counted lives are confirmed on the consume-life form";
         qk::UIManager::getInstance()->removeAllPopUpForm();
         frames(2);
     }

@@ -10,6 +10,7 @@
 #include "eng/Sprite.h"
 #include "game/uiform/FormTap.h"
 #include "game/uiform/StreakManager.h"
+#include "game/uiform/UIFormLevelForms.h"
 #include "game/uiform/widgets/PrevPropItemPanel.h"
 #include "profile/GameData.h"
 #include "profile/UserEnergyRecoverManager.h"
@@ -194,6 +195,7 @@ void UIFormStandby::registPlayBtnCallback() {
             if (!form || form->_decided) return;
             const bool infinite = UserEnergyRecoverManager::getInstance()->getMode() == UserEnergyRecoverManager::Infinite;
             if (infinite || UserManager::getInstance()->getEnergy() > 0) {
+                PrevPropVideoAsker::ask(form);
                 VideoManager::getInstance()->showVideoWithType(kVideoType);
                 VelaSDK::trackEvent("prelevel_video_click");
             } else {
@@ -203,7 +205,7 @@ void UIFormStandby::registPlayBtnCallback() {
     }
     qk::UIManager::getInstance()->registerUIRefreshFunctionWithName(kVideoRefresh, this, [self] {
         UIFormStandby* form = self.get();
-        if (!form) return;
+        if (!form || !PrevPropVideoAsker::take(form)) return;
         form->playButtonCallBack();
         VelaSDK::trackEvent("prelevel_video_success");
     });
