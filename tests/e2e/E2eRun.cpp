@@ -1,0 +1,153 @@
+// Runs game_host as a player would and checks what it printed: status 0, no
+// error-level log line, and the expected lines in their order; with --twice
+// a second run from a fresh writable folder must print the same host lines.
+//
+//   e2e_run --expect FILE --writable DIR [--twice] -- GAME_HOST ARGS...
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+// The host with its output in two files; the writable folder made afresh.
+Run runHost(std::vector<std::string> args, const fs::path& writable) {
+    Run run;
+    std::error_code ec;
+    fs::remove_all(writable, ec);
+    fs::create_directories(writable, ec);
+    args.push_back("--writable");
+    args.push_back(writable.string());
+    const fs::path outPath = writable.string() + ".out";
+    const fs::path errPath = writable.string() + ".err";
+    const pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+// Expected fragments, one a line in order; '#' lines and blank ones skipped.
+std::vector<std::string> expectedLines(const fs::path& path) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(readFile(path)))
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    return out;
+}
+
+bool check(const Run& run, const std::vector<std::string>& expected, const std::string& name) {
+    bool ok = true;
+    if (run.status != 0) {
+        std::cout << name << ": exit status " << run.status << "\n";
+        ok = false;
+    }
+    for (const std::string& line : lines(run.err))
+        if (line.rfind("[error]", 0) == 0) {
+            std::cout << name << ": error line: " << line << "\n";
+            ok = false;
+        }
+    const std::vector<std::string> out = lines(run.out);
+    std::size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < out.size() && out[at].find(want) == std::string::npos) ++at;
+        if (at == out.size()) {
+            std::cout << name << ": missing or out of order: " << want << "\n";
+            ok = false;
+            break;
+        }
+        ++at;
+    }
+    if (!ok) std::cout << "---- " << name << " output\n" << run.out << "---- " << name << " log\n" << run.err;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string expect, writable;
+    bool twice = false;
+    std::vector<std::string> host;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--expect" && i + 1 < argc) expect = argv[++i];
+        else if (a == "--writable" && i + 1 < argc) writable = argv[++i];
+        else if (a == "--twice") twice = true;
+        else if (a == "--") {
+            for (++i; i < argc; ++i) host.push_back(argv[i]);
+        } else {
+            std::cerr << "e2e_run: unexpected " << a << "\n";
+            return 2;
+        }
+    }
+    if (expect.empty() || writable.empty() || host.empty()) {
+        std::cerr << "usage: e2e_run --expect FILE --writable DIR [--twice] -- GAME_HOST ARGS...\n";
+        return 2;
+    }
+    const std::vector<std::string> expected = expectedLines(expect);
+    if (expected.empty()) {
+        std::cerr << "e2e_run: no expected lines in " << expect << "\n";
+        return 2;
+    }
+    const Run first = runHost(host, writable);
+    bool ok = check(first, expected, "run");
+    if (ok && twice) {
+        const Run second = runHost(host, writable);
+        ok = check(second, expected, "second run");
+        if (ok && second.out != first.out) {
+            std::cout << "the second run printed other host lines:\n---- first\n"
+                      << first.out << "---- second\n" << second.out;
+            ok = false;
+        }
+    }
+    std::cout << (ok ? "passed" : "FAILED") << ": " << expected.size() << " expected lines"
+              << (twice ? ", two runs" : "") << "\n";
+    return ok ? 0 : 1;
+}
