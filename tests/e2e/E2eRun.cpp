@@ -2,7 +2,11 @@
 // error-level log line, and the expected lines in their order; with --twice
 // a second run from a fresh writable folder must print the same host lines.
 //
-//   e2e_run --expect FILE --writable DIR [--twice] -- GAME_HOST ARGS...
+//   e2e_run --expect FILE --writable DIR [--twice]
+//           [--inspect INSPECT --store-expect FILE] -- GAME_HOST ARGS...
+//
+// With --inspect, `inspect store` reads the store the first run left in its
+// writable folder and its lines are checked against the store's expected file.
 
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -42,16 +46,11 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The host with its output in two files; the writable folder made afresh.
-Run runHost(std::vector<std::string> args, const fs::path& writable) {
+// The command with its output in the files OUTPUT.out and OUTPUT.err.
+Run runCommand(std::vector<std::string> args, const std::string& output) {
     Run run;
-    std::error_code ec;
-    fs::remove_all(writable, ec);
-    fs::create_directories(writable, ec);
-    args.push_back("--writable");
-    args.push_back(writable.string());
-    const fs::path outPath = writable.string() + ".out";
-    const fs::path errPath = writable.string() + ".err";
+    const fs::path outPath = output + ".out";
+    const fs::path errPath = output + ".err";
     const pid_t pid = fork();
     if (pid < 0) return run;
     if (pid == 0) {
@@ -73,6 +72,16 @@ Run runHost(std::vector<std::string> args, const fs::path& writable) {
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;
+}
+
+// The host in a writable folder made afresh.
+Run runHost(std::vector<std::string> args, const fs::path& writable) {
+    std::error_code ec;
+    fs::remove_all(writable, ec);
+    fs::create_directories(writable, ec);
+    args.push_back("--writable");
+    args.push_back(writable.string());
+    return runCommand(std::move(args), writable.string());
 }
 
 // Expected fragments, one a line in order; '#' lines and blank ones skipped.
@@ -112,7 +121,7 @@ bool check(const Run& run, const std::vector<std::string>& expected, const std::
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string expect, writable;
+    std::string expect, writable, inspect, storeExpect;
     bool twice = false;
     std::vector<std::string> host;
     for (int i = 1; i < argc; ++i) {
@@ -120,6 +129,8 @@ int main(int argc, char** argv) {
         if (a == "--expect" && i + 1 < argc) expect = argv[++i];
         else if (a == "--writable" && i + 1 < argc) writable = argv[++i];
         else if (a == "--twice") twice = true;
+        else if (a == "--inspect" && i + 1 < argc) inspect = argv[++i];
+        else if (a == "--store-expect" && i + 1 < argc) storeExpect = argv[++i];
         else if (a == "--") {
             for (++i; i < argc; ++i) host.push_back(argv[i]);
         } else {
@@ -127,8 +138,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (expect.empty() || writable.empty() || host.empty()) {
-        std::cerr << "usage: e2e_run --expect FILE --writable DIR [--twice] -- GAME_HOST ARGS...\n";
+    if (expect.empty() || writable.empty() || host.empty() || inspect.empty() != storeExpect.empty()) {
+        std::cerr << "usage: e2e_run --expect FILE --writable DIR [--twice] [--inspect INSPECT --store-expect FILE]"
+                     " -- GAME_HOST ARGS...\n";
         return 2;
     }
     const std::vector<std::string> expected = expectedLines(expect);
@@ -138,6 +150,12 @@ int main(int argc, char** argv) {
     }
     const Run first = runHost(host, writable);
     bool ok = check(first, expected, "run");
+    if (ok && !inspect.empty()) {
+        const std::vector<std::string> stored = expectedLines(storeExpect);
+        const Run store = runCommand({inspect, "store", (fs::path(writable) / "userstore.db").string()},
+                                     writable + ".store");
+        ok = !stored.empty() && check(store, stored, "inspect store");
+    }
     if (ok && twice) {
         const Run second = runHost(host, writable);
         ok = check(second, expected, "second run");
