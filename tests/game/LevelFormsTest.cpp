@@ -6,6 +6,7 @@
 #include "app/runData/RDEventRecords.h"
 #include "app/scenes/BaseScene.h"
 #include "game/uiform/DailyEventManager.h"
+#include "game/uiform/UIFormGame.h"
 #include "game/uiform/UIFormLevelForms.h"
 #include "game/uiform/mainmap/UIFormStandby.h"
 #include "profile/UserEnergyRecoverManager.h"
@@ -205,10 +206,11 @@ TEST_F(AdBoostTest, AWatchedVideoGivesAFreeLineBoosterAndReplaysTheLevelInTheGam
     setLives(3);
     GameData::getInstance()->curLevel = 3;
     qk::UIManager::getInstance()->runWithFormByName("battleui", 0);
-    qk::UIBase* game = qk::UIManager::getInstance()->getFormByNameBase("battleui", -1);
+    auto* game = qk::UIManager::getInstance()->getFormByName<vesk::UIFormGame>("battleui");
     ASSERT_NE(game, nullptr);
-    int replays = 0;
-    qk::UIManager::getInstance()->registerUIRefreshFunctionWithName("replayGame", game, [&replays] { ++replays; });
+    game->startLevel();
+    const GameBoardLogic* before = game->getBoardLogic();
+    ASSERT_NE(before, nullptr);
     open<qk::UIBase>("retry");
     auto* form = open<vesk::UIFormADBost_1>("ad_bost_1");
     ASSERT_NE(form, nullptr);
@@ -219,7 +221,8 @@ TEST_F(AdBoostTest, AWatchedVideoGivesAFreeLineBoosterAndReplaysTheLevelInTheGam
     videoWatched();
     videoWatched();
     EXPECT_EQ(line10021(), 1);
-    EXPECT_EQ(replays, 1);
+    EXPECT_NE(game->getBoardLogic(), nullptr);
+    EXPECT_NE(game->getBoardLogic(), before) << "the level replays on a new logic";
     EXPECT_EQ(scenesAsked[4], 0) << "the same scene replays";
     EXPECT_EQ(user->getEnergy(), 2);
     frames(30);

@@ -11,6 +11,7 @@
 #include "game/uiform/DailyEventManager.h"
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/FormTap.h"
+#include "game/uiform/UIFormGame.h"
 #include "game/uiform/UIFormIconFly.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "game/uiform/widgets/WidgetKit.h"
@@ -224,10 +225,9 @@ void UIFormADBost_1::enterToGameScene() {
         user->addEnergy(-1, false);
     }
     _entered = true;
-    qk::UIManager* ui = qk::UIManager::getInstance();
-    if (ui->getFormByNameBase("battleui", -1)) {
+    if (auto* game = qk::UIManager::getInstance()->getFormByName<UIFormGame>("battleui")) {
         CommonTools::removePopUp("retry");
-        ui->callUIRefreshFunctionsWithName(kReplayRefresh, false);
+        game->replayGame();
     } else {
         CommonTools::replaceScene(kStateGame, kSceneFade);
     }

@@ -90,7 +90,6 @@ class UIFormADBost_1 : public qk::CreateSimpleT<UIFormADBost_1, qk::UICustomBase
 public:
     static constexpr const char* kFormName = "ad_bost_1";
     static constexpr const char* kVideoRefresh = "RewardAD_PrevPropVideo";
-    static constexpr const char* kReplayRefresh = "replayGame";
     static constexpr int kBooster = 10021;
     static constexpr float kSceneFade = 1.5f;
 
