@@ -296,6 +296,8 @@ int Host::run() {
     const auto interval = std::chrono::duration_cast<clock::duration>(
         std::chrono::duration<double>(director->getFrameInterval()));
     auto next = clock::now();
+    // Without --level the hint plays the level that the map's play button starts.
+    if (_options.autoplay && _options.level <= 0) _autoplay = std::make_unique<SceneAutoplay>(_out);
 
     while (!_quit && !director->isEnded() && (_options.frames == 0 || _framesRun < _options.frames)) {
         releasePendingTap();

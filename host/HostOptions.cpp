@@ -53,7 +53,8 @@ const char* hostUsage() {
         "  --png-every N DIR write every N-th frame as DIR/frame-NNNNN.png (NNNNN the frame number)\n"
         "  --level N         after the start-up's loading, level N in the game scene (state 4), as the\n"
         "                    cover's jump-level key would: no map, no pre-level form, no life taken\n"
-        "  --autoplay        with --level: drag the game's hint whenever the board waits with touch on;\n"
+        "  --autoplay        drag the game's hint whenever the board waits with touch on (the level of\n"
+        "                    --level, else the first the game scene plays, as reached from the map);\n"
         "                    without --frames the run ends once the level has and the script is done\n"
         "  --booster-run     with --level: the level alone on the board view, every booster used\n"
         "                    through the booster bar's call, one refused, and the undo offer answered\n"
@@ -174,8 +175,8 @@ bool parseHostOptions(int argc, const char* const argv[], HostOptions& o, std::s
             return false;
         }
     }
-    if ((o.autoplay || o.boosterRun) && o.level == 0) {
-        error = "--autoplay and --booster-run need --level N";
+    if (o.boosterRun && o.level == 0) {
+        error = "--booster-run needs --level N";
         return false;
     }
     // The played level runs until it has ended and the script is done.

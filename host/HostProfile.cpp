@@ -72,6 +72,7 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_TaskTimeInfo", KeyType::Text},
         {"UserDefault_TaskCountInfo", KeyType::Text},
         {"UserDefault_Props", KeyType::Text},
+        {"UserDefault_ChapterShowOver", KeyType::Text},
     };
     return keys;
 }
