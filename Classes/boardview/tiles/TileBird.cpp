@@ -31,9 +31,9 @@ void TileBird::drawBroken(Animation& front) {
 }
 
 void TileBird::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
-    if (front->state == State::Show && playThenNext("ball_show")) return;
+    if (front->state == State::Show && playAndContinue(0, "ball_show")) return;
     if (front->state == State::Broken) drawBroken(*front);
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }

@@ -21,7 +21,7 @@ protected:
 
     void initialize() override { _spine.files[State::Stand] = "powergem"; }
     void playAnimation() override;
-    void standAnimation() override { loopAnimation("ball_stand"); }
+    void standAnimation() override { loopStand("ball_stand"); }
     // The skeleton's part of the explosion; the rules keep its timing.
     void drawBroken(Animation& front);
 

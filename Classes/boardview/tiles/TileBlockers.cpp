@@ -326,8 +326,7 @@ void TileCrystal::updateSkin() {
 }
 
 void TileCrystal::standAnimation() {
-    if (!_spine.skin.empty()) return loopStand("stand");
-    loopStand(Tools::format("item0%d_stand", int32_t(_property.color)));
+    loopStand(!_spine.skin.empty() ? std::string("stand") : Tools::format("item0%d_stand", int32_t(_property.color)));
 }
 
 void TileCrystal::shineAnimation(int n) {

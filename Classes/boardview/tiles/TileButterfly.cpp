@@ -19,7 +19,7 @@ void TileButterfly::updateSkin() {
 }
 
 void TileButterfly::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state == State::Color) {
         _property.color = front->getColor();
@@ -27,9 +27,9 @@ void TileButterfly::playAnimation() {
     } else if (front->state == State::Broken) {
         // The flight's timing is the rules'; the look follows it.
         const std::string flight = hasAnimation("move01") ? "move01" : "move";
-        loopAnimation(flight);
+        loopStand(flight);
         addAnyParticleEffect({"hd_tuowei_2", "hd_tuowei"}, this, -1);
         playSound("sounds/battle_butterfly_dead.mp3", false);
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }

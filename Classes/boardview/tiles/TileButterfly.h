@@ -29,7 +29,7 @@ protected:
     void initialize() override;
     void updateSkin() override;
     void playAnimation() override;
-    void standAnimation() override { loopAnimation("stand"); }
+    void standAnimation() override { loopStand("stand"); }
 
 private:
     const ButterflyPlayer& butterfly() const { return static_cast<const ButterflyPlayer&>(player()); }

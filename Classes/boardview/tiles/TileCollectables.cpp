@@ -400,7 +400,7 @@ void TileBattery::initialize() {
 }
 
 void TileBattery::standAnimation() {
-    if (hasAnimation("stand")) return loopStand("stand");
+    if (loopStand("stand")) return;
     const char* name = getLastState() == State::Bomb ? "stand_02" : "stand_01";
     if (hasAnimation(name)) _spine.node->setAnimation(0, name, getLastState() != State::Bomb);
 }

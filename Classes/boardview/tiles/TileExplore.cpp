@@ -105,7 +105,7 @@ void TileExploreHero::refreshWithLogic(GameBoardLogic* logic, const IntCoord& co
 }
 
 void TileExploreHero::standAnimation() {
-    loopAnimation(_finished ? "win" : "stand");
+    loopStand(_finished ? "win" : "stand");
     setFlipX(_face == -1);
 }
 
@@ -141,8 +141,8 @@ void TileExploreHero::walk(Animation& front) {
     if (!next) {
         // No next cell: no step.
         _step = _finished ? kStateAfterGoal : State::Stand;
-        loopAnimation(_finished ? "win" : "stand");
-        playDefault(front);
+        loopStand(_finished ? "win" : "stand");
+        if (!playWithPlayer(front)) continueAfter(kRunDownSeconds);
         return;
     }
     front.setCoord({from, next->coord});
@@ -195,7 +195,7 @@ void TileExploreHero::walk(Animation& front) {
     // The step's end stays the rules' own.
     _step = front.state;
     front.state = State::Broken;
-    playDefault(front);
+    if (!playWithPlayer(front)) continueAfter(kRunDownSeconds);
 }
 
 void TileExploreHero::runMoveAction(GameBoardLogic* logic, const IntCoord& next, skel::TrackEntry* entry,
@@ -244,20 +244,20 @@ void TileExploreHero::runMoveAction(GameBoardLogic* logic, const IntCoord& next,
 }
 
 void TileExploreHero::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     switch (front->state) {
     case State::Sleep:
-        if (playThenNext("sleep")) return;
+        if (playAndContinue(0, "sleep")) return;
         break;
     case State::Active:
         _idle = kIdleSeconds;
-        if (playThenNext("excite")) return;
+        if (playAndContinue(0, "excite")) return;
         break;
     case State::Broken: walk(*front); return;
     default: break;
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 // ---- power gem ----
@@ -269,7 +269,7 @@ void TileExplorePower::initialize() {
 
 void TileExplorePower::updateSkin() { applyColorSkin(); }
 
-void TileExplorePower::standAnimation() { loopAnimation("stand"); }
+void TileExplorePower::standAnimation() { loopStand("stand"); }
 
 void TileExplorePower::shineAnimation(int n) {
     (void)n;
@@ -299,7 +299,7 @@ eng::Vec2 TileExplorePower::destination(const TileSprite* hero) const {
 }
 
 void TileExplorePower::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     switch (front->state) {
     case State::Destroy:
@@ -307,12 +307,12 @@ void TileExplorePower::playAnimation() {
         break;
     case State::Color:
         takeColor(front->getColor());
-        playNextSoon();
+        continueAfter(kRunDownSeconds);
         return;
     default: break;
     }
     if (front->state != State::Broken) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     auto* hero = dynamic_cast<TileExploreHero*>(findHero(front->getLogic()));
@@ -332,13 +332,13 @@ void TileExplorePower::playAnimation() {
                 eng::DelayTime::create(kLandSeconds), eng::Hide::create()));
         }
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 // ---- road and signs ----
 
 void TileExploreSign::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     front->setTimes(0);
     playAnimation();

@@ -93,7 +93,7 @@ protected:
     friend struct TileFactory;
 
     void initialize() override { _spine.files[State::Stand] = "path_belt"; }
-    void standAnimation() override { loopAnimation(format("conveyor%d_stand", _property.type)); }
+    void standAnimation() override { loopStand(format("conveyor%d_stand", _property.type)); }
 };
 
 class TileExplorePoint : public TileExploreSign {
@@ -102,7 +102,7 @@ protected:
     friend struct TileFactory;
 
     void initialize() override { _spine.files[State::Stand] = "path_sf"; }
-    void standAnimation() override { loopAnimation(_property.type == 223 ? "goal_stand2" : "start_stand2"); }
+    void standAnimation() override { loopStand(_property.type == 223 ? "goal_stand2" : "start_stand2"); }
 };
 
 class TileExploreFlag : public TileExploreSign {
@@ -111,5 +111,5 @@ protected:
     friend struct TileFactory;
 
     void initialize() override { _spine.files[State::Stand] = "path_sf"; }
-    void standAnimation() override { loopAnimation(_property.type == 225 ? "goal_stand" : "start_stand"); }
+    void standAnimation() override { loopStand(_property.type == 225 ? "goal_stand" : "start_stand"); }
 };

@@ -38,22 +38,22 @@ void TileRabbit::initialize() {
 
 void TileRabbit::standAnimation() {
     if (!_spine.skin.empty()) {
-        loopAnimation("stand");
+        loopStand("stand");
     } else {
-        loopAnimation(_variant == 1 ? "collection_01_stand" : "collection_02_stand");
+        loopStand(_variant == 1 ? "collection_01_stand" : "collection_02_stand");
     }
 }
 
 void TileRabbit::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state == State::Active) {
         const std::string touch = !_spine.skin.empty() ? "touch"
                                   : _variant == 1      ? "collection_01_touch"
                                                        : "collection_02_touch";
-        if (playThenNext(touch)) return;
+        if (playAndContinue(0, touch)) return;
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 void TileRabbit::enterAnimation(float delay, float duration, const Callback& callback) {
@@ -82,16 +82,16 @@ void TileRabbitHat::initialize() {
 }
 
 void TileRabbitHat::standAnimation() {
-    if (!loopAnimation("removearea")) return;
+    if (!loopStand("removearea")) return;
     const float length = _spine.node->getAnimationDuration("removearea");
     if (length > 0.1f) _spine.node->setTime(eng::random()->random01() * length);
 }
 
 void TileRabbitHat::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state != State::Active) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     playSound("sounds/bunny_in_hat.mp3", false);
@@ -104,7 +104,7 @@ void TileRabbitHat::playAnimation() {
     const std::string collect = variant == 1 ? "collect_01" : "collect_02";
     if (!hasAnimation(collect)) {
         (*front)(1, true);
-        playNextSoon();
+        continueAfter(kRunDownSeconds);
         return;
     }
     skel::TrackEntry* entry = _spine.node->setAnimation(0, collect, false);
@@ -136,15 +136,15 @@ void TilePortal::layout() {
     _spine.node->setPosition(size.width / 2.f, _property.type == PortalEnter ? 0.f : size.height);
 }
 
-void TilePortal::standAnimation() { loopAnimation(_property.type == PortalEnter ? "portal_in" : "portal_out"); }
+void TilePortal::standAnimation() { loopStand(_property.type == PortalEnter ? "portal_in" : "portal_out"); }
 
 void TilePortal::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     const std::string show = _property.type == PortalEnter ? "in_show" : "out_show";
     if (front->state != State::Active || !hasAnimation(show)) {
         if (_spine.node) _spine.node->setTimeScale(1.f);
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     // The plays still held speed the show up.
@@ -216,20 +216,20 @@ void TileConveyorPortal::refreshWithLogic(GameBoardLogic* logic, const IntCoord&
 
 void TileConveyorPortal::standAnimation() {
     if (_animationIndex == 0) return;
-    loopAnimation(format("t_%d", _animationIndex), _property.type == ConveyorPortalEnter);
+    loopStand(format("t_%d", _animationIndex), _property.type == ConveyorPortalEnter);
 }
 
 void TileConveyorPortal::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state == State::Active) {
-        if (playThenNext(format("t_%d_pass", _animationIndex), _property.type == ConveyorPortalEnter)) return;
+        if (playAndContinue(0, format("t_%d_pass", _animationIndex), _property.type == ConveyorPortalEnter)) return;
         if (!_spine.node) {
             delayPlayAnimation(0.05f);
             return;
         }
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 // ---- worm hole ----
@@ -241,7 +241,7 @@ const std::vector<int>& TileWormHole::travelLayers() {
 
 void TileWormHole::initialize() { _spine.files[State::Stand] = "black_hole"; }
 
-void TileWormHole::standAnimation() { loopAnimation("stand"); }
+void TileWormHole::standAnimation() { loopStand("stand"); }
 
 eng::FiniteTimeAction* TileWormHole::createAction(BoardViewHooks* view, const IntCoord& cell, bool out,
                                                   float duration) {
@@ -269,17 +269,17 @@ eng::FiniteTimeAction* TileWormHole::createAction(BoardViewHooks* view, const In
 }
 
 void TileWormHole::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state != State::Active) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     GameBoardLogic* logic = front->getLogic();
     BoardViewHooks* view = logic ? logic->boardView : nullptr;
     const IntCoord from = front->coord(0);
     const IntCoord to = front->coord(1);
-    const bool drawn = playThenNext("show");
+    const bool drawn = playAndContinue(0, "show");
     const float half = drawn ? _spine.node->getAnimationDuration("show") / 2.f : 0.6f;
     eng::RefPtr<TileSprite> keep(this);
     runAction(eng::Sequence::create(

@@ -37,7 +37,7 @@ void TileAnimal::initialize() {
 
 void TileAnimal::updateSkin() { applyColorSkin(); }
 
-void TileAnimal::standAnimation() { loopAnimation("stand"); }
+void TileAnimal::standAnimation() { loopStand("stand"); }
 
 void TileAnimal::shineAnimation(int n) {
     (void)n;
@@ -60,11 +60,11 @@ void TileAnimal::playDead() {
 }
 
 void TileAnimal::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     switch (front->state) {
     case State::Show: {
-        if (playThenNext("special")) return;
+        if (playAndContinue(0, "special")) return;
         const float scale = getScale();
         setScale(scale * 0.8f);
         eng::Action* grow = eng::Sequence::create(eng::ScaleTo::create(0.2f, scale), eng::CallFunc::create([this] {
@@ -83,22 +83,24 @@ void TileAnimal::playAnimation() {
                 playSound(format("sounds/battle_normal_hit%d.mp3", 1), false);
             }
         }
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     case State::Color:
         takeColor(front->getColor());
-        playNextSoon();
+        continueAfter(kRunDownSeconds);
         return;
     case State::Transform:
         playSound("sounds/battle_four_hit.mp3", false);
         if (getParent() && addSpineEffect(false, "bonus_item_show", "show", nullptr, nullptr, getParent(), 36)) {
-            playNextSoon();
+            continueAfter(kRunDownSeconds);
             return;
         }
         playDead();
         return;
     case State::Destroy: playDead(); return;
-    default: playDefault(*front); return;
+    default:
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
+        return;
     }
 }
 
@@ -122,7 +124,7 @@ bool TileAnimal::cutShow(Animation& request) {
 
 bool TileAnimal::mergeAnimation(Animation& request) { return cutShow(request); }
 
-void TileAddStep::standAnimation() { loopAnimation(format("stand_add_%d_move", getLevel())); }
+void TileAddStep::standAnimation() { loopStand(format("stand_add_%d_move", getLevel())); }
 
 // ---- wrap ----
 
@@ -154,7 +156,7 @@ void TileSpecialPiece::updateSkin() {
 
 void TileSpecialPiece::standAnimation() {
     if (_property.bonus || !_spine.node) return;
-    loopAnimation(_skinMode ? "stand" : format("item%d_stand", _property.color));
+    loopStand(_skinMode ? "stand" : format("item%d_stand", _property.color));
 }
 
 void TileSpecialPiece::shineAnimation(int n) {
@@ -176,7 +178,7 @@ void TileSpecialPiece::drawBroken(const Animation& front) {
 }
 
 void TileSpecialPiece::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     switch (front->state) {
     case State::Show: {
@@ -203,16 +205,16 @@ void TileSpecialPiece::playAnimation() {
     case State::Destroy: playDestroyAnimation(); return;
     default: break;
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 // ---- chameleon ----
 
 void TileChameleon::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state == State::Broken) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     front->setTimes(0);
@@ -245,18 +247,18 @@ std::string TileCollide::collision(const Animation& front) const {
 }
 
 void TileCollide::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state == State::Bomb) {
         if (qk::ParticleGroup* g = addParticleEffect("hd_battle_qipao", this, 1)) {
             g->setPosition(g->getPosition() + eng::Vec2(kCellSize / 2.f, 0.f));
         }
         addParticleEffect("hd_pengzhuang", this, 1);
-        playNextSoon();
+        continueAfter(kRunDownSeconds);
         return;
     }
     if (front->state != State::Broken) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     const std::string name = collision(*front);
@@ -283,7 +285,7 @@ void TileCollide::playAnimation() {
             shake();
         });
     }
-    playDefault(*front);
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 void TileCollideWrapWrap::initialize() {
@@ -293,20 +295,20 @@ void TileCollideWrapWrap::initialize() {
 }
 
 void TileCollideWrapWrap::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state != State::Active) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     playSound(State::Active, false);
     addParticleEffect(State::Active, this, 1);
-    if (playThenNext(hasAnimation("bomb") ? "bomb" : "gem_type03_release")) return;
+    if (playAndContinue(0, hasAnimation("bomb") ? "bomb" : "gem_type03_release")) return;
     if (!_spine.node) {
         addShaderEffect(front->getLogic(), None, [this] { playAnimation(); });
         return;
     }
-    playNextSoon();
+    continueAfter(kRunDownSeconds);
 }
 
 // ---- mix flash ----
@@ -334,14 +336,14 @@ void TileMixAnimal::playStreak(const eng::Vec2& offset, float degrees, const Cal
 }
 
 void TileMixAnimal::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
     if (front->state != State::Active) {
-        playDefault(*front);
+        if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
         return;
     }
     if (_property.type == 10017) {
-        addParticleEffect("town_yuansu_1", this, 0, [this] { playNextSoon(); }, true);
+        addParticleEffect("town_yuansu_1", this, 0, [this] { continueAfter(kRunDownSeconds); }, true);
         return;
     }
     addParticleEffect("town_yuansu_0", this, 0);
@@ -371,13 +373,13 @@ void TileMixAnimal::playAnimation() {
         }
     }
     if (rays.empty()) {
-        playNextSoon();
+        continueAfter(kRunDownSeconds);
         return;
     }
     auto left = std::make_shared<size_t>(rays.size());
     for (const Ray& r : rays) {
         playStreak(r.offset, r.degrees, [this, left] {
-            if (--*left == 0) playNextSoon();
+            if (--*left == 0) continueAfter(kRunDownSeconds);
         });
     }
 }
@@ -387,10 +389,10 @@ void TileMixAnimal::playAnimation() {
 void TileStreak::initialize() { _spine.files[State::Stand] = "5streak"; }
 
 void TileStreak::playAnimation() {
-    Animation* front = nextRequest();
+    Animation* front = beginRequest();
     if (!front) return;
-    if (front->state == State::Show && playThenNext(format("open%d", int(_property.type) - 10042))) return;
-    playDefault(*front);
+    if (front->state == State::Show && playAndContinue(0, format("open%d", int(_property.type) - 10042))) return;
+    if (!playWithPlayer(*front)) continueAfter(kRunDownSeconds);
 }
 
 namespace {

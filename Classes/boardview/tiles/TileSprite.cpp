@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kTouchActionTag = 10;
 constexpr int kTouchedLayer = 36;
-// The pause between two plays of a request that has nothing to show.
-constexpr float kRunDownSeconds = 0.02f;
-constexpr const char* kPlayKey = "tile_play";
 
 std::string frameName(int32_t type) {
     char name[48];
@@ -493,42 +490,28 @@ bool TileSprite::popAnimation() {
 }
 
 TileSprite::Animation TileSprite::takeFront() {
+    // A continuation made for the front request does nothing from now on.
+    ++_requestSerial;
     Animation front = std::move(_animations.front());
     _animations.pop_front();
     return front;
 }
 
 void TileSprite::playAnimation() {
-    // The tile player calls back when its play ends.
-    if (isPlaying()) return;
-    unschedule(kPlayKey);
-    if (popAnimation()) return;
-    Animation& front = _animations.front();
-    front.countDown();
-    if (front.state == State::Broken && _player) {
-        playWithPlayer(front);
-        return;
-    }
-    continueSoon();
+    Animation* front = beginRequest();
+    if (!front || playWithPlayer(*front)) return;
+    continueAfter(kRunDownSeconds);
 }
 
-void TileSprite::playWithPlayer(Animation& front) {
+bool TileSprite::playWithPlayer(Animation& front) {
+    if (front.state != State::Broken || !_player) return false;
     Animation request = front;
     request.clearCallbacks().setCleanup(false).setCallback([this] {
         eng::RefPtr<TileSprite> keep(this);
         if (!_paused) playAnimation();
     });
     _player->broken(request);
-}
-
-void TileSprite::continueSoon() {
-    eng::Node::scheduleOnce(
-        [this](float) {
-            if (_paused) return;
-            eng::RefPtr<TileSprite> keep(this);
-            playAnimation();
-        },
-        kRunDownSeconds, kPlayKey);
+    return true;
 }
 
 void TileSprite::pauseAnimation() {
@@ -567,7 +550,7 @@ void TileSprite::performPlayAnimation() {
 void TileSprite::completeAllAnimations() {
     eng::RefPtr<TileSprite> keep(this);
     if (_player) _player->abandon();
-    unschedule(kPlayKey);
+    ++_requestSerial;
     std::deque<Animation> held;
     held.swap(_animations);
     std::map<std::string, std::pair<int32_t, Animation>> delayed;

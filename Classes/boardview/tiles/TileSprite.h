@@ -336,8 +336,13 @@ public:
 
 protected:
     // The front request after the queue's books, its times counted down; null
-    // when the front one has just ended.
+    // when the front one has just ended or the tile player still plays.
     Animation* beginRequest();
+    // Hands a broken request to the tile player, which plays the rule steps
+    // and continues when they end; false, doing nothing, for any other.
+    bool playWithPlayer(Animation& front);
+    // The pause before a request with nothing to play ends.
+    static constexpr float kRunDownSeconds = 0.02f;
     // Ends the front request and moves on, now or after a pause.
     void continueAnimation();
     void continueAfter(float seconds);
@@ -346,10 +351,11 @@ protected:
     Callback continuation();
     // Plays a skeleton animation once, continuing when it completes; false
     // (nothing played) when the skeleton or the animation is missing.
-    bool playAndContinue(int track, const std::string& name);
+    bool playAndContinue(int track, const std::string& name, bool backwards = false);
     bool hasAnimation(const std::string& name) const;
     bool hasEvent(const std::string& name) const;
-    void loopStand(const std::string& name);
+    // Loops the animation on track 0; false without it.
+    bool loopStand(const std::string& name, bool backwards = false);
     // The front request's callbacks, called once and cleared.
     void fireCallbacks();
     // A "drop" event of the skeleton fires the front request's callbacks.
@@ -412,20 +418,7 @@ protected:
 
     TilePlayer& player() const { return *_player; }
 
-    // ---- playing the front request, for the element views ----
-    // The front request, counted down, when one is to play now; null when the
-    // queue ran down or the tile player still plays.
-    Animation* nextRequest();
-    // The base's play of the front request: a broken one through the tile
-    // player, any other the next request after 0.02 s.
-    void playDefault(Animation& front);
-    // The next request after 0.02 s.
-    void playNextSoon();
-    // Plays the animation once on track 0 and the next request when it
-    // completes; false, playing nothing, without it.
-    bool playThenNext(const std::string& animation, bool backwards = false);
-    // Loops the animation on track 0 when the skeleton has it.
-    bool loopAnimation(const std::string& animation, bool backwards = false);
+    // ---- for the element views ----
     // "%d" formatted with n.
     static std::string format(const char* pattern, int n);
     // Takes the colour: the skin again with a skeleton, else the picture redrawn.
@@ -461,10 +454,6 @@ private:
     void queueOrRun(int32_t state, const Callback& run);
     // A key of this view's own for one-shot schedules.
     std::string nextKey(const char* prefix);
-    // Hands the front request to the tile player, which calls back when done.
-    void playWithPlayer(Animation& front);
-    // Continues the chain after a frame's pause, so a request with nothing to play runs down.
-    void continueSoon();
     Animation takeFront();
 
     std::unique_ptr<TilePlayer> _player;

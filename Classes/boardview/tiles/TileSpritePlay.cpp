@@ -12,7 +12,6 @@
 namespace {
 
 constexpr float kMissingEffectSeconds = 0.1f;
-constexpr float kRunDownSeconds = 0.02f;
 
 } // namespace
 
@@ -40,49 +39,6 @@ qk::AniPlayer* TileSprite::addAniPlayerEffect(const std::string& name, int playS
     qk::AnimationID id = effect->anim;
     id.playState = playState;
     return addAniPlayerEffect(id, parent, z, callback);
-}
-
-TileSprite::Animation* TileSprite::nextRequest() {
-    if (isPlaying()) return nullptr;
-    unschedule("tile_play");
-    if (popAnimation()) return nullptr;
-    Animation& front = _animations.front();
-    front.countDown();
-    return &front;
-}
-
-void TileSprite::playDefault(Animation& front) {
-    if (front.state == State::Broken && _player) {
-        playWithPlayer(front);
-        return;
-    }
-    continueSoon();
-}
-
-void TileSprite::playNextSoon() { continueSoon(); }
-
-bool TileSprite::playThenNext(const std::string& animation, bool backwards) {
-    if (!hasAnimation(animation)) return false;
-    skel::TrackEntry* entry = _spine.node->setAnimation(0, animation, false);
-    if (!entry) return false;
-    if (backwards) {
-        _spine.node->reverseAnimation(0);
-        const float scale = _spine.node->getTimeScale() > 0.f ? _spine.node->getTimeScale() : 1.f;
-        delayPlayAnimation(_spine.node->getAnimationDuration(animation) / scale);
-        return true;
-    }
-    _spine.node->setTrackCompleteListener(entry, [this](skel::TrackEntry*) {
-        eng::RefPtr<TileSprite> keep(this);
-        if (!_paused) playAnimation();
-    });
-    return true;
-}
-
-bool TileSprite::loopAnimation(const std::string& animation, bool backwards) {
-    if (!hasAnimation(animation)) return false;
-    _spine.node->setAnimation(0, animation, true);
-    if (backwards) _spine.node->reverseAnimation(0);
-    return true;
 }
 
 std::string TileSprite::format(const char* pattern, int n) {

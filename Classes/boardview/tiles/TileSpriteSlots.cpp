@@ -124,6 +124,8 @@ void TileSprite::switchSlotChildren(const std::string& fromSlot, const std::stri
 // ---- the play step of the element views ----
 
 TileSprite::Animation* TileSprite::beginRequest() {
+    // The tile player calls back when its play ends.
+    if (isPlaying()) return nullptr;
     if (popAnimation()) return nullptr;
     Animation& front = _animations.front();
     front.countDown();
@@ -147,10 +149,17 @@ void TileSprite::continueAnimation() {
 
 void TileSprite::continueAfter(float seconds) { scheduleOnce(continuation(), seconds); }
 
-bool TileSprite::playAndContinue(int track, const std::string& name) {
+bool TileSprite::playAndContinue(int track, const std::string& name, bool backwards) {
     if (!hasAnimation(name)) return false;
     skel::TrackEntry* entry = _spine.node->setAnimation(track, name, false);
     if (!entry) return false;
+    if (backwards) {
+        // A reversed track reports no completion: its length decides.
+        _spine.node->reverseAnimation(track);
+        const float scale = _spine.node->getTimeScale() > 0.f ? _spine.node->getTimeScale() : 1.f;
+        continueAfter(_spine.node->getAnimationDuration(name) / scale);
+        return true;
+    }
     Callback next = continuation();
     _spine.node->setTrackCompleteListener(entry, [next](skel::TrackEntry*) { next(); });
     return true;
@@ -160,8 +169,11 @@ bool TileSprite::hasEvent(const std::string& name) const {
     return _spine.node && _spine.node->findEventData(name) != nullptr;
 }
 
-void TileSprite::loopStand(const std::string& name) {
-    if (hasAnimation(name)) _spine.node->setAnimation(0, name, true);
+bool TileSprite::loopStand(const std::string& name, bool backwards) {
+    if (!hasAnimation(name)) return false;
+    _spine.node->setAnimation(0, name, true);
+    if (backwards) _spine.node->reverseAnimation(0);
+    return true;
 }
 
 void TileSprite::fireCallbacks() {
