@@ -32,6 +32,8 @@ public:
     void boom();
 
     const std::vector<IntCoord>& targets() const { return _targets; }
+    // Listed cells reached so far, one every kShotSeconds.
+    size_t shots() const { return _shots; }
     int32_t stage() const { return _request.stage; }
     // Wave actions not yet completed.
     size_t waveLeft() const;
