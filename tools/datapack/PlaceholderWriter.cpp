@@ -185,7 +185,24 @@ bool isSafeRelativeNameForSheet(const std::string& name) {
            name != "." && name != "..";
 }
 
-const std::set<std::string> kStyles = {"piece", "cover", "floor", "tile"};
+const std::set<std::string> kStyles = {"piece", "cover", "floor", "tile", "edge"};
+
+// A join piece: a flat fill whose open sides and corners carry a darker rim.
+void drawEdge(Canvas& canvas, uint32_t colour, const std::string& edges) {
+    const int size = canvas.size;
+    const int rim = std::max(2, size / 8);
+    const uint32_t dark = shade(colour, 0.55);
+    auto has = [&](char c) { return edges.find(c) != std::string::npos; };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool top = y < rim, bottom = y >= size - rim, left = x < rim, right = x >= size - rim;
+            const bool onRim = (top && has('t')) || (bottom && has('b')) || (left && has('l')) || (right && has('r')) ||
+                               (top && left && has('1')) || (top && right && has('2')) ||
+                               (bottom && left && has('3')) || (bottom && right && has('4'));
+            canvas.blend(x, y, onRim ? dark : colour, 1);
+        }
+    }
+}
 
 } // namespace
 
@@ -211,6 +228,8 @@ std::vector<uint8_t> drawPlaceholder(const PlaceholderFrame& f, int size) {
         const int scale = std::max(1, size / 24);
         canvas.text(f.letter, size - static_cast<int>(size * 0.1) - textWidth(f.letter, scale),
                     size - static_cast<int>(size * 0.1) - 7 * scale, scale, dark);
+    } else if (f.style == "edge") {
+        drawEdge(canvas, f.colour, f.edges);
     } else { // tile
         canvas.fillRounded(0, 0, f.colour, 1);
         canvas.ringRounded(0, 0, std::max(1.0, size * 0.03), shade(f.colour, 0.8), 1);
@@ -299,7 +318,7 @@ bool placeholdersFromJson(const std::string& json, PlaceholderSheet& sheet, std:
                 frame.name = value;
             } else if (key == "style") {
                 if (!kStyles.count(value)) {
-                    error = where + ": style \"" + value + "\" is not piece, cover, floor or tile";
+                    error = where + ": style \"" + value + "\" is not piece, cover, floor, tile or edge";
                     return false;
                 }
                 frame.style = value;
@@ -320,6 +339,12 @@ bool placeholdersFromJson(const std::string& json, PlaceholderSheet& sheet, std:
                     }
                 }
                 frame.letter = value;
+            } else if (key == "edges") {
+                if (value.size() > 8 || value.find_first_not_of("tblr1234") != std::string::npos) {
+                    error = where + ": \"edges\" holds at most 8 of t, b, l, r, 1, 2, 3, 4";
+                    return false;
+                }
+                frame.edges = value;
             } else {
                 error = where + ": unknown member \"" + key + "\"";
                 return false;

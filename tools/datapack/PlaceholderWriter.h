@@ -20,6 +20,9 @@ struct PlaceholderFrame {
     std::string style = "piece";
     uint32_t colour = 0xFFFFFF; // 0xRRGGBB
     std::string letter;         // up to 3 characters
+    // Style "edge": rims on the sides t, b, l, r and corner marks 1 to 4
+    // (top-left, top-right, bottom-left, bottom-right).
+    std::string edges = std::string();
 };
 
 struct PlaceholderSheet {

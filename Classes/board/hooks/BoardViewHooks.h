@@ -52,6 +52,8 @@ public:
     virtual eng::Vec2 toWorldPosition(const IntCoord& c) const = 0;
     // The centre of the visible screen in the view's coordinates.
     virtual eng::Vec2 visibleCentre() const = 0;
+    // Whether the whole board shows, not only its visible page.
+    virtual bool isWholeBoard() const { return false; }
 
     // A timed sequence of the logic runs on the view (it stops with the view).
     virtual void runViewSequence(eng::Action* sequence) = 0;

@@ -188,7 +188,22 @@ void TileRock::playAnimation() {
 
 // ---- moss ----
 
-void TileMoss::initialize() { _spine.files[State::Stand] = "infected_floor"; }
+void TileMoss::initialize() {
+    _spine.files[State::Stand] = "infected_floor";
+    _seamless.folder = "infection";
+    // The effect skeleton of a moss drawn from corners.
+    _seamless.folder2 = "infected_floor";
+}
+
+void TileMoss::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) {
+    _cell = coord;
+    seamlessWithLogic(coord, logic);
+}
+
+bool TileMoss::hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const {
+    const GameItemData* cell = logic ? logic->getCell(coord) : nullptr;
+    return cell && cell->has(Moss);
+}
 
 bool TileMoss::initSpine() {
     if (!TileSprite::initSpine()) return false;
@@ -201,11 +216,21 @@ bool TileMoss::initSpine() {
 
 void TileMoss::standAnimation() { loopStand("stand"); }
 
-void TileMoss::playEffect(const char* animation, bool hide) {
+void TileMoss::playEffect(Animation& front, const char* animation, bool hide) {
     if (hide) setVisible(false);
-    addSpineEffect(false, "infected_floor", animation, [this] {
-        setVisible(true);
-        continueAnimation();
+    GameBoardLogic* logic = front.getLogic();
+    const IntCoord cell = _cell.isnpos() ? front.coord(0) : _cell;
+    // A spread joins the moss around to this cell; a removal parts them.
+    const std::vector<IntCoord> joined = hide ? std::vector<IntCoord>{cell} : std::vector<IntCoord>();
+    eng::WeakRef<TileMoss> self(this);
+    Callback next = continuation();
+    addSpineEffect(false, _seamless.folder2, animation, [self, logic, cell, joined, next] {
+        TileMoss* moss = self.get();
+        if (!moss) return;
+        eng::RefPtr<TileSprite> keep(moss);
+        moss->seamlessAroundWithLogic(cell, logic, TileZOrderMoss, joined);
+        moss->setVisible(true);
+        next();
     }, EventCallback(), getParent(), getLocalZOrder() + 1);
 }
 
@@ -218,7 +243,7 @@ void TileMoss::playAnimation() {
         if (!playAndContinue(0, name)) continueAnimation();
         return;
     }
-    playEffect(name, a->state == State::Active);
+    playEffect(*a, name, a->state == State::Active);
 }
 
 // ---- furball ----

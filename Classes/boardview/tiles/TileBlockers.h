@@ -49,13 +49,18 @@ public:
 };
 
 class TileMoss : public TileSprite {
+public:
+    void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) override;
+    bool hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const override;
     TILE_VIEW_CLASS(TileMoss);
     // The first moss skeleton decides for every moss view: kept only with a
     // "stand" animation.
     bool initSpine() override;
 
 private:
-    void playEffect(const char* animation, bool hide);
+    void playEffect(Animation& front, const char* animation, bool hide);
+    // The cell of the last refresh.
+    IntCoord _cell = IntCoord::NPOS;
 };
 
 class TileFurball : public TileSprite {

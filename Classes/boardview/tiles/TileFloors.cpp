@@ -28,7 +28,11 @@ void TileBackground::initialize() {
     _spine.files[State::Stand] = "tile_center";
     _spine.aliasTexture = true;
     _spine.skin = Tools::format("0%d", getLevel() + 1);
+    _stroke.folder = "img";
+    _stroke.useSkeleton = true;
 }
+
+void TileBackground::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) { strokeWithLogic(coord, logic); }
 
 bool TileBackground::initSprite() {
     eng::SpriteFrame* frame = eng::SpriteFrameCache::instance()->getSpriteFrameByName(
@@ -323,7 +327,10 @@ void TileGoldFloor::initialize() {
     _spine.files[State::Stand] = "paved";
     _variant = _property.params.empty() ? eng::random()->randomInt(1, 4) : std::max(1, std::min(_property.params[0], 4));
     if (_property.params.empty()) _property.params.push_back(_variant);
+    _seamless.folder = "golds";
 }
+
+void TileGoldFloor::refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) { seamlessWithLogic(coord, logic); }
 
 void TileGoldFloor::standAnimation() { loopStand(Tools::format("paved_0%d_stand", _variant)); }
 
@@ -349,6 +356,8 @@ void TileGoldFloor::playAnimation() {
         return;
     }
     case State::Active:
+        // A gold floor laid beside: the floors around join it.
+        seamlessAroundWithLogic(a->coord(0), a->getLogic(), TileZOrderGoldFloor, {a->coord(0)});
         playSound("sounds/battle_gold_generate.mp3", false);
         return continueAnimation();
     default: continueAnimation();

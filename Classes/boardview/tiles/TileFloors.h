@@ -9,6 +9,8 @@
 class TileBackground : public TileSprite {
 public:
     int32_t getLevel() const override { return _property.level == 1 ? 1 : 0; }
+    // Redraws the board's outline around the cell.
+    void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) override;
     bool hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const override;
     TILE_VIEW_CLASS(TileBackground);
     bool initSprite() override;
@@ -49,6 +51,8 @@ public:
 
 class TileGoldFloor : public TileSprite {
 public:
+    // Joins the gold floors around.
+    void refreshWithLogic(GameBoardLogic* logic, const IntCoord& coord) override;
     bool hasBrotherAt(const IntCoord& coord, GameBoardLogic* logic) const override;
     int32_t getVariant() const { return _variant; }
     TILE_VIEW_CLASS(TileGoldFloor);

@@ -133,6 +133,9 @@ void TileSprite::initAnimation() {
         updateSkin();
         addChild(_spine.node);
         picture = _spine.node;
+    } else if (loadSeamlessSheet()) {
+        // Drawn from corner pieces; alone until its neighbours are known.
+        seamlessWithLogic(IntCoord::NPOS, nullptr);
     } else if (initSprite()) {
         addChild(_sprite);
         if (_fitToCell) {

@@ -13,6 +13,7 @@
 #include "board/model/BoardConstants.h"
 #include "board/tiles/TilePlayer.h"
 #include "eng/Node.h"
+#include "eng/Ref.h"
 
 namespace eng {
 struct PolygonInfo;
@@ -83,6 +84,25 @@ public:
         bool bonus = false;
         std::vector<int32_t> params;
     };
+
+    // A view without skeleton drawn from four corner pieces by its neighbours.
+    struct Seamless {
+        // Top-left, top-right, bottom-left, bottom-right.
+        std::array<eng::WeakRef<eng::Sprite>, 4> corners;
+        // Frame folder and sheet name of the pieces.
+        std::string folder;
+        std::string folder2;
+    };
+    // A ring of twelve half-cell pieces around the cell, gone where a
+    // neighbour continues the shape.
+    struct Stroke {
+        std::array<eng::WeakRef<eng::Sprite>, 12> pieces;
+        std::string folder;
+        // Skeleton tracks 1 to 12 instead of sprites.
+        bool useSkeleton = false;
+    };
+    static const std::array<eng::Vec2, 4> SEAMLESS_ANCHORPOINTS;
+    static const std::array<eng::Vec2, 12> STROKE_ANCHORPOINTS;
 
     struct Spine {
         qk::Spine* node = nullptr; // a child
@@ -214,6 +234,19 @@ public:
         (void)logic;
         return false;
     }
+
+    // ---- joins with the same element around ----
+    // The 8-neighbour mask of coord; a neighbour in extra always joins.
+    uint8_t brotherStatusAtAround(const IntCoord& coord, GameBoardLogic* logic,
+                                  const std::vector<IntCoord>& extra) const;
+    void seamlessWithLogic(const IntCoord& coord, GameBoardLogic* logic, const std::vector<IntCoord>& extra = {});
+    // The corners of the neighbours' views in the layer.
+    void seamlessAroundWithLogic(const IntCoord& coord, GameBoardLogic* logic, int layer,
+                                 const std::vector<IntCoord>& extra = {});
+    void strokeWithLogic(const IntCoord& coord, GameBoardLogic* logic);
+    void strokeAroundWithLogic(const IntCoord& coord, GameBoardLogic* logic, int layer);
+    const Seamless& getSeamless() const { return _seamless; }
+    const Stroke& getStroke() const { return _stroke; }
 
     using eng::Node::setPosition;
     void setPosition(const eng::Vec2& position) override;
@@ -436,6 +469,8 @@ protected:
     bool _shakeEnabled = true;
     std::array<float, 3> _shake{{0.f, 0.f, 0.f}};
     Spine _spine;
+    Seamless _seamless;
+    Stroke _stroke;
     std::deque<Animation> _animations;
     bool _paused = false;
     int32_t _lockCount = 0;
@@ -449,6 +484,11 @@ private:
 
     // The skeleton's animation named for the state; null when it has none.
     const std::string* spineAnimation(int32_t state) const;
+    // Loads the seamless folder's sheet; clears the folder when it cannot.
+    bool loadSeamlessSheet();
+    // Sets the frame on the piece's sprite, making it when there is none.
+    eng::Sprite* placePiece(eng::WeakRef<eng::Sprite>& piece, const std::string& frame, const eng::Vec2& anchor,
+                            bool flipX);
     // Queues a request of the state that runs run when done, when the
     // skeleton has the state's animation and requests are pending; else runs it.
     void queueOrRun(int32_t state, const Callback& run);
