@@ -59,17 +59,8 @@ std::vector<std::string> allAnimations() {
     return names;
 }
 
-class TileElementsTest : public testsupport::TileTest {
+class TileElementsTest : public testsupport::TileBoardTest {
 protected:
-    void SetUp() override {
-        TileTest::SetUp();
-        board = std::make_unique<TileBoardStub>(scene);
-    }
-    void TearDown() override {
-        board.reset();
-        TileTest::TearDown();
-    }
-
     // A skeleton with the slot the views carry pieces in, and events along
     // every animation: "drop" twice, the others once.
     void addElementSkeleton(const std::string& file, const std::vector<std::string>& animations,
@@ -108,8 +99,6 @@ protected:
         to.row = row + 1;
         return TileSprite::Animation().setLogic(&board->logic).setCoord(std::vector<IntCoord>{from, to});
     }
-
-    std::unique_ptr<TileBoardStub> board;
 };
 
 struct SweepKind {

@@ -30,18 +30,8 @@ std::string trackName(const TileSprite* tile) {
     return entry && entry->getAnimation() ? entry->getAnimation()->getName() : std::string();
 }
 
-class TileFlightsTest : public testsupport::TileTest {
+class TileFlightsTest : public testsupport::TileBoardTest {
 protected:
-    void SetUp() override {
-        TileTest::SetUp();
-        board = std::make_unique<TileBoardStub>(scene);
-    }
-    void TearDown() override {
-        board.reset();
-        scene->removeAllChildren();
-        TileTest::TearDown();
-    }
-
     // A skeleton whose animations may fire one event halfway.
     void addSkeletonWith(const std::string& file, const std::vector<std::string>& animations,
                          const std::string& event = {}, const std::vector<std::string>& slots = {},
@@ -77,8 +67,6 @@ protected:
             if (cell && cell->is(Animal)) board->put(cell->coord, TileZOrderItem, Animal, cell->item.color);
         }
     }
-
-    std::unique_ptr<TileBoardStub> board;
 };
 
 TEST_F(TileFlightsTest, AColourBombRaysMarksAndSwingsEachListedCellAndKeepsTheRuleFrames) {

@@ -24,10 +24,10 @@ using testsupport::at;
 using testsupport::TileBoardStub;
 using Corners = std::array<int, 4>;
 
-class TileJoinsTest : public testsupport::TileTest {
+class TileJoinsTest : public testsupport::TileBoardTest {
 protected:
     void SetUp() override {
-        TileTest::SetUp();
+        TileBoardTest::SetUp();
         for (const char* folder : {"golds", "infection"}) {
             std::vector<std::string> names;
             for (int n = 3; n <= 22; ++n) names.push_back(std::string(folder) + "/" + std::to_string(n) + ".png");
@@ -36,12 +36,6 @@ protected:
         addSheet("imgs", {"img/1.png", "img/2.png", "img/3.png", "img/4.png", "img/5.png", "img/6.png", "img/7.png"});
         eng::SpriteFrameCache::instance()->addSpriteFramesWithFile("plist/imgs.plist");
     }
-    void TearDown() override {
-        board.reset();
-        scene->removeAllChildren();
-        TileTest::TearDown();
-    }
-
     // A placeholder sheet "plist/<name>.plist" of the frames.
     void addSheet(const std::string& name, const std::vector<std::string>& frames) {
         datapack::PlaceholderSheet sheet;
@@ -81,8 +75,6 @@ protected:
                 << "corner " << k << " should be " << numbers[k];
         }
     }
-
-    std::unique_ptr<TileBoardStub> board;
 };
 
 TEST_F(TileJoinsTest, GoldFloorAndMossCornersFollowTheirNeighbours) {

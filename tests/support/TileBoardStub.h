@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "board/hooks/BoardViewHooks.h"
@@ -8,6 +9,7 @@
 #include "boardview/tiles/TileSprite.h"
 #include "eng/Node.h"
 #include "eng/Ref.h"
+#include "support/TileKit.h"
 
 namespace testsupport {
 
@@ -72,6 +74,21 @@ private:
     static std::pair<std::pair<int, int>, int> key(const IntCoord& c, int layer) {
         return {{c.column, c.row}, layer};
     }
+};
+
+// Tile views on a stand-in board view of their own.
+class TileBoardTest : public TileTest {
+protected:
+    void SetUp() override {
+        TileTest::SetUp();
+        board = std::make_unique<TileBoardStub>(scene);
+    }
+    void TearDown() override {
+        board.reset();
+        TileTest::TearDown();
+    }
+
+    std::unique_ptr<TileBoardStub> board;
 };
 
 } // namespace testsupport
