@@ -10,6 +10,7 @@
 #include "board/logic/GameBoardEvent.h"
 #include "board/model/BoardConstants.h"
 #include "board/rules/ColorLogic.h"
+#include "board/rules/DestroyItemLogic.h"
 #include "board/rules/ItemHalfStableCheckLogic.h"
 #include "board/rules/MatchItemLogic.h"
 #include "boardview/tiles/TileSprite.h"
@@ -410,6 +411,48 @@ TEST_F(MatchTest, SpecialInAMakingGroupFiresBeforeItIsReplaced) {
     EXPECT_EQ(cell(0, 1)->special, AnimalWrap);
     EXPECT_FALSE(cell(0, 1)->specialHit);
     EXPECT_EQ(made(), (std::vector<std::string>{"0,1 9"}));
+}
+
+// The pieces of the group are scored by the match; the special it makes is
+// not, and scores its own 200 when it goes off.
+TEST_F(MatchTest, AMadeSpecialScoresWhenItGoesOff) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        IntCoord swapped;
+        AnimalTypeConfig special;
+    };
+    const std::vector<Case> cases = {
+        {"row line", {"1", "1", "1", "1"}, at(1, 0), AnimalRowLine},
+        {"column line", {"1 1 1 1"}, at(0, 2), AnimalColumnLine},
+        {"wrap", {"1 1 1", "4 1", "5 1"}, at(0, 1), AnimalWrap},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        board(k.rows);
+        ASSERT_TRUE(pass({at(0, 0), at(0, 1)}, {k.swapped}));
+        GameItemData* special = cell(k.swapped.row, k.swapped.column);
+        ASSERT_EQ(special->special, k.special);
+        for (const GameItemData* c : logic->itemBook.view.items) {
+            if (c->status != ItemStatusMatched) continue;
+            EXPECT_TRUE(c->specialRemoved) << boardtest::str(c->coord);
+        }
+
+        const int32_t before = logic->score;
+        const size_t queued = logic->actionArray.general().size();
+        special->status = ItemStatusHit;
+        DestroyItemLogic::_destroyDecision(logic);
+        EXPECT_EQ(logic->score - before, 200);
+        int scored = 0;
+        const auto& general = logic->actionArray.general();
+        for (auto a = std::next(general.begin(), std::ptrdiff_t(queued)); a != general.end(); ++a) {
+            if ((*a)->type != BoardActionScore) continue;
+            ++scored;
+            EXPECT_EQ((*a)->coord1, k.swapped);
+            EXPECT_EQ((*a)->param, 200);
+        }
+        EXPECT_EQ(scored, 1);
+    }
 }
 
 TEST_F(MatchTest, SpecialInAPlainGroupOnGoldClaimsTheGold) {

@@ -316,6 +316,9 @@ void MatchItemLogic::_MatchSuccessAndMix(GameBoardLogic* logic) {
 
     MatchCoverLogic::signEffectByMatchHelpMap(logic);
     MatchCoverLogic::doEffectByMatchHelpMap(logic);
+    // The match scored the pieces it took; a special it made scores when it goes off.
+    for (GameItemData* cell : activeBoard(logic).items)
+        if (cell && cell->matchGroup < 0) cell->specialRemoved = false;
     logic->swapCoords.clear();
 }
 
