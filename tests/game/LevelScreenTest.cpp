@@ -10,6 +10,12 @@
 #include "game/uiform/UIFormLevelShells.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/widgets/MoveOrTimeCounter.h"
+#include "eng/MotionStreak.h"
+#include "eng/Sprite.h"
+#include "eng/SpriteFrame.h"
+#include "eng/SpriteFrameCache.h"
+#include "profile/ads/VideoManager.h"
+#include "veskCore/component/animation/Spine.h"
 #include "app/runData/RDPropRecords.h"
 #include "app/runData/RunDataManager.h"
 #include "profile/GameData.h"
@@ -64,6 +70,8 @@ TEST_F(LevelScreenTest, TheBoardStartsOnceTheGoalFormHasGone) {
     auto* goal = dynamic_cast<vesk::UIFormGoal*>(ui->getPopUpFormBase("goal"));
     ASSERT_NE(goal, nullptr);
     EXPECT_EQ(goal->getIcons().size(), game->getBoardLogic()->targetBook.size());
+    ASSERT_NE(goal->getChildByName("or8"), nullptr);
+    EXPECT_EQ(goal->getChildByName("or8")->getChildrenCount(), 1u) << "the dressed character";
     EXPECT_FALSE(game->getEnableUserTouch());
     frames(30);
     EXPECT_FALSE(game->getBoardLogic()->waiting) << "the board waits for the goal form";
@@ -276,6 +284,114 @@ TEST_F(LevelScreenTest, CoinsInFlightCountAndAReplayMidFlightIsSafe) {
     frames(120);
     EXPECT_EQ(game->levelGoldsWithFlights(), game->getGoldPanel()->getGolds());
     ASSERT_TRUE(untilBoardWaits(400));
+}
+
+// Each flight calls back once, when it lands (or at once where nothing
+// flies); flights still under way when the form goes call nothing.
+TEST_F(LevelScreenTest, FlightsCallBackOnceWhenTheyLand) {
+    using Start = std::function<void(vesk::UIFormGame*, const std::function<void()>&)>;
+    const eng::Vec2 target(360, 900);
+    const struct {
+        const char* name;
+        Start start;
+        bool atOnce;
+    } cases[] = {
+        {"rise from a slot", [&](vesk::UIFormGame* g, auto done) { g->propFlyTo(1, 3, eng::Sprite::create(), target, done); }, false},
+        {"from a point", [&](vesk::UIFormGame* g, auto done) { g->propFlyTo(eng::Vec2(100, 100), eng::Sprite::create(), target, done, false); }, false},
+        {"plain fly", [&](vesk::UIFormGame* g, auto done) {
+             eng::Node* n = eng::Node::create();
+             g->addChild(n);
+             g->fly(n, target, done);
+         }, false},
+        {"moves won", [](vesk::UIFormGame* g, auto done) { g->playAddMoveFlyEffect(std::vector<int32_t>{0, 1}, 3, done); }, false},
+        {"moves won, no frame", [](vesk::UIFormGame* g, auto done) { g->playAddMoveFlyEffect(std::vector<int32_t>{0, 1}, 99, done); }, true},
+        {"new look", [&](vesk::UIFormGame* g, auto done) { g->playItemChangeFlyEffect({0, 2}, target, eng::Sprite::create(), done); }, false},
+        {"new look, no view", [&](vesk::UIFormGame* g, auto done) { g->playItemChangeFlyEffect({0, 2}, target, nullptr, done); }, true},
+        // The demo bar holds no colour change.
+        {"colour-change hint, not on the bar", [&](vesk::UIFormGame* g, auto done) { g->playPowerfulSuggestFlyEffect(eng::Sprite::create(), target, done); }, true},
+        {"bonus step", [](vesk::UIFormGame* g, auto done) { g->playBonusStepAnimation(IntCoord(2, 2, 0), done); }, false},
+    };
+    eng::SpriteFrame* frame = eng::SpriteFrame::create("img/move_motion.png", eng::Rect(0, 0, 16, 16));
+    ASSERT_NE(frame, nullptr);
+    eng::SpriteFrameCache::instance()->addSpriteFrame(frame, "img/3move.png");
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    ASSERT_TRUE(untilBoardWaits(400));
+    ASSERT_NE(game->getPropPanel(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        c.start(game, [&calls] { ++calls; });
+        EXPECT_EQ(calls, c.atOnce ? 1 : 0);
+        frames(180);
+        EXPECT_EQ(calls, 1);
+    }
+    // The bonus step leaves a trail behind it.
+    int calls = 0;
+    game->playBonusStepAnimation(IntCoord(2, 2, 0), [&calls] { ++calls; });
+    bool trail = false;
+    for (eng::Node* node : game->getChildren()) trail = trail || dynamic_cast<eng::MotionStreak*>(node);
+    EXPECT_TRUE(trail);
+    int afterFree = 0;
+    for (const auto& c : cases)
+        if (!c.atOnce) c.start(game, [&afterFree] { ++afterFree; });
+    frames(5);
+    game->removeFromParent();
+    game = nullptr;
+    frames(180);
+    EXPECT_EQ(afterFree, 0);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(LevelScreenTest, CounterEffectsPlayAtTheMoveCounterAndGo) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    const struct {
+        const char* name;
+        void (vesk::UIFormGame::*play)();
+    } cases[] = {{"moves added", &vesk::UIFormGame::playAddMoveEffect}, {"five moves left", &vesk::UIFormGame::playRemainFiveMoveEffect}};
+    auto effects = [this] {
+        std::vector<qk::Spine*> found;
+        for (eng::Node* node : game->getChildren())
+            if (auto* spine = dynamic_cast<qk::Spine*>(node)) found.push_back(spine);
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = effects().size();
+        (game->*c.play)();
+        const auto shown = effects();
+        ASSERT_EQ(shown.size(), before + 1);
+        const eng::Vec2 at = game->convertToWorldSpace(shown.back()->getPosition());
+        EXPECT_NEAR(at.x, game->getMoveCounterWorldPosition().x, 0.5f);
+        EXPECT_NEAR(at.y, game->getMoveCounterWorldPosition().y, 0.5f);
+        frames(90);
+        EXPECT_EQ(effects().size(), before);
+    }
+}
+
+// A revive video watched in one level does not block it in the next.
+TEST_F(LevelScreenTest, TheReviveVideoIsOfferedAgainInTheNextLevel) {
+    VideoManager::getInstance()->reviveVideoUsed = true;
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    EXPECT_FALSE(VideoManager::getInstance()->reviveVideoUsed);
+}
+
+// The layout's widget templates stay off the live form; the undo booster's
+// hint shows only for that booster.
+TEST_F(LevelScreenTest, TemplatesStayHiddenAndTheUndoHintShowsForTheUndoOnly) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    for (const char* name : {"or19", "tb5", "or4", "or103", "or26"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(game->getChildByName(name), nullptr);
+        EXPECT_FALSE(game->getChildByName(name)->isVisible());
+    }
+    ASSERT_NE(game->getMoveCounter(), nullptr);
+    EXPECT_TRUE(game->getMoveCounter()->isVisible()) << "copies in the holders still show";
+    qk::UIBase* hint = game->getChildByName("or58");
+    ASSERT_NE(hint, nullptr);
+    game->onShowSuggestTip(PropsHammer);
+    EXPECT_FALSE(hint->isVisible());
+    game->onShowSuggestTip(PropsUndo);
+    EXPECT_TRUE(hint->isVisible());
 }
 
 } // namespace

@@ -183,16 +183,4 @@ void UIFormGame::flyOneGold(const eng::Vec2& from, const eng::Vec2& to, const Do
         eng::CallFunc::create(callback), eng::RemoveSelf::create(), nullptr));
 }
 
-void UIFormGame::playBonusStepAnimation(const IntCoord& c, const std::function<void()>& landed) {
-    if (!_view) {
-        if (landed) landed();
-        return;
-    }
-    eng::Node* star = eng::Node::create();
-    star->setPosition(convertToNodeSpace(getMoveCounterWorldPosition()));
-    addChild(star, kComboZOrder);
-    star->runAction(eng::Sequence::create(eng::MoveTo::create(0.3f, convertToNodeSpace(_view->toWorldPosition(c))),
-                                          eng::CallFunc::create(landed), eng::RemoveSelf::create(), nullptr));
-}
-
 } // namespace vesk

@@ -156,26 +156,22 @@ public:
     // The board view's calls; the real form animates them, these end at once.
     // The score bar takes the logic's score.
     virtual void refreshScore(const Done& done);
-    // An element's new look flies from a point of the screen to the cell.
+    // An element's new look rises from slot from[0] of from[1] over the
+    // screen's middle and flies to the point (scene space).
     virtual void playItemChangeFlyEffect(const std::vector<int32_t>& from, const eng::Vec2& to, eng::Node* view,
-                                         const Done& done) {
-        (void)from;
-        (void)to;
-        (void)view;
-        if (done) done();
-    }
-    // Moves won fly from a point of the screen to the moves counter.
-    virtual void playAddMoveFlyEffect(const std::vector<int32_t>& from, int32_t moves, const Done& done) {
-        (void)from;
-        (void)moves;
-        if (done) done();
-    }
-    // The same from a world point (an add-move piece that breaks).
-    virtual void playAddMoveFlyEffect(const eng::Vec2& from, int32_t moves, const Done& done) {
-        (void)from;
-        (void)moves;
-        if (done) done();
-    }
+                                         const Done& done);
+    // Moves won fly from slot from[0] of from[1], or from a world point (an
+    // add-move piece that breaks), to the moves counter.
+    virtual void playAddMoveFlyEffect(const std::vector<int32_t>& from, int32_t moves, const Done& done);
+    virtual void playAddMoveFlyEffect(const eng::Vec2& from, int32_t moves, const Done& done);
+    void playAddMoveEffect();
+    void playRemainFiveMoveEffect() override;
+    // The node rises from slot index of count (nothing when count is 0), or
+    // from a point, then flies to the target; points in scene space.
+    void propFlyTo(int32_t index, int32_t count, eng::Node* node, const eng::Vec2& target, const Done& done);
+    void propFlyTo(const eng::Vec2& start, eng::Node* node, const eng::Vec2& target, const Done& done, bool rise);
+    void propFly(eng::Node* node, const eng::Vec2& target, const Done& done);
+    void fly(eng::Node* node, const eng::Vec2& target, const Done& done);
 
     // The board interactions' calls. A booster was applied and is charged
     // here; the aim's dark bottom goes; booster tips and hints show and hide.
@@ -183,12 +179,14 @@ public:
     virtual void clearBlackBottom();
     virtual void showPropTip(GamePropsType type);
     virtual void stopPropTip(GamePropsType type);
-    virtual void onShowSuggestTip() {}
+    // The retreat booster's hint "or58"; other boosters show none.
+    virtual void onShowSuggestTip(GamePropsType booster);
     virtual void onHideSuggest();
-    // Must call back, or the colour-change hint never shows.
-    virtual void playPowerfulSuggestFlyEffect(const Done& done) {
-        if (done) done();
-    }
+    // The node flies from the bar's colour change to the target (scene
+    // space), then the callback; at once with a bar without it or with no
+    // node; never without a bar.
+    virtual void playPowerfulSuggestFlyEffect(const Done& done);
+    void playPowerfulSuggestFlyEffect(eng::Node* node, const eng::Vec2& target, const Done& done);
     virtual void playShaderEffect(const eng::Vec2& world, TileConst kind, const Done& done) {
         (void)world;
         (void)kind;

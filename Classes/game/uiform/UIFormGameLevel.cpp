@@ -181,6 +181,7 @@ void UIFormGame::initGame() {
     data->moveCount = 0;
     qk::SoundManager::getInstance()->playMusic("music/music_game.mp3", true, 1.0f);
     streak->setGameStart();
+    VideoManager::getInstance()->reviveVideoUsed = false;
     VideoManager::getInstance()->showVideoWithType(8);
 
     _ownedLogic.reset(GameBoardLogic::create(level, 0));
@@ -225,6 +226,9 @@ void UIFormGame::initGame() {
 }
 
 void UIFormGame::initUI() {
+    // The layout also holds the HUD widgets' templates; their copies go into the holders.
+    for (const char* name : {"or19", "or64", "tb5", "or15", "or4", "or103", "or26", "or39", "or58", "or62"})
+        if (qk::UIBase* shown = child(name)) shown->setVisible(false);
     auto pause = [this](qk::UIBase*) { canCallbackPauseBtn(); };
     qk::UIBase* normalPause = child("bt1");
     qk::UIBase* hardPause = child("bt5");

@@ -1,6 +1,8 @@
 #include "game/uiform/UIFormGoal.h"
 
 #include "board/model/LevelManager.h"
+#include "game/meta/ChangeClothesSystem.h"
+#include "game/meta/RoleAniplayer.h"
 #include "game/uiform/UIFormGame.h"
 #include "game/uiform/widgets/LevelTargetPanel.h"
 #include "profile/GameData.h"
@@ -41,6 +43,9 @@ void UIFormGoal::initWithPanel(eng::Node* panel, GameBoardDelegate* screen) {
         }
     });
     initWithDifficulty();
+    if (qk::UIBase* holder = getChildByName("or8"))
+        if (RoleAniplayer* role = ChangeClothesSystem::getInstance()->getCurrentRole("half_stand", true))
+            holder->addChild(role);
 }
 
 void UIFormGoal::initWithDifficulty() {
