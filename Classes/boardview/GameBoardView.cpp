@@ -504,3 +504,6 @@ void GameBoardView::playAnimalDestroyEffect(const IntCoord& c, AnimalTypeConfig 
     if (ItemView* item = getItemView(c)) item->playAnimalDestroyEffect(int32_t(color), toTarget);
 }
 
+bool GameBoardView::playShaderEffect(const eng::Vec2& world, TileConst kind, const std::function<void()>& done) {
+    return _screen && _screen->playShaderEffect(world, kind, done);
+}

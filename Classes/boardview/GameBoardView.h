@@ -174,6 +174,8 @@ public:
     bool playTile(BoardTile* tile, const TileAnimation& request) override;
     void playAnimalDestroyEffect(const IntCoord& c, AnimalTypeConfig color, bool toTarget) override;
     void playAddMovesEffect(const IntCoord& c, int32_t moves) override;
+    // The in-level screen's shader stage plays it, when there is one.
+    bool playShaderEffect(const eng::Vec2& world, TileConst kind, const std::function<void()>& done) override;
 
 protected:
     GameBoardView() = default;

@@ -10,6 +10,8 @@
 #include "game/uiform/UIFormLevelShells.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/widgets/MoveOrTimeCounter.h"
+#include "boardview/BombEffect.h"
+#include "veskCore/component/shader/ShaderRenderTexture.h"
 #include "eng/MotionStreak.h"
 #include "eng/Sprite.h"
 #include "eng/SpriteFrame.h"
@@ -392,6 +394,41 @@ TEST_F(LevelScreenTest, TemplatesStayHiddenAndTheUndoHintShowsForTheUndoOnly) {
     EXPECT_FALSE(hint->isVisible());
     game->onShowSuggestTip(PropsUndo);
     EXPECT_TRUE(hint->isVisible());
+}
+
+// With the shader flag the board sits in the ripple's stage, which plays line
+// and wrap bursts only; a replay mid-ripple is safe.
+TEST_F(LevelScreenTest, TheShaderStageHoldsTheBoardAndPlaysLineAndWrapBursts) {
+    struct FlagOff {
+        ~FlagOff() { GameData::getInstance()->shaderFlag = false; }
+    } off;
+    GameData::getInstance()->shaderFlag = true;
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    BombEffect* stage = game->getShaderEffect();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(game->getBoardView()->getParent(), static_cast<eng::Node*>(stage->getRenderTexture()));
+    ASSERT_TRUE(untilBoardWaits(400));
+    const struct {
+        TileConst kind;
+        bool plays;
+    } cases[] = {{Missile, true}, {MissileColumn, true}, {Wrap, true}, {ComboWrapWrap, true}, {Bird, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        int calls = 0;
+        EXPECT_EQ(game->playShaderEffect(eng::Vec2(360, 640), c.kind, [&calls] { ++calls; }), c.plays);
+        EXPECT_EQ(calls, 0);
+        frames(120);
+        EXPECT_EQ(calls, c.plays ? 1 : 0);
+    }
+    int calls = 0;
+    game->playShaderEffect(eng::Vec2(360, 640), Wrap, [&calls] { ++calls; });
+    game->replayGame();
+    ASSERT_NE(game->getShaderEffect(), nullptr);
+    EXPECT_EQ(game->getBoardView()->getParent(), static_cast<eng::Node*>(game->getShaderEffect()->getRenderTexture()));
+    ASSERT_TRUE(untilBoardWaits(400));
+    EXPECT_LE(calls, 1);
+    GameData::getInstance()->shaderFlag = false;
+    EXPECT_FALSE(game->playShaderEffect(eng::Vec2(360, 640), Wrap, [] {})) << "the flag is read at each burst";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "game/uiform/widgets/PropItemPanel.h"
 #include "veskCore/component/ui/UICustomBase.h"
 
+class BombEffect;
 class GameBoardLogic;
 class GameBoardView;
 class InteractionController;
@@ -187,11 +188,10 @@ public:
     // node; never without a bar.
     virtual void playPowerfulSuggestFlyEffect(const Done& done);
     void playPowerfulSuggestFlyEffect(eng::Node* node, const eng::Vec2& target, const Done& done);
-    virtual void playShaderEffect(const eng::Vec2& world, TileConst kind, const Done& done) {
-        (void)world;
-        (void)kind;
-        if (done) done();
-    }
+    // With the shader stage, a ripple of a line, wrap or double-wrap burst
+    // at the world point; false (nothing called) otherwise.
+    virtual bool playShaderEffect(const eng::Vec2& world, TileConst kind, const Done& done);
+    BombEffect* getShaderEffect() const { return _shaderEffect; }
 
     // Set by the running in-level screen; with none, nothing is counted.
     using ShortfallHook = std::function<TargetShortfall()>;
@@ -243,6 +243,8 @@ private:
     LevelTargetPanel* _targetPanel = nullptr;
     LevelGoldPanel* _goldPanel = nullptr;
     eng::Node* _background = nullptr;
+    eng::Node* _backgroundShade = nullptr;
+    BombEffect* _shaderEffect = nullptr;
     qk::UIBase* _difficultyPanel = nullptr;
     qk::UIBase* _levelLabel = nullptr;
     qk::UIBase* _livesLabel = nullptr;

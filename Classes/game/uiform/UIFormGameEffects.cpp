@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/runData/RDPropRecords.h"
+#include "boardview/BombEffect.h"
 #include "boardview/GameBoardView.h"
+#include "profile/GameData.h"
 #include "eng/ActionEase.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
@@ -188,6 +190,16 @@ void UIFormGame::playPowerfulSuggestFlyEffect(eng::Node* node, const eng::Vec2& 
     node->setPosition(convertToNodeSpace(button->getWorldPos()));
     addChild(node, kFlyZOrder);
     fly(node, target, done);
+}
+
+bool UIFormGame::playShaderEffect(const eng::Vec2& world, TileConst kind, const Done& done) {
+    if (!GameData::getInstance()->shaderFlag || !_shaderEffect) return false;
+    if (kind != Missile && kind != MissileColumn && kind != Wrap && kind != ComboWrapWrap) return false;
+    const eng::Size window = eng::Director::instance()->getWinSize();
+    if (window.width <= 0 || window.height <= 0) return false;
+    _shaderEffect->checkReload();
+    _shaderEffect->addEffectPosition(world.x / window.width, world.y / window.height, kind, 0, done);
+    return true;
 }
 
 void UIFormGame::onShowSuggestTip(GamePropsType booster) {

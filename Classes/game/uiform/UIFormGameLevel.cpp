@@ -14,6 +14,7 @@
 #include "board/logic/StateMachine.h"
 #include "board/model/Level.h"
 #include "board/model/LevelManager.h"
+#include "boardview/BombEffect.h"
 #include "boardview/GameBoardView.h"
 #include "boardview/interaction/BaseInteraction.h"
 #include "boardview/interaction/InteractionController.h"
@@ -23,6 +24,7 @@
 #include "eng/Layer.h"
 #include "eng/Scheduler.h"
 #include "eng/Sprite.h"
+#include "veskCore/component/shader/ShaderRenderTexture.h"
 #include "game/meta/UIFormPause.h"
 #include "game/uiform/LevelWin.h"
 #include "game/uiform/StreakManager.h"
@@ -200,12 +202,23 @@ void UIFormGame::initGame() {
     _teachProp = _logic->hasPropTeacher();
     _controller = InteractionController::create(_view);
     _view->setInteraction(_controller);
-    addChild(_view, kBoardZOrder);
-    qk::VelaActionDataManager::getInstance()->runActionByNode(_view, kBoardViewAction);
-    if (_background) {
-        _background->removeFromParent();
-        _background = nullptr;
+    // The background may sit in the old stage.
+    for (eng::Node** node : {&_background, &_backgroundShade}) {
+        if (*node) (*node)->removeFromParent();
+        *node = nullptr;
     }
+    if (_shaderEffect) {
+        _shaderEffect->removeFromParent();
+        _shaderEffect = nullptr;
+    }
+    if (data->shaderFlag) _shaderEffect = BombEffect::create();
+    if (_shaderEffect) {
+        _shaderEffect->getRenderTexture()->addChild(_view, BombEffect::kTextureZOrder);
+        addChild(_shaderEffect, kBoardZOrder);
+    } else {
+        addChild(_view, kBoardZOrder);
+    }
+    qk::VelaActionDataManager::getInstance()->runActionByNode(_view, kBoardViewAction);
     const RDMapBackGround* backgrounds = runData<RDMapBackGround>();
     qk::UIBase* holder = child("or2");
     if (backgrounds && holder && !backgrounds->getAllData().empty()) {
@@ -215,11 +228,23 @@ void UIFormGame::initGame() {
         auto area = areas.find(id);
         if (area == areas.end()) area = areas.begin();
         if (eng::Sprite* picture = eng::Sprite::create(area->second.image)) {
-            holder->addChild(picture, 0);
+            const eng::Size size = picture->getContentSize();
             eng::LayerColor* shade =
-                eng::LayerColor::create(eng::Color4B(0, 0, 0, kBackgroundShade), picture->getContentSize().width,
-                                        picture->getContentSize().height);
-            if (shade) picture->addChild(shade, 1);
+                eng::LayerColor::create(eng::Color4B(0, 0, 0, kBackgroundShade), size.width, size.height);
+            if (_shaderEffect) {
+                eng::Node* stage = _shaderEffect->getRenderTexture();
+                picture->setPosition(stage->convertToNodeSpace(holder->convertToWorldSpace(eng::Vec2())));
+                stage->addChild(picture, 0);
+                if (shade) {
+                    shade->setPosition(picture->getPosition() - eng::Vec2(size.width * picture->getAnchorPoint().x,
+                                                                          size.height * picture->getAnchorPoint().y));
+                    stage->addChild(shade, 100);
+                }
+                _backgroundShade = shade;
+            } else {
+                holder->addChild(picture, 0);
+                if (shade) picture->addChild(shade, 1);
+            }
             _background = picture;
         }
     }
