@@ -180,9 +180,10 @@ TEST_F(LevelWinTest, BothLossesOpenOneRevivePromptAndNoneAfterAWin) {
         ASSERT_NE(logic, nullptr);
         game->setBoardLogic(logic);
         const int prompts = DcUtil::levelInfo.revivePrompts;
+        // The second call comes while the loss effect plays.
         for (int i = 0; i < 2; ++i) withMoves ? game->popupFormFail() : game->popupFormRevive();
-        frames(2);
-        EXPECT_EQ(ui->popUpCount(), 1u) << "no second prompt over the open one";
+        frames(60);
+        EXPECT_EQ(ui->popUpCount(), 1u) << "no second prompt over the coming one";
         auto* prompt = dynamic_cast<vesk::UIFormMore5*>(ui->getTopPopUpForm());
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(DcUtil::levelInfo.revivePrompts, prompts + (withMoves ? 0 : 1));
@@ -197,7 +198,7 @@ TEST_F(LevelWinTest, BothLossesOpenOneRevivePromptAndNoneAfterAWin) {
         ui->removeAllPopUpForm();
         frames(1);
         withMoves ? game->popupFormFail() : game->popupFormRevive();
-        frames(2);
+        frames(60);
         EXPECT_EQ(ui->popUpCount(), 0u) << "no prompt after the win";
         game->removeFromParent();
     }

@@ -108,10 +108,12 @@ void UIFormGame::passLevel(int32_t score) {
 }
 
 bool UIFormGame::promptBlocked() const {
-    return _passed || dynamic_cast<UIFormMore5*>(qk::UIManager::getInstance()->getTopPopUpForm()) != nullptr;
+    return _passed || _promptComing ||
+           dynamic_cast<UIFormMore5*>(qk::UIManager::getInstance()->getTopPopUpForm()) != nullptr;
 }
 
 void UIFormGame::openRevivePrompt() {
+    _promptComing = false;
     if (promptBlocked()) return;
     if (auto* prompt = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormMore5>(UIFormMore5::kFormName, false))
     {
@@ -124,6 +126,7 @@ void UIFormGame::popupFormRevive() {
     if (promptBlocked()) return;
     if (_logic) DcUtil::levelInfo.targetsLeftAtRevive = StoredList::clampInt(_logic->targetBook.sum_short());
     DcUtil::levelInfo.revivePrompts = StoredList::clampInt(int64_t(DcUtil::levelInfo.revivePrompts) + 1);
+    _promptComing = true;
     eng::WeakRef<UIFormGame> self(this);
     playComboEffect("nomoves", [self] {
         if (UIFormGame* form = self.get()) form->openRevivePrompt();
@@ -132,6 +135,7 @@ void UIFormGame::popupFormRevive() {
 
 void UIFormGame::popupFormFail() {
     if (promptBlocked()) return;
+    _promptComing = true;
     eng::WeakRef<UIFormGame> self(this);
     playComboEffect("z_fail", [self] {
         if (UIFormGame* form = self.get()) form->openRevivePrompt();

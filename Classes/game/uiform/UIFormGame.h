@@ -147,7 +147,7 @@ public:
     void setBoardLogic(GameBoardLogic* logic) { _logic = logic; }
     // Out of moves: "nomoves", then the revive prompt. Failed with moves
     // left: "z_fail", then the same prompt. Neither after a win or while the
-    // prompt is open.
+    // prompt is open or coming.
     void popupFormRevive() override;
     void popupFormFail() override;
     // The skeleton of that name plays its animation of that name once at the
@@ -184,8 +184,8 @@ public:
     virtual void onShowSuggestTip(GamePropsType booster);
     virtual void onHideSuggest();
     // The node flies from the bar's colour change to the target (scene
-    // space), then the callback; at once with a bar without it or with no
-    // node; never without a bar.
+    // space), then the callback; at once when nothing flies (no node, or no
+    // colour change on a bar), since the hint waits for it.
     virtual void playPowerfulSuggestFlyEffect(const Done& done);
     void playPowerfulSuggestFlyEffect(eng::Node* node, const eng::Vec2& target, const Done& done);
     // With the shader stage, a ripple of a line, wrap or double-wrap burst
@@ -225,6 +225,8 @@ private:
     void addLevelGolds(int32_t golds, const std::vector<IntCoord>& from);
     void ensureGoldPanel();
     void skipBonus();
+    void flyMovesWon(int32_t moves, bool flies, const Done& done,
+                     const std::function<void(eng::Node*, const eng::Vec2&, const Done&)>& launch);
     qk::UIBase* child(const char* name) const;
 
     // How a bar booster's last use was paid, for the undo to give back.
@@ -265,6 +267,8 @@ private:
     bool _passed = false;
     bool _firstWinToday = false;
     int _revivePrompts = 0;
+    // A loss effect plays before its prompt opens.
+    bool _promptComing = false;
 
     static ShortfallHook& shortfallHook() {
         static ShortfallHook hook;

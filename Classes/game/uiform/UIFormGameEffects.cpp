@@ -71,31 +71,30 @@ void UIFormGame::playRemainFiveMoveEffect() {
 void UIFormGame::playAddMoveFlyEffect(const std::vector<int32_t>& from, int32_t moves, const Done& done) {
     const int32_t index = from.size() > 0 ? from[0] : 0;
     const int32_t count = from.size() > 1 ? from[1] : 1;
-    eng::Sprite* frame = eng::Sprite::createWithSpriteFrameName("img/" + std::to_string(moves) + "move.png");
-    if (!frame || !child("or8") || count <= 0) {
-        playAddMoveEffect();
-        if (done) done();
-        return;
-    }
-    eng::WeakRef<UIFormGame> self(this);
-    propFlyTo(index, count, frame, getMoveCounterWorldPosition(), [self, done] {
-        if (UIFormGame* form = self.get()) form->playAddMoveEffect();
-        if (done) done();
+    flyMovesWon(moves, count > 0, done, [this, index, count](eng::Node* frame, const eng::Vec2& to, const Done& then) {
+        propFlyTo(index, count, frame, to, then);
     });
 }
 
 void UIFormGame::playAddMoveFlyEffect(const eng::Vec2& from, int32_t moves, const Done& done) {
+    flyMovesWon(moves, true, done, [this, from](eng::Node* frame, const eng::Vec2& to, const Done& then) {
+        propFlyTo(from, frame, to, then, false);
+    });
+}
+
+void UIFormGame::flyMovesWon(int32_t moves, bool flies, const Done& done,
+                             const std::function<void(eng::Node*, const eng::Vec2&, const Done&)>& launch) {
     eng::Sprite* frame = eng::Sprite::createWithSpriteFrameName("img/" + std::to_string(moves) + "move.png");
-    if (!frame || !child("or8")) {
+    if (!frame || !child("or8") || !flies) {
         playAddMoveEffect();
         if (done) done();
         return;
     }
     eng::WeakRef<UIFormGame> self(this);
-    propFlyTo(from, frame, getMoveCounterWorldPosition(), [self, done] {
+    launch(frame, getMoveCounterWorldPosition(), [self, done] {
         if (UIFormGame* form = self.get()) form->playAddMoveEffect();
         if (done) done();
-    }, false);
+    });
 }
 
 void UIFormGame::playItemChangeFlyEffect(const std::vector<int32_t>& from, const eng::Vec2& to, eng::Node* view,
@@ -178,10 +177,10 @@ void UIFormGame::fly(eng::Node* node, const eng::Vec2& target, const Done& done)
 void UIFormGame::playPowerfulSuggestFlyEffect(const Done& done) { playPowerfulSuggestFlyEffect(nullptr, {}, done); }
 
 void UIFormGame::playPowerfulSuggestFlyEffect(eng::Node* node, const eng::Vec2& target, const Done& done) {
-    if (!_propPanel) return;
     PropItem* button = nullptr;
-    for (const auto& item : _propPanel->getItems())
-        if (item && item->getProp() && item->getProp()->id == PropsColorChange) button = item.get();
+    if (_propPanel)
+        for (const auto& item : _propPanel->getItems())
+            if (item && item->getProp() && item->getProp()->id == PropsColorChange) button = item.get();
     if (!button || !node) {
         if (done) done();
         return;
