@@ -71,7 +71,15 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_TaskList", KeyType::Text},
         {"UserDefault_TaskTimeInfo", KeyType::Text},
         {"UserDefault_TaskCountInfo", KeyType::Text},
+        {"ActTag_streak", KeyType::Int},
+        {"ActTag_streak_LastSave", KeyType::Text},
+        {"UserDefault_StreakStage", KeyType::Int},
+        {"UserDefault_LoadResetStreak", KeyType::Bool},
+        {"UserDefault_AllCutStepLevel", KeyType::Text},
         {"UserDefault_Props", KeyType::Text},
+        {"UserDefault_AlreadyBuyClothes", KeyType::Text},
+        {"UserDefault_RoleDressUpClothes", KeyType::Text},
+        {"UserDefault_AlreadyGetSuitAwardList", KeyType::Text},
         {"UserDefault_ChapterShowOver", KeyType::Text},
     };
     return keys;

@@ -9,11 +9,21 @@
 #include "Host.h"
 #include "HostClock.h"
 #include "HostOptions.h"
+#include "eng/FileUtils.h"
 #include "eng/UserStore.h"
+#include "rapidjson/document.h"
 #include "support/ChildProcess.h"
 #include "veskCore/component/Tools.h"
+#include "veskCore/component/teach/TeachDataManager.h"
 
 namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // Whole demo runs of the meta game on a pinned clock, one writable folder per
 // test, the store read back after each start.
@@ -41,6 +51,7 @@ protected:
         std::string error;
         EXPECT_TRUE(host::parseClockStart(clock, o.clockStart, error)) << error;
         o.clock = true;
+        o.settingsPath = settingsPath;
         if (!profile.empty()) {
             o.profilePath = (dir / "profile.json").string();
             std::ofstream(o.profilePath) << profile;
@@ -85,6 +96,7 @@ protected:
 
     std::filesystem::path dir;
     std::map<std::string, std::string> stored;
+    std::string settingsPath; // empty: none
     int starts = 0;
 };
 
@@ -136,6 +148,55 @@ TEST_F(HostMetaRun, SignInOffersTheNextDayAndStartsAgainAfterAMissedDay) {
         EXPECT_NE(lines.find("pop-up \"sign_in\" opens"), std::string::npos) << lines;
         EXPECT_EQ(stored["UserDefault_SignInInfo"], s.record) << lines;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sign-in form's guide for day d is tutorial 27 + d, a tap passed through
+// to that day's claim button.
+TEST(DemoMetaData, TheSignInGuidesTapEachDaysClaimButton) {
+    rapidjson::Document layouts;
+    layouts.Parse(readFile(SCRIPTS_DIR "../assets/demo/UI/uiform.bin.pack.d/41-signin.json").c_str());
+    ASSERT_TRUE(layouts.IsObject() && layouts.HasMember("forms"));
+    std::map<std::string, eng::Rect> holders;
+    for (const auto& form : layouts["forms"].GetArray()) {
+        if (std::string(form["name"].GetString()) != "sign_in") continue;
+        for (const auto& e : form["elements"].GetArray()) {
+            const auto& r = e["rect"];
+            holders[e["name"].GetString()] = eng::Rect(r[0].GetFloat(), r[1].GetFloat(), r[2].GetFloat(), r[3].GetFloat());
+        }
+    }
+    eng::FileUtils::instance()->setSearchPaths({DEMO_ASSETS_DIR});
+    qk::TeachDataManager* teach = qk::TeachDataManager::getInstance();
+    ASSERT_TRUE(teach->initWithFile("teachData.bin"));
+    for (int day = 0; day < 7; ++day) {
+        SCOPED_TRACE(day);
+        const int t = 27 + day;
+        ASSERT_GE(teach->getTeachDataCountByIndex(t), 1);
+        EXPECT_EQ(teach->getTeachDataSourceTypeByIndex(t, 0), 0) << "a tap in a rectangle";
+        EXPECT_EQ(teach->getTeachRectDataBy(t, 0, 0), holders["or" + std::to_string(4 + day)]);
+        EXPECT_EQ(teach->getTeachListDataBy(t, 0, 23), 1) << "the tap reaches the button";
+    }
+    qk::TeachDataManager::destroyInstance();
+}
+
+// The demo's streak player (a saved activity copy, a game server that never
+// answers, "streakmoves" in the settings): the activity runs from its saved
+// copy after three failed requests, and its time goes down a second a second.
+TEST_F(HostMetaRun, TheDemoStreakActivityRunsFromItsSavedCopy) {
+    settingsPath = SCRIPTS_DIR "streak.settings.json";
+    const std::string profile = readFile(SCRIPTS_DIR "profiles/level30_streak.json");
+    const std::string script = "0 wait scene cover\n0 tap cover bt1 300\n0 wait form sign_in 600\n"
+                               "30 tap sign_in bt2 300\n0 tap tips_2 bt1 600\n";
+    start("2027-01-04T12:00:00", profile, script, 4200);
+    const std::vector<std::string> saved = qk::Tools::split(stored["ActTag_streak_LastSave"], "-");
+    ASSERT_EQ(saved.size(), 3u) << stored["ActTag_streak_LastSave"];
+    const int left = std::stoi(saved[0]);
+    EXPECT_LT(left, 2592000) << "the activity's time runs";
+    EXPECT_GT(left, 2592000 - 75);
+    EXPECT_EQ(stored["UserDefault_StreakStage"], "0");
 }
 
 } // namespace
