@@ -81,6 +81,7 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_RoleDressUpClothes", KeyType::Text},
         {"UserDefault_AlreadyGetSuitAwardList", KeyType::Text},
         {"UserDefault_ChapterShowOver", KeyType::Text},
+        {"UserDefault_SignInInfo", KeyType::Text},
     };
     return keys;
 }

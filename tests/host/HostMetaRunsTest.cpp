@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -197,6 +198,24 @@ TEST_F(HostMetaRun, TheDemoStreakActivityRunsFromItsSavedCopy) {
     EXPECT_LT(left, 2592000) << "the activity's time runs";
     EXPECT_GT(left, 2592000 - 75);
     EXPECT_EQ(stored["UserDefault_StreakStage"], "0");
+}
+
+} // namespace
+
+namespace {
+
+// The wardrobe and the bag walked by the demo script: the red coat (300
+// gold) bought, the white coat saved as worn, the everyday suit's reward
+// (100 gold) taken, the bag opened by the top bar's data action.
+TEST_F(HostMetaRun, TheWardrobeBuysSavesAndTakesTheSuitRewardThenTheBagOpens) {
+    const std::string lines = start("2027-01-04T12:00:00", readFile(SCRIPTS_DIR "profiles/level30_dress.json"),
+                                    readFile(SCRIPTS_DIR "dress_bag.script"), 3000);
+    EXPECT_NE(lines.find("pop-up \"bag\" opens"), std::string::npos) << lines;
+    EXPECT_EQ(stored["UserDefault_Golds"], "800") << lines;
+    const std::vector<std::string> bought = qk::Tools::split(stored["UserDefault_AlreadyBuyClothes"], ",");
+    EXPECT_NE(std::find(bought.begin(), bought.end(), "1"), bought.end()) << "the red coat";
+    EXPECT_EQ(stored["UserDefault_RoleDressUpClothes"], "0,0,0,-1,") << "the white coat saved";
+    EXPECT_EQ(stored["UserDefault_AlreadyGetSuitAwardList"], "0,");
 }
 
 } // namespace
