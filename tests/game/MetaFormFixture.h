@@ -5,13 +5,38 @@
 #include "WidgetFixture.h"
 #include "eng/RenderView.h"
 #include "eng/Touch.h"
+#include "game/uiform/EventSystemManager.h"
+#include "game/uiform/StreakManager.h"
+#include "profile/ActConfig.h"
+#include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
+#include "veskCore/component/Tools.h"
 
 namespace gametest {
 
 // The meta game's forms on the demo data, opened directly and tapped.
 class MetaFormTest : public WidgetTest {
 protected:
+    void TearDown() override {
+        StreakManager::destroyInstance();
+        ActConfig::destroyInstance();
+        WidgetTest::TearDown();
+    }
+    // A running streak at that stage, its activity from the saved copy as a
+    // start without a game server reply has it.
+    static void openStreak(int stage) {
+        EventSystemManager::getInstance()->setEventSystemUnlock(true);
+        UserManager::getInstance()->setTopLevelId(40);
+        eng::UserStore::instance()->setString(ActConfig::lastSaveKey("streak"),
+                                              "3600-1-" + std::to_string(qk::Tools::currentTime()));
+        ActConfig::destroyInstance();
+        ActConfig::getInstance()->loadLastSaveActConfigs("streak");
+        eng::UserStore::instance()->setInt(StreakManager::kStageKey, stage);
+        StreakManager::destroyInstance();
+        StreakManager::getInstance()->load();
+        StreakManager::getInstance()->setGameStart();
+    }
+    static int storedStage() { return eng::UserStore::instance()->getInt(StreakManager::kStageKey, -1); }
     static void tap(qk::UIBase* button) {
         ASSERT_NE(button, nullptr);
         const eng::Rect r = button->getTouchRectInWorldTransform();

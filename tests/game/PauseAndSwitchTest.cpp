@@ -135,5 +135,25 @@ TEST_F(PauseAndSwitchTest, LoadingBarFillsOnTheManualClock) {
     EXPECT_EQ(bar->getPercent(), 100.0f);
 }
 
+// Quitting with infinite lives ends an open streak at once; with counted
+// lives the stage stays for the consume-life form to decide.
+TEST_F(PauseAndSwitchTest, QuitEndsTheStreakOnlyWhenLivesAreInfinite) {
+    for (bool infinite : {false, true}) {
+        SCOPED_TRACE(infinite);
+        if (infinite) user->addInfiniteEnergyTime(30);
+        UserEnergyRecoverManager::destroyInstance();
+        UserEnergyRecoverManager::getInstance()->updateUI();
+        openStreak(4);
+        auto* pause = open<vesk::UIFormPause>("pause");
+        ASSERT_NE(pause, nullptr);
+        tap(pause, "bt4");
+        frames(1);
+        EXPECT_EQ(storedStage(), infinite ? 0 : 4);
+        EXPECT_EQ(eng::UserStore::instance()->getBool(StreakManager::kInLevelKey, true), !infinite);
+        qk::UIManager::getInstance()->removeAllPopUpForm();
+        frames(2);
+    }
+}
+
 } // namespace
 } // namespace gametest

@@ -246,5 +246,25 @@ TEST_F(ReviveFormTest, SkinsByLevelDifficulty) {
     }
 }
 
+// Declining ends an open streak, then the pre-level form comes back.
+TEST_F(ReviveFormTest, DeclineEndsTheStreakThenOpensThePreLevelForm) {
+    openStreak(3);
+    ASSERT_TRUE(StreakManager::getInstance()->isStreaking());
+    lose(10);
+    vesk::UIFormMore5* form = openRevive();
+    ASSERT_NE(form, nullptr);
+    tap(form, "bt2");
+    EXPECT_EQ(storedStage(), 3) << "not before the decline's step";
+    int frame = 0;
+    while (frame < 60 && !isOpen("standby")) {
+        eng::Director::instance()->runFrame(0.016f);
+        ++frame;
+    }
+    ASSERT_TRUE(isOpen("standby"));
+    EXPECT_GE(frame, 40) << "after 0.7 s";
+    EXPECT_EQ(storedStage(), 0);
+    EXPECT_FALSE(eng::UserStore::instance()->getBool(StreakManager::kInLevelKey, true));
+}
+
 } // namespace
 } // namespace gametest
