@@ -21,6 +21,13 @@ protected:
         RecallSystem::destroyInstance();
         MetaFormTest::TearDown();
     }
+    // Lives counted, or infinite for a while.
+    void countLives(bool infinite) {
+        if (infinite) user->addInfiniteEnergyTime(30);
+        UserEnergyRecoverManager::destroyInstance();
+        UserEnergyRecoverManager::getInstance()->updateUI();
+        ASSERT_EQ(UserEnergyRecoverManager::getInstance()->getMode() == UserEnergyRecoverManager::Infinite, infinite);
+    }
     static bool checked(qk::UIBase* form, const char* name) {
         auto* box = dynamic_cast<qk::UICheckable*>(form->getChildByName(name));
         return box && box->isChecked();
@@ -66,10 +73,7 @@ TEST_F(PauseAndSwitchTest, ContinueButtonFollowsTheLevelsSkinAndCloses) {
 TEST_F(PauseAndSwitchTest, QuitClosesThePauseEitherWay) {
     for (bool infinite : {false, true}) {
         SCOPED_TRACE(infinite);
-        if (infinite) user->addInfiniteEnergyTime(30);
-        UserEnergyRecoverManager::destroyInstance();
-        UserEnergyRecoverManager::getInstance()->updateUI();
-        ASSERT_EQ(UserEnergyRecoverManager::getInstance()->getMode() == UserEnergyRecoverManager::Infinite, infinite);
+        ASSERT_NO_FATAL_FAILURE(countLives(infinite));
         auto* pause = open<vesk::UIFormPause>("pause");
         ASSERT_NE(pause, nullptr);
         tap(pause, "bt4");
@@ -140,9 +144,7 @@ TEST_F(PauseAndSwitchTest, LoadingBarFillsOnTheManualClock) {
 TEST_F(PauseAndSwitchTest, QuitEndsTheStreakOnlyWhenLivesAreInfinite) {
     for (bool infinite : {false, true}) {
         SCOPED_TRACE(infinite);
-        if (infinite) user->addInfiniteEnergyTime(30);
-        UserEnergyRecoverManager::destroyInstance();
-        UserEnergyRecoverManager::getInstance()->updateUI();
+        ASSERT_NO_FATAL_FAILURE(countLives(infinite));
         openStreak(4);
         auto* pause = open<vesk::UIFormPause>("pause");
         ASSERT_NE(pause, nullptr);
