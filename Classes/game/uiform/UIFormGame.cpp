@@ -15,14 +15,18 @@
 #include "profile/DcUtil.h"
 #include "profile/GameData.h"
 #include "profile/UserEnergyRecoverManager.h"
+#include "veskCore/component/SoundManager.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/action/VelaActionDataManager.h"
 #include "eng/Director.h"
 #include "veskCore/component/Tools.h"
 #include "veskCore/component/animation/AniPlayer.h"
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
 #include "eng/Random.h"
+#include "game/uiform/widgets/LevelTargetPanel.h"
 #include "game/uiform/widgets/NewScoreProgress.h"
+#include "game/uiform/widgets/PropItemPanel.h"
 #include "game/uiform/widgets/WidgetKit.h"
 
 namespace vesk {
@@ -95,16 +99,53 @@ void UIFormGame::passLevel(int32_t score) {
     _firstWinToday = storeLevelWin(level, score).firstWinToday;
     setEnableUserTouch(false);
     eng::WeakRef<UIFormGame> self(this);
-    CommonTools::delayTimeDo(this, kWinFormDelay, [self, score, level] {
+    auto closed = [self, score, level] {
         UIFormGame* form = self.get();
         if (!form) return;
-        UIFormWin* win = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormWin>(UIFormWin::kFormName, false);
-        if (!win) return;
-        win->setFirstWin(form->_firstWinToday);
-        const int32_t golds = form->levelGoldsWithFlights();
-        win->initWithScore(score, level, golds > 0 ? golds : kWinCoinsWithoutGold);
-        win->playAction();
-    });
+        form->setEnableUserTouch(false);
+        if (qk::UIBase* skip = form->child("or23")) skip->setVisible(false);
+        if (qk::UIBase* skip = form->child("bt2")) skip->setTouchEnable(false);
+        CommonTools::delayTimeDo(form, kWinFormDelay, [self, score, level] {
+            UIFormGame* form = self.get();
+            if (!form) return;
+            qk::SoundManager::getInstance()->setMusicPause();
+            form->showExitAction();
+            form->openWinForm(score, level);
+        });
+    };
+    if (qk::UIBase* top = child("or83")) qk::VelaActionDataManager::getInstance()->runActionByNode(top, kClosingAction);
+    if (_view && _logic)
+        _view->showClosing(_logic->getExitStyle(), closed);
+    else
+        closed();
+}
+
+void UIFormGame::showExitAction() {
+    qk::VelaActionDataManager* actions = qk::VelaActionDataManager::getInstance();
+    if (_view) actions->runActionByNode(_view, kExitBoardAction);
+    if (_difficultyPanel) _difficultyPanel->setVisible(false);
+    for (const char* name : {"or8", "or9", "bt1", "bt5"})
+        if (qk::UIBase* node = child(name)) node->setVisible(false);
+    if (_propPanel) _propPanel->removeFromParent();
+    if (_targetPanel) _targetPanel->removeFromParent();
+    _propPanel = nullptr;
+    _targetPanel = nullptr;
+    if (qk::UIBase* top = child("or37")) actions->runActionByNode(top, kExitTopAction);
+    qk::UIBase* targets = child("or10");
+    qk::UIBase* moves = child("or4");
+    if (targets && moves) {
+        actions->runActionByNode(targets, kExitSideAction);
+        actions->runActionByNode(moves, kExitSideAction);
+    }
+}
+
+void UIFormGame::openWinForm(int32_t score, int32_t level) {
+    UIFormWin* win = qk::UIManager::getInstance()->popUpFormByNameTo<UIFormWin>(UIFormWin::kFormName, false);
+    if (!win) return;
+    win->setFirstWin(_firstWinToday);
+    const int32_t golds = levelGoldsWithFlights();
+    win->initWithScore(score, level, golds > 0 ? golds : kWinCoinsWithoutGold);
+    win->playAction();
 }
 
 bool UIFormGame::promptBlocked() const {

@@ -135,8 +135,14 @@ public:
     // Stores the won level once and, 0.1 s later, opens the win form with the
     // level's coins (5 when no bonus gold was shown).
     void passLevel(int32_t score) override;
+    // The HUD leaves: the board's, the panels' and the side holders' exit actions.
+    void showExitAction();
     static constexpr int32_t kWinCoinsWithoutGold = 5;
     static constexpr float kWinFormDelay = 0.1f;
+    static constexpr int kClosingAction = 141;
+    static constexpr int kExitBoardAction = 59;
+    static constexpr int kExitTopAction = 27;
+    static constexpr int kExitSideAction = 28;
     // The bonus gold shown so far, 0 when none; set by the gold panel's owner.
     void setLevelGolds(int32_t golds) { _levelGolds = golds; }
     bool hasPassedLevel() const { return _passed; }
@@ -217,6 +223,7 @@ protected:
 
 private:
     bool promptBlocked() const;
+    void openWinForm(int32_t score, int32_t level);
     void openRevivePrompt();
     void releaseLogic();
     void buildPropPanel();
