@@ -366,7 +366,16 @@ void SceneAutoplay::step(long frame) {
     vesk::UIFormGame* form = gameForm();
     GameBoardLogic* logic = form ? form->getBoardLogic() : nullptr;
     GameBoardView* view = form ? form->getBoardView() : nullptr;
-    if (!logic || !view || _over) return;
+    if (!logic || !view) return;
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    const bool prompt = ui->getPopUpFormBase("win") || ui->getPopUpFormBase("more_5");
+    const bool ended = logic->playStatus == GamePlayStatusPassed || logic->playStatus == GamePlayStatusFailed;
+    if (_over) {
+        if (logic == _logic && (prompt || ended)) return;
+        // Revived, or another level's board.
+        _over = false;
+        if (logic == _logic) _out << "[host] frame " << frame << ": level playing again\n";
+    }
     if (logic != _logic) {
         _logic = logic;
         _moves = 0;
@@ -380,9 +389,7 @@ void SceneAutoplay::step(long frame) {
         _prompts = form->getRevivePromptsOpened();
         _out << "[host] frame " << frame << ": revive prompt \"more_5\" initWithRevive\n";
     }
-    qk::UIManager* ui = qk::UIManager::getInstance();
-    const bool prompt = ui->getPopUpFormBase("win") || ui->getPopUpFormBase("more_5");
-    if (logic->playStatus == GamePlayStatusPassed || logic->playStatus == GamePlayStatusFailed || prompt) {
+    if (ended || prompt) {
         _over = true;
         _out << "[host] frame " << frame << ": level " << statusName(int(logic->playStatus)) << "\n";
         _out << "[host] frame " << frame << ": score " << logic->score << ", moves left " << logic->movesLeft

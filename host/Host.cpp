@@ -188,6 +188,7 @@ void Host::applyEvent(const ScriptEvent& e) {
     case ScriptEvent::Kind::Dump: dump(); break;
     case ScriptEvent::Kind::Quit: _quit = true; break;
     case ScriptEvent::Kind::DumpMap: dumpMap(); break;
+    case ScriptEvent::Kind::Text: printText(e.form, e.control); break;
     case ScriptEvent::Kind::Clock: moveHostClock(_framesRun, e.seconds, _out); break;
     default: break;
     }

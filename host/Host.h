@@ -58,6 +58,7 @@ private:
     void releasePendingTap();
     void reportPopUps();
     void dumpMap();
+    void printText(const std::string& form, const std::string& control);
 
     HostOptions _options;
     std::ostream& _out;

@@ -11,6 +11,7 @@
 #include "game/uiform/Control/MainUIController.h"
 #include "veskCore/component/ui/UIBase.h"
 #include "veskCore/component/ui/controls/UIAniBox.h"
+#include "veskCore/component/ui/controls/UILabel.h"
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/controls/UICheckBox.h"
 
@@ -172,6 +173,16 @@ void Host::reportPopUps() {
         if (std::find(now.begin(), now.end(), name) == now.end())
             _out << "[host] frame " << _framesRun << ": pop-up \"" << name << "\" closes\n";
     _popUps = std::move(now);
+}
+
+void Host::printText(const std::string& form, const std::string& control) {
+    qk::UIBase* owner = formNamed(form);
+    const auto* label = owner ? dynamic_cast<const qk::UILabelBase*>(owner->getChildByName(control)) : nullptr;
+    _out << "[host] frame " << _framesRun << ": text " << form << " " << control;
+    if (label)
+        _out << " \"" << label->getString() << "\"\n";
+    else
+        _out << ": no such label\n";
 }
 
 void Host::dumpMap() {

@@ -154,6 +154,11 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             _events.push_back(e);
             e.pressed = false;
             _events.push_back(e);
+        } else if (verb == "text") {
+            e.kind = ScriptEvent::Kind::Text;
+            if (!(in >> e.form >> e.control) || e.form.size() > 64 || e.control.size() > 64)
+                return fail("expected text FORM CONTROL");
+            _events.push_back(e);
         } else if (verb == "background") {
             e.kind = ScriptEvent::Kind::Background;
             _events.push_back(e);

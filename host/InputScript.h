@@ -10,7 +10,7 @@
 namespace host {
 
 struct ScriptEvent {
-    enum class Kind { Touch, Key, Background, Foreground, Dump, Quit, DumpMap, Clock, TapControl, TapLevel, WaitScene, WaitForm };
+    enum class Kind { Touch, Key, Background, Foreground, Dump, Quit, DumpMap, Clock, Text, TapControl, TapLevel, WaitScene, WaitForm };
     long frame = 0;
     Kind kind = Kind::Touch;
     eng::TouchPhase phase = eng::TouchPhase::Began;
