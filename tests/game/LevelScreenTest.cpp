@@ -222,6 +222,22 @@ TEST_F(LevelScreenTest, UndoOfTheColourChangeGivesBackWhatItsUseTook) {
     EXPECT_EQ(user->getUserPropNumber(1), 2);
 }
 
+// The revive's five moves come as a booster in the game's run data: the
+// board must read it, or a revived level stays over with no moves.
+TEST_F(LevelScreenTest, ARevivePlaysOnWithTheBoosterItWasGiven) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    ASSERT_TRUE(untilBoardWaits(400));
+    GameBoardLogic* logic = game->getBoardLogic();
+    logic->movesLeft = 0;
+    logic->playStatus = GamePlayStatusChecking;
+    GameData::getInstance()->prevProps.produce(static_cast<GamePropsType>(10003), GameProp::Normal);
+    logic->resurrect(5);
+    ASSERT_TRUE(untilBoardWaits(400));
+    EXPECT_EQ(logic->movesLeft, 5);
+    EXPECT_EQ(logic->playStatus, GamePlayStatusPlaying);
+    EXPECT_EQ(GameData::getInstance()->prevProps.size(), 0u) << "the booster is used up";
+}
+
 TEST_F(LevelScreenTest, PreLevelBoostersAreChargedByTheirRecords) {
     ASSERT_NE(startScreen(kLevel, 40), nullptr);
     const vesk::RDPrevPropData* records = vesk::RunDataManager::getInstance()->getRunData<vesk::RDPrevPropData>();

@@ -199,6 +199,9 @@ void UIFormGame::initGame() {
         return;
     }
     _logic->delegate = this;
+    _logic->profile = UserManager::getInstance();
+    _logic->runData = GameData::getInstance();
+    _logic->statistics = DcUtil::getInstance();
     _teachProp = _logic->hasPropTeacher();
     _controller = InteractionController::create(_view);
     _view->setInteraction(_controller);
