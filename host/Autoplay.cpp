@@ -371,7 +371,7 @@ void SceneAutoplay::step(long frame) {
     const bool prompt = ui->getPopUpFormBase("win") || ui->getPopUpFormBase("more_5");
     const bool ended = logic->playStatus == GamePlayStatusPassed || logic->playStatus == GamePlayStatusFailed;
     if (_over) {
-        if (logic == _logic && (prompt || ended)) return;
+        if (logic == _logic && (prompt || logic->playStatus != GamePlayStatusPlaying)) return;
         // Revived, or another level's board.
         _over = false;
         if (logic == _logic) _out << "[host] frame " << frame << ": level playing again\n";
