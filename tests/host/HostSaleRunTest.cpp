@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Host.h"
+#include "HostReset.h"
 #include "HostOptions.h"
 #include "board/model/LevelManager.h"
 #include "eng/Engine.h"
@@ -24,13 +25,7 @@ namespace {
 namespace routes = testsupport::routes;
 
 void resetGame() {
-    eng::resetForTests();
-    jni::resetForTests();
-    SDKConfig::resetForTests();
-    VelaSDK::resetForTests();
-    LevelManager::destroyInstance();
-    UserManager::destroyInstance();
-    VideoManager::destroyInstance();
+    resetHostRunState();
     ExtraSystem::destroyInstance();
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Host.h"
+#include "HostReset.h"
 #include "HostOptions.h"
 #include "board/model/LevelManager.h"
 #include "eng/Engine.h"
@@ -45,15 +46,7 @@ protected:
         reset();
         std::filesystem::remove_all(dir);
     }
-    static void reset() {
-        eng::resetForTests();
-        jni::resetForTests();
-        SDKConfig::resetForTests();
-        VelaSDK::resetForTests();
-        LevelManager::destroyInstance();
-        UserManager::destroyInstance();
-        VideoManager::destroyInstance();
-    }
+    static void reset() { resetHostRunState(); }
 
     std::filesystem::path dir;
 };

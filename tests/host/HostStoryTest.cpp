@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Host.h"
+#include "HostReset.h"
 #include "HostClock.h"
 #include "HostOptions.h"
 #include "board/model/LevelManager.h"
@@ -48,13 +49,7 @@ protected:
         std::filesystem::remove_all(dir);
     }
     static void reset() {
-        eng::resetForTests();
-        jni::resetForTests();
-        SDKConfig::resetForTests();
-        VelaSDK::resetForTests();
-        LevelManager::destroyInstance();
-        UserManager::destroyInstance();
-        VideoManager::destroyInstance();
+        resetHostRunState();
         DialogueSystem::destroyInstance();
     }
     // Runs the script, or its lines up to and with the line numbered last (from 1).
