@@ -46,39 +46,41 @@ bool onScreen(const eng::Vec2& point) {
            point.y <= origin.y + size.height;
 }
 
-// A pop-up, a form of the manager, else a form built inside another (a page of
-// the main screen): the outermost control of that form in the running scene.
-qk::UIBase* formNamed(const std::string& name) {
-    qk::UIManager* ui = qk::UIManager::getInstance();
-    if (qk::UIBase* popUp = ui->getPopUpFormBase(name)) return popUp;
-    if (qk::UIBase* form = ui->getFormByNameBase(name, -1)) return form;
+// The first control under root, root included, in drawing order (depth first)
+// that meets the test.
+template <class Test>
+qk::UIBase* firstControl(eng::Node* root, const Test& test) {
     std::vector<eng::Node*> stack;
-    if (eng::Node* scene = eng::Director::instance()->getRunningScene()) stack.push_back(scene);
+    if (root) stack.push_back(root);
     while (!stack.empty()) {
         eng::Node* node = stack.back();
         stack.pop_back();
-        if (auto* control = dynamic_cast<qk::UIBase*>(node); control && control->getFormName() == name) return control;
+        if (auto* control = dynamic_cast<qk::UIBase*>(node); control && test(control)) return control;
         const auto& children = node->getChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     return nullptr;
 }
 
+// A pop-up, a form of the manager, else a form built inside another (a page of
+// the main screen): the outermost control of that form in the running scene.
+qk::UIBase* formNamed(const std::string& name) {
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    if (qk::UIBase* popUp = ui->getPopUpFormBase(name)) return popUp;
+    if (qk::UIBase* form = ui->getFormByNameBase(name, -1)) return form;
+    return firstControl(eng::Director::instance()->getRunningScene(),
+                        [&](const qk::UIBase* control) { return control->getFormName() == name; });
+}
+
 // Template copies share their element names: the named control when it takes
-// touch, else the first one in drawing order (depth first) that does.
+// touch, else the first one in drawing order that does.
 qk::UIBase* touchableNamed(qk::UIBase* form, const std::string& name) {
     qk::UIBase* named = form ? form->getChildByName(name) : nullptr;
     if (!form || takesTouch(named)) return named;
-    std::vector<eng::Node*> stack{form};
-    while (!stack.empty()) {
-        eng::Node* node = stack.back();
-        stack.pop_back();
-        auto* control = dynamic_cast<qk::UIBase*>(node);
-        if (control && control != form && control->getElementName() == name && takesTouch(control)) return control;
-        const auto& children = node->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-    return named;
+    qk::UIBase* copy = firstControl(form, [&](const qk::UIBase* control) {
+        return control != form && control->getElementName() == name && takesTouch(control);
+    });
+    return copy ? copy : named;
 }
 
 eng::Vec2 centreOf(const eng::Node* node) {
