@@ -88,7 +88,10 @@ protected:
 
 TEST_F(HostStory, TheScriptPlaysTheConversationAndTheServerLogsTheGetAndEachPick) {
     ASSERT_EQ(play(), 0) << log;
-    EXPECT_NE(log.find("pop-up \"perform\" closes"), std::string::npos) << log;
+    const std::size_t closes = log.find("pop-up \"perform\" closes");
+    EXPECT_NE(closes, std::string::npos) << log;
+    // No tap on the conversation reaches the map beneath and opens the level's pre-level form.
+    EXPECT_GT(log.find("pop-up \"standby\" opens"), closes) << log;
     ASSERT_TRUE(server.waitForRequests(3, std::chrono::seconds(20)));
     std::vector<std::string> story;
     for (const auto& r : server.requests())
