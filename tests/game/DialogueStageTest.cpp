@@ -8,6 +8,8 @@
 #include "game/story/UIFormDialogue.h"
 #include "game/uiform/mainmap/UIFormMainUI.h"
 #include "veskCore/component/animation/Spine.h"
+#include "skel/Skeleton.h"
+#include "skel/Skin.h"
 #include "veskCore/component/ui/richtext/UIRichTextSimple.h"
 
 namespace gametest {
@@ -69,6 +71,14 @@ protected:
         auto* label = parent ? parent->getChildByName<qk::UIRichTextSimple>(name) : nullptr;
         return label ? label->getString() : "<none>";
     }
+    // The speech boxes shown in the line panel's two holders.
+    static int shownBoxes(qk::UIBase* linePanel) {
+        int shown = 0;
+        for (const char* side : {"or19", "or20"})
+            if (qk::UIBase* holder = linePanel->getChildByName(side))
+                for (eng::Node* box : holder->getChildren()) shown += box->isVisible() ? 1 : 0;
+        return shown;
+    }
     int closed = 0;
 };
 
@@ -99,10 +109,12 @@ TEST_F(DialogueStageTest, ALineTypesAfterItsPauseWithSoundsAndATapShowsItWhole) 
     for (int i = 0; i < 5; ++i) step(1.0f);
     EXPECT_EQ(hint->getOpacity(), 255);
 
+    EXPECT_EQ(shownBoxes(linePanel), 0) << "narration shows no speech box";
     step(0.6f);
     tap(f, "bt1");
     EXPECT_EQ(currentId(), 2);
     EXPECT_EQ(hint->getOpacity(), 0) << "every shown entry hides the hint";
+    EXPECT_EQ(shownBoxes(linePanel), 1) << "the speaker's box alone";
     qk::UIBase* left = f->getSpeechBox(0);
     ASSERT_NE(left, nullptr);
     qk::UIBase* sign = left->getChildByName("or22");
@@ -135,6 +147,10 @@ TEST_F(DialogueStageTest, PortraitsAreTheLeaderInWornClothesAndOtherActorsMirror
     ASSERT_NE(leader, nullptr) << "the leader is the dressed character";
     EXPECT_EQ(leader->getTag(), 1);
     EXPECT_EQ(leader->getAnimationName(0), "talk") << "the entry's first expression";
+    const skel::Skin* clothes = leader->getSkeleton() ? leader->getSkeleton()->getSkin() : nullptr;
+    ASSERT_NE(clothes, nullptr);
+    EXPECT_EQ(clothes->getName(), vesk::RoleAniplayer::kSkinName) << "no skin named: the clothes stay on";
+    EXPECT_FALSE(clothes->getAttachments().empty());
     CommonTools::removePopUp(Form::kFormName);
 
     f = open(2);

@@ -95,6 +95,13 @@ qk::UIBase* UIFormDialogue::panel(int style) {
         if (!made) return nullptr;
         addChild(made, 1);
         _panels[style] = made;
+        if (style == 0) {
+            // The layout's own boxes stay hidden until a line of their side needs them.
+            _leftBox = made->getChildByName(kLeft.box);
+            _rightBox = made->getChildByName(kRight.box);
+            for (qk::UIBase* box : {_leftBox, _rightBox})
+                if (box) box->setVisible(false);
+        }
         if (style == 0 && _background) {
             // The background starts off to one side and slides toward the first speaker.
             const DialogueWalk::Entry* entry = _walk->current();
