@@ -54,6 +54,22 @@ protected:
         qk::UIBase* item = f->getOptionItems()[option];
         item->touchEndCallback()(item);
     }
+    // Opens a picture of the two-picture panel and taps its option item.
+    static void pickPicture(vesk::UIFormDialogue* f, int option) {
+        qk::UIBase* pictures = f->getPanel(2);
+        ASSERT_NE(pictures, nullptr);
+        qk::UIBase* button = pictures->getChildByName(option == 0 ? "bt1" : "bt2");
+        ASSERT_NE(button, nullptr);
+        button->touchEndCallback()(button);
+        step(1 / 60.f);
+        tapOption(f, 0);
+    }
+    // The share label of the picked item's copy, once the effect has started.
+    static qk::UIBase* shareLabel(vesk::UIFormDialogue* f) {
+        step(1 / 60.f);
+        qk::UIBase* item = f->getSelectEffectItem();
+        return item ? item->getChildByName("tb5") : nullptr;
+    }
     static int played(const std::string& path) {
         int count = 0;
         for (const auto& entry : eng::test::audioJournal())
@@ -79,7 +95,7 @@ TEST_F(DialogueFormTest, ATapScriptWalksChoicesBackAndTheEndAndStoresEachPickOnc
     EXPECT_EQ(story()->checkOptionsIsSelect(0, 2, 0), 1);
     EXPECT_EQ(f->getWalk()->choiceNumber(), 1);
     EXPECT_NE(f->getShareText().find('%'), std::string::npos) << "a random share without statistics";
-    qk::UIBase* share = f->getOptionItems()[1]->getChildByName("tb5");
+    qk::UIBase* share = shareLabel(f);
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(share->isVisible());
 
@@ -127,7 +143,7 @@ TEST_F(DialogueFormTest, SkipStopsAtAnOpenChoiceAndAtTheChaptersLastEntry) {
     ASSERT_NE(f, nullptr);
     tap(f, "bt2");
     EXPECT_EQ(currentId(), 1) << "an open choice";
-    tapOption(f, 0);
+    pickPicture(f, 0);
     step(vesk::UIFormDialogue::kSelectEffectTime + 0.1f);
     EXPECT_EQ(currentId(), 2);
     tap(f, "bt2");
@@ -151,7 +167,7 @@ TEST_F(DialogueFormTest, TheEndAtLevelTwentyUnlocksDressUpOnceWithTheOverState) 
             eng::UserStore::instance()->setString(vesk::ChangeClothesSystem::kWornKey, sentinel);
             vesk::UIFormDialogue* f = open(20);
             ASSERT_NE(f, nullptr);
-            tapOption(f, 0);
+            pickPicture(f, 0);
             step(vesk::UIFormDialogue::kSelectEffectTime + 0.1f);
             tap(f, "bt2");
             EXPECT_EQ(currentId(), 4);
@@ -232,7 +248,7 @@ TEST_F(DialogueFormTest, TheServersShareShowsAsPlainTextInTheRichShareLabel) {
     step(1 / 60.f);
     tapOption(f, 0);
     EXPECT_EQ(f->getShareText(), text);
-    auto* share = f->getOptionItems()[0]->getChildByName<qk::UIRichTextSimple>("tb5");
+    auto* share = dynamic_cast<qk::UIRichTextSimple*>(shareLabel(f));
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->getString(), qk::RichText::escape(text));
     SDKConfig::setServers("", "");

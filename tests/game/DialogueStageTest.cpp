@@ -2,6 +2,7 @@
 
 #include "app/CommonTools.h"
 #include "eng/Director.h"
+#include "eng/FileUtils.h"
 #include "game/meta/RoleAniplayer.h"
 #include "game/node/LevelButton.h"
 #include "game/story/DialogueSystem.h"
@@ -14,6 +15,22 @@
 
 namespace gametest {
 namespace {
+
+// The disk without the files whose names end in the suffix.
+class HidingFiles : public eng::DiskFileSource {
+public:
+    explicit HidingFiles(std::string suffix) : _suffix(std::move(suffix)) {}
+    eng::ReadStatus read(const std::string& path, std::size_t limit, eng::Data& out) override {
+        return hidden(path) ? eng::ReadStatus::Missing : DiskFileSource::read(path, limit, out);
+    }
+    bool exists(const std::string& path) const override { return !hidden(path) && DiskFileSource::exists(path); }
+
+private:
+    bool hidden(const std::string& path) const {
+        return path.size() >= _suffix.size() && path.compare(path.size() - _suffix.size(), _suffix.size(), _suffix) == 0;
+    }
+    std::string _suffix;
+};
 
 using Form = vesk::UIFormDialogue;
 
@@ -47,7 +64,7 @@ protected:
         const DialogueWalk::Entry* entry = form() ? form()->getWalk()->current() : nullptr;
         return entry ? entry->id : -1;
     }
-    static void tap(Form* f, const std::string& name) {
+    static void tap(qk::UIBase* f, const std::string& name) {
         qk::UIBase* button = f->getChildByName(name);
         ASSERT_NE(button, nullptr) << name;
         button->touchEndCallback()(button);
@@ -70,6 +87,9 @@ protected:
     static std::string text(qk::UIBase* parent, const std::string& name) {
         auto* label = parent ? parent->getChildByName<qk::UIRichTextSimple>(name) : nullptr;
         return label ? label->getString() : "<none>";
+    }
+    static eng::Vec2 convertTo(eng::Node* to, eng::Node* node) {
+        return to->convertToNodeSpace(node->getParent()->convertToWorldSpace(node->getPosition()));
     }
     // The speech boxes shown in the line panel's two holders.
     static int shownBoxes(qk::UIBase* linePanel) {
@@ -184,6 +204,133 @@ TEST_F(DialogueStageTest, OptionsListInTheBoxAfterTheirDelaysAndShakeTheSpeakers
     EXPECT_TRUE(options[1]->isVisible()) << "then 0.5 s each";
 }
 
+TEST_F(DialogueStageTest, APickPlaysTheSelectionEffectAndThenShowsTheChosenEntryOnce) {
+    // Without its skeleton first (skeletons load once per test), then with it.
+    for (const bool glowMissing : {true, false}) {
+        SCOPED_TRACE(glowMissing);
+        if (glowMissing)
+            eng::FileUtils::instance()->setFileSource(std::make_shared<HidingFiles>(std::string(Form::kSelectEffect) + ".json"));
+        Form* f = open(2);
+        ASSERT_NE(f, nullptr);
+        step(1.6f);
+        ASSERT_EQ(f->getOptionItems().size(), 2u);
+        qk::UIBase* picked = f->getOptionItems()[0];
+        const eng::Vec2 at = picked->getPosition();
+        picked->touchEndCallback()(picked);
+        f->getOptionItems()[1]->touchEndCallback()(f->getOptionItems()[1]);
+        EXPECT_EQ(f->getSelectEffectItem(), nullptr) << "the effect is posted";
+        step(1 / 60.f);
+        qk::UIBase* copy = f->getSelectEffectItem();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getParent(), f);
+        EXPECT_EQ(copy->getLocalZOrder(), 1000);
+        EXPECT_NEAR(copy->getPositionX(), at.x, 0.5f);
+        EXPECT_NEAR(copy->getPositionY(), at.y, 0.5f);
+        EXPECT_EQ(text(copy, "tb2"), "The kitchen.");
+        qk::Spine* glow = nullptr;
+        for (eng::Node* child : f->getChildren())
+            if (child->getLocalZOrder() == 999) glow = dynamic_cast<qk::Spine*>(child);
+        EXPECT_EQ(glow != nullptr, !glowMissing);
+        if (glow) {
+            EXPECT_EQ(glow->getAnimationName(0), "show");
+        }
+        qk::UIBase* share = copy->getChildByName("tb5");
+        ASSERT_NE(share, nullptr);
+        EXPECT_TRUE(share->isVisible());
+        EXPECT_EQ(text(copy, "tb5"), f->getShareText());
+        EXPECT_LT(share->getOpacity(), 255) << "the share fades in";
+        qk::UIBase* panel = f->getShownPanel();
+        ASSERT_NE(panel, nullptr);
+        step(0.35f);
+        EXPECT_EQ(share->getOpacity(), 255);
+        EXPECT_FALSE(panel->isVisible()) << "the panel fades out and hides";
+        step(0.8f);
+        step(0.1f);
+        EXPECT_LT(share->getOpacity(), 255) << "the share fades after 1 s";
+        EXPECT_NE(f->getSelectEffectItem(), nullptr);
+        EXPECT_FALSE(panel->isVisible()) << "nothing shows until the effect ends";
+        step(Form::kSelectEffectTime - 1.2f);
+        EXPECT_EQ(f->getSelectEffectItem(), nullptr) << "the copy removes itself";
+        EXPECT_EQ(currentId(), 2);
+        ASSERT_NE(f->getShownPanel(), nullptr);
+        EXPECT_TRUE(f->getShownPanel()->isVisible());
+        EXPECT_EQ(f->getShownPanel()->getOpacity(), 255);
+        for (int i = 0; i < 4; ++i) step(1.0f);
+        EXPECT_EQ(currentId(), 2) << "the walk went on once";
+        EXPECT_EQ(story()->checkOptionsIsSelect(0, 2, 0), 0);
+        eng::FileUtils::instance()->setFileSource(nullptr);
+        CommonTools::removePopUp(Form::kFormName);
+        step(0.1f);
+        story()->setOptionsIsSelect(0, 2, 0, -1);
+    }
+}
+
+TEST_F(DialogueStageTest, TwoPicturesOpenTheTappedOneOverADimLayerAndASecondPlayingOpensTheStoredOne) {
+    struct Side {
+        const char* button;
+        const char* picture;
+        const char* half;
+        const char* text;
+    };
+    const Side sides[2] = {{"bt1", "or3", "or9", "The lake."}, {"bt2", "or5", "or10", "The hill."}};
+    Form* f = open(20);
+    ASSERT_NE(f, nullptr);
+    qk::UIBase* pictures = f->getPanel(2);
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_EQ(f->getShownPanel(), pictures);
+    EXPECT_EQ(f->getPanel(1), nullptr);
+    EXPECT_EQ(text(pictures, "tb1"), "Which picture?");
+    for (const Side& side : sides)
+        EXPECT_NE(pictures->getChildByName(side.picture)->eng::Node::getChildByName("item"), nullptr)
+            << side.picture << " shows its entry's picture";
+    EXPECT_TRUE(f->getOptionItems().empty()) << "nothing to pick before a picture opens";
+    qk::UIBase* opened = pictures->getChildByName("or6");
+    qk::UIBase* dim = pictures->getChildByName("or1");
+    ASSERT_TRUE(opened && dim);
+    for (const int option : {0, 1}) {
+        SCOPED_TRACE(option);
+        tap(pictures, sides[option].button);
+        step(1 / 60.f);
+        ASSERT_EQ(f->getOptionItems().size(), 1u);
+        EXPECT_EQ(f->getOptionItems()[0]->getParent(), opened);
+        EXPECT_EQ(opened->getChildrenCount(), 1u) << "the last opened alone";
+        EXPECT_EQ(text(f->getOptionItems()[0], "tb2"), sides[option].text);
+        ASSERT_EQ(dim->getChildrenCount(), 1u);
+        EXPECT_EQ(dim->getChildren().front()->getName(), "layer");
+        EXPECT_EQ(dim->getChildren().front()->getOpacity(), 128);
+        EXPECT_EQ(pictures->getChildByName(sides[option].half)->getLocalZOrder(), 1);
+        EXPECT_EQ(pictures->getChildByName(sides[1 - option].half)->getLocalZOrder(), -1);
+    }
+    EXPECT_EQ(story()->checkOptionsIsSelect(0, 3, 0), -1) << "opening is not picking";
+    qk::UIBase* item = f->getOptionItems()[0];
+    item->touchEndCallback()(item);
+    tap(pictures, "bt1");
+    step(1 / 60.f);
+    qk::UIBase* copy = f->getSelectEffectItem();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getPosition(), convertTo(f, item)) << "the copy stands where the opened item does";
+    EXPECT_NEAR(copy->getChildByName("tb5")->getPositionY(), copy->getChildByName("tb2")->getPositionY(), 1)
+        << "the share stands beside the option's text";
+    step(Form::kSelectEffectTime + 0.1f);
+    EXPECT_EQ(story()->checkOptionsIsSelect(0, 3, 0), 1);
+    EXPECT_EQ(currentId(), 3);
+    CommonTools::removePopUp(Form::kFormName);
+    step(0.1f);
+
+    const auto choices = story()->getChoices();
+    f = open(20);
+    ASSERT_NE(f, nullptr);
+    step(1 / 60.f);
+    ASSERT_EQ(f->getOptionItems().size(), 1u) << "the stored picture opens at once";
+    EXPECT_EQ(text(f->getOptionItems()[0], "tb2"), "The hill.");
+    EXPECT_FALSE(f->isTouchEnable());
+    step(1.5f);
+    EXPECT_EQ(currentId(), 1);
+    step(0.6f + Form::kSelectEffectTime);
+    EXPECT_EQ(currentId(), 3) << "and is picked 2 s later";
+    EXPECT_EQ(story()->getChoices(), choices);
+}
+
 TEST_F(DialogueStageTest, BackgroundsComeOnceKeepTheirPictureAndSwapByTheEntrysTransition) {
     Form* f = open(1);
     ASSERT_NE(f, nullptr);
@@ -263,6 +410,9 @@ TEST_F(DialogueStageTest, TheLevelTwentyEndQueuesTheIconFlyOnce) {
     for (int playing = 0; playing < 2; ++playing) {
         Form* f = open(20);
         ASSERT_NE(f, nullptr);
+        f->typeDoubleOptionButtonCallBack(0, false);
+        step(1 / 60.f);
+        ASSERT_EQ(f->getOptionItems().size(), 1u);
         f->selectButtonCallback(0, f->getOptionItems()[0]);
         step(Form::kSelectEffectTime + 0.1f);
         tap(f, "bt2");

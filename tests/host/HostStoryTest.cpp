@@ -111,15 +111,12 @@ TEST_F(HostStory, ThePickedOptionShowsTheServersShareInItsRichLabel) {
     auto* form = qk::UIManager::getInstance()->getPopUpForm<vesk::UIFormDialogue>(vesk::UIFormDialogue::kFormName);
     ASSERT_NE(form, nullptr) << log;
     EXPECT_EQ(form->getShareText(), kShare);
-    bool shown = false;
-    for (qk::UIBase* item : form->getOptionItems()) {
-        auto* share = item->getChildByName<qk::UIRichTextSimple>("tb5");
-        if (share && share->isVisible()) {
-            shown = true;
-            EXPECT_EQ(share->getString(), qk::RichText::escape(kShare));
-        }
-    }
-    EXPECT_TRUE(shown);
+    qk::UIBase* item = form->getSelectEffectItem();
+    ASSERT_NE(item, nullptr) << "the pick's effect runs";
+    auto* share = item->getChildByName<qk::UIRichTextSimple>("tb5");
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(share->isVisible());
+    EXPECT_EQ(share->getString(), qk::RichText::escape(kShare));
 }
 
 } // namespace

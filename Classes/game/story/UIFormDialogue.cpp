@@ -28,7 +28,6 @@
 namespace vesk {
 
 namespace {
-constexpr const char* kStoredAnswerKey = "_storedAnswer";
 constexpr const char* kSelectKey = "_select";
 constexpr const char* kMapMusic = "music/music_map.mp3";
 constexpr const char* kDoorSound = "sounds/ch1-1_dooropen.mp3";
@@ -324,7 +323,10 @@ void UIFormDialogue::showDialog() {
         showPanel(*entry);
         if (_walk->isChoice(entry)) {
             setTouch(getChildByName("bt5"), false);
-            listOptions(newBox);
+            if (entry->style == 2)
+                replayStoredPicture();
+            else
+                listOptions(newBox);
         } else if (entry->style != 0) {
             finishTyping();
         }
@@ -344,17 +346,11 @@ void UIFormDialogue::listOptions(bool fresh) {
     _picked = false;
     const DialogueWalk::Entry* entry = _walk->current();
     const DialogueSystem::Conversation& conversation = _walk->conversation();
-    qk::UIManager* ui = qk::UIManager::getInstance();
     eng::Node* holder = optionHolder();
     for (std::size_t i = 0; i < entry->links.size(); ++i) {
-        qk::UIBase* item = ui->createUIControlByNameBase(kFormName, "bt3", true);
+        qk::UIBase* item =
+            createItemWithSelect(conversation.findDialogEntry(entry->links[i]), static_cast<int>(i), true);
         if (!item) continue;
-        const int option = static_cast<int>(i);
-        if (const DialogueWalk::Entry* linked = conversation.findDialogEntry(entry->links[i])) {
-            if (auto* text = item->getChildByName<qk::UIRichTextSimple>("tb2")) text->setString(linked->getDialogueText());
-        }
-        if (qk::UIBase* share = item->getChildByName("tb5")) share->setVisible(false);
-        item->setTouchEndCallback([this, option](qk::UIBase* tapped) { selectButtonCallback(option, tapped); });
         if (holder) {
             // Stacked down from the holder's top; controls stand at their centres. The
             // items sit on the form itself, where touches reach them.
@@ -387,6 +383,18 @@ void UIFormDialogue::listOptions(bool fresh) {
         kStoredAnswerDelay, kStoredAnswerKey);
 }
 
+qk::UIBase* UIFormDialogue::createItemWithSelect(const DialogueWalk::Entry* linked, int option, bool touchable) {
+    qk::UIBase* item = qk::UIManager::getInstance()->createUIControlByNameBase(kFormName, "bt3", true);
+    if (!item) return nullptr;
+    if (auto* text = item->getChildByName<qk::UIRichTextSimple>("tb2"))
+        text->setString(linked ? linked->getDialogueText() : std::string());
+    if (qk::UIBase* share = item->getChildByName("tb5")) share->setVisible(false);
+    item->setTouchEnable(touchable);
+    if (touchable)
+        item->setTouchEndCallback([this, option](qk::UIBase* tapped) { selectButtonCallback(option, tapped); });
+    return item;
+}
+
 std::string UIFormDialogue::shareText(int option) const {
     std::string text = DialogueSystem::getInstance()->getChoose(_walk->chapter(), _walk->conversation().id,
                                                                 _walk->choiceNumber() - 1, option);
@@ -399,25 +407,31 @@ void UIFormDialogue::selectButtonCallback(int option, qk::UIBase* item) {
     if (!_walk || _over || _picked || _options.empty() || !item) return;
     _picked = true;
     for (qk::UIBase* each : _options) each->setTouchEnable(false);
+    if (_panels[2])
+        for (const char* picture : {"bt1", "bt2"}) setTouch(_panels[2]->getChildByName(picture), false);
     unschedule(kStoredAnswerKey);
+    const DialogueWalk::Entry* choice = _walk->current();
+    const DialogueWalk::Entry* linked =
+        choice && option >= 0 && static_cast<std::size_t>(option) < choice->links.size()
+            ? _walk->conversation().findDialogEntry(choice->links[static_cast<std::size_t>(option)])
+            : nullptr;
     if (!_walk->pick(option)) return;
     setControlsTouch(false);
     setTouchEnable(false);
     _shareText = shareText(option);
-    if (qk::UIBase* share = item->getChildByName("tb5")) {
-        share->setVisible(true);
-        if (auto* rich = dynamic_cast<qk::UIRichTextSimple*>(share))
-            rich->setString(qk::RichText::escape(_shareText));
-        else
-            setLabelText(item, "tb5", _shareText);
-    }
+    const eng::Vec2 at = item->getParent() ? convertToNodeSpace(item->getParent()->convertToWorldSpace(item->getPosition()))
+                                           : item->getPosition();
+    // Posted on the form: nothing runs once the form is gone.
     scheduleOnce(
-        [this](float) {
-            setTouchEnable(true);
-            _walk->tapped();
-            showDialog();
+        [this, linked, at](float) {
+            showItemSelectEffect(linked, at, [this] {
+                setTouchEnable(true);
+                setTouch(getChildByName("bt5"), true);
+                _walk->tapped();
+                showDialog();
+            });
         },
-        kSelectEffectTime, kSelectKey);
+        0.0f, kSelectKey);
 }
 
 void UIFormDialogue::dialogueOver() {

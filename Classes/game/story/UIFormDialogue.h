@@ -24,7 +24,9 @@ public:
     static constexpr const char* kFormName = "perform";
     static constexpr float kAutoPlayDelay = 1.0f;
     static constexpr float kStoredAnswerDelay = 2.0f;
-    static constexpr float kSelectEffectTime = 2.4f;
+    // From a pick until the next entry shows: the picked item's run of the selection effect.
+    static constexpr float kSelectEffectTime = 2.1f;
+    static constexpr const char* kSelectEffect = "chapter_select_show";
     static constexpr std::size_t kMaxShareText = 64;
     static constexpr float kSoundDelay = 0.5f;
     static constexpr float kOptionGap = 10.0f;
@@ -38,6 +40,7 @@ public:
     static constexpr float kBackgroundShift = 50.0f;
     static constexpr const char* kTypeKey = "schedule_callback";
     static constexpr const char* kAutoPlayKey = "_autoPlay";
+    static constexpr const char* kStoredAnswerKey = "_storedAnswer";
     static constexpr const char* kIconFlyForm = "clothIconFly";
     static constexpr const char* kTypingSound = "sounds/typing.mp3";
     static constexpr const char* kCurtain = "loading_main";
@@ -54,6 +57,9 @@ public:
     void setAutoPlay(bool on);
     // A tap on the option item of that index; taken once per list.
     void selectButtonCallback(int option, qk::UIBase* item);
+    // A tap on a picture of the two-picture panel (0 "bt1", 1 "bt2"): its option item
+    // opens in the panel's "or6"; automatic (a stored answer) picks it 2 s later.
+    void typeDoubleOptionButtonCallBack(int option, bool automatic);
 
     const DialogueWalk* getWalk() const { return _walk.get(); }
     bool isAutoPlay() const { return _autoPlay; }
@@ -61,6 +67,8 @@ public:
     const std::vector<qk::UIBase*>& getOptionItems() const { return _options; }
     // The share text shown for the last pick.
     const std::string& getShareText() const { return _shareText; }
+    // The copy of the picked item that the selection effect shows, while it runs.
+    qk::UIBase* getSelectEffectItem() const { return _effectItem.get(); }
     // The panel of a style (0 line, 1 option list, 2 two pictures), null before its first use.
     qk::UIBase* getPanel(int style) const { return style >= 0 && style < 3 ? _panels[style] : nullptr; }
     qk::UIBase* getShownPanel() const { return _shownPanel; }
@@ -80,6 +88,11 @@ private:
     void changeAudio(const DialogueWalk::Entry& entry);
     void runDialogueAction(const DialogueWalk::Entry& entry);
     void listOptions(bool fresh);
+    // An option item ("bt3") for the option of the entry on screen that links to linked.
+    qk::UIBase* createItemWithSelect(const DialogueWalk::Entry* linked, int option, bool touchable);
+    void showItemSelectEffect(const DialogueWalk::Entry* linked, const eng::Vec2& at, std::function<void()> done);
+    // The two-picture choice on screen takes its stored answer by itself.
+    void replayStoredPicture();
     void clearOptions();
     void dialogueOver();
     void stopAutoPlay();
@@ -97,6 +110,9 @@ private:
     qk::UIBase* speechBox(int location, bool newBox);
     void addRoleAniplayer(qk::UIBase* holder, const DialogueWalk::Entry& entry);
     void initSingleItem(const DialogueWalk::Entry& entry, bool newPanel);
+    void initDoubleItem(const DialogueWalk::Entry& entry, bool newPanel);
+    // A picture, or a skeleton looping its animation for "file;animation"; null when neither.
+    static eng::Node* makeItemNode(const std::string& item);
     void changeDialogueFrameType(const DialogueWalk::Entry& entry);
     void setRichText(qk::UIBase* label, const std::string& text, bool typed, bool pause);
     void typeTick();
@@ -135,6 +151,7 @@ private:
     int _cutSceneRun = 0;
     bool _cutScenePlaying = false;
     std::string _shareText;
+    eng::WeakRef<qk::UIBase> _effectItem;
 
     qk::UIBase* _panels[3] = {nullptr, nullptr, nullptr};
     qk::UIBase* _shownPanel = nullptr;

@@ -12,6 +12,7 @@
 #include "eng/ActionInstant.h"
 #include "eng/ActionInterval.h"
 #include "eng/Director.h"
+#include "eng/Layer.h"
 #include "eng/Log.h"
 #include "eng/RenderTexture.h"
 #include "eng/Sprite.h"
@@ -27,6 +28,7 @@
 #include "veskCore/component/ui/UIManager.h"
 #include "veskCore/component/ui/action/VelaActionDataManager.h"
 #include "veskCore/component/ui/controls/UILabel.h"
+#include "veskCore/component/ui/richtext/RichText.h"
 #include "veskCore/component/ui/richtext/UIRichTextSimple.h"
 
 namespace vesk {
@@ -44,6 +46,17 @@ constexpr int kTitleExitAction = 138;
 constexpr int kCurtainZ = 1000;
 constexpr int kChapterNameZ = 1001;
 constexpr float kTouchBackDelay = 0.5f;
+constexpr const char* kLayer = "layer";
+constexpr int kSelectGlowZ = 999;
+constexpr int kSelectItemZ = 1000;
+
+// The two halves of the two-picture panel, by option.
+struct DoubleSide {
+    const char* button;
+    const char* picture;
+    const char* side;
+};
+constexpr DoubleSide kDoubleSides[2] = {{"bt1", "or3", "or9"}, {"bt2", "or5", "or10"}};
 
 // The sides of a speech box, by location (0 left, 2 right).
 struct BoxNames {
@@ -68,6 +81,14 @@ void putText(qk::UIBase* label, const std::string& text) {
         rich->setString(text);
     else if (auto* plain = dynamic_cast<qk::UILabelBase*>(label))
         plain->setString(text);
+}
+
+// The holder's child "item" gives way to the node, when there is one.
+void putItem(eng::Node* holder, eng::Node* item) {
+    if (eng::Node* old = holder->getChildByName(kItem)) old->removeFromParentAndCleanup(true);
+    if (!item) return;
+    item->setName(kItem);
+    holder->addChild(item);
 }
 
 void runDataAction(eng::Node* node, int id) {
@@ -130,6 +151,8 @@ void UIFormDialogue::showPanel(const DialogueWalk::Entry& entry) {
         initDialog(entry, newBox);
     } else if (style == 1) {
         initSingleItem(entry, newBox);
+    } else {
+        initDoubleItem(entry, newBox);
     }
     if (style != 0 && !created && _shownPanel != next) next->runEnterAction();
     _shownPanel = next;
@@ -262,22 +285,148 @@ void UIFormDialogue::initSingleItem(const DialogueWalk::Entry& entry, bool newPa
     setControlsTouch(false);
     if (entry.links.size() < 2)
         scheduleOnce([this](float) { setTouch(getChildByName("bt4"), true); }, kTouchBackDelay, "_touchBack");
-    if (qk::UIBase* holder = list->getChildByName("or3")) {
-        if (eng::Node* old = holder->eng::Node::getChildByName(kItem)) old->removeFromParentAndCleanup(true);
-        eng::Node* item = nullptr;
-        const std::vector<std::string> parts = qk::Tools::split(entry.item, ";");
-        if (parts.size() >= 2)
-            item = playSkeleton(parts[0], parts[1], true);
-        else if (!entry.item.empty())
-            item = eng::Sprite::create(entry.item);
-        if (item) {
-            item->setName(kItem);
-            holder->addChild(item);
-        }
-    }
+    if (qk::UIBase* holder = list->getChildByName("or3")) putItem(holder, makeItemNode(entry.item));
     if (entry.links.size() >= 2) setTouch(getChildByName("bt5"), false);
     setRichText(list->getChildByName("tb1"), entry.getDialogueText(), false, false);
     if (newPanel && _shownPanel == list) list->runEnterAction();
+}
+
+eng::Node* UIFormDialogue::makeItemNode(const std::string& item) {
+    const std::vector<std::string> parts = qk::Tools::split(item, ";");
+    if (parts.size() >= 2) return playSkeleton(parts[0], parts[1], true);
+    return item.empty() ? nullptr : eng::Sprite::create(item);
+}
+
+void UIFormDialogue::initDoubleItem(const DialogueWalk::Entry& entry, bool newPanel) {
+    qk::UIBase* pictures = _panels[2];
+    _picked = false;
+    setControlsTouch(false);
+    if (entry.links.size() < 2)
+        scheduleOnce([this](float) { setTouch(getChildByName("bt4"), true); }, kTouchBackDelay, "_touchBack");
+    if (qk::UIBase* dim = pictures->getChildByName("or1"))
+        if (eng::Node* layer = dim->eng::Node::getChildByName(kLayer)) layer->removeFromParentAndCleanup(true);
+    if (qk::UIBase* opened = pictures->getChildByName("or6")) putItem(opened, nullptr);
+    for (int option = 0; option < 2; ++option) {
+        const DoubleSide& side = kDoubleSides[option];
+        qk::UIBase* button = pictures->getChildByName(side.button);
+        if (qk::UIBase* half = pictures->getChildByName(side.side)) half->setLocalZOrder(0);
+        if (!button) continue;
+        button->setTouchEnable(false);
+        if (entry.links.size() < 2) continue;
+        const DialogueWalk::Entry* linked = _walk->conversation().findDialogEntry(entry.links[static_cast<std::size_t>(option)]);
+        if (qk::UIBase* holder = pictures->getChildByName(side.picture))
+            putItem(holder, linked ? makeItemNode(linked->item) : nullptr);
+        button->setTouchEndCallback([this, option](qk::UIBase*) { typeDoubleOptionButtonCallBack(option, false); });
+        button->setTouchEnable(true);
+    }
+    if (entry.links.size() >= 2) setTouch(getChildByName("bt5"), false);
+    setRichText(pictures->getChildByName("tb1"), entry.getDialogueText(), false, false);
+    if (newPanel && _shownPanel == pictures) pictures->runEnterAction();
+}
+
+void UIFormDialogue::replayStoredPicture() {
+    const DialogueWalk::Entry* entry = _walk->current();
+    if (!_walk->replaysStoredAnswer(entry)) return;
+    setControlsTouch(false);
+    setTouchEnable(false);
+    typeDoubleOptionButtonCallBack(_walk->storedAnswer(entry), true);
+}
+
+void UIFormDialogue::typeDoubleOptionButtonCallBack(int option, bool automatic) {
+    if (option < 0 || option > 1) return;
+    // Posted on the form: nothing runs once the form is gone.
+    scheduleOnce(
+        [this, option, automatic](float) {
+            const DialogueWalk::Entry* entry = _walk ? _walk->current() : nullptr;
+            qk::UIBase* pictures = _panels[2];
+            if (_over || _picked || !pictures || !entry || entry->style != 2 || !_walk->isChoice(entry)) return;
+            const DialogueWalk::Entry* linked =
+                _walk->conversation().findDialogEntry(entry->links[static_cast<std::size_t>(option)]);
+            clearOptions();
+            qk::UIBase* item = createItemWithSelect(linked, option, true);
+            if (qk::UIBase* opened = pictures->getChildByName("or6"); opened && item) {
+                putItem(opened, item);
+                item->setPosition(eng::Vec2::ZERO);
+                _options.push_back(item);
+            }
+            if (qk::UIBase* dim = pictures->getChildByName("or1")) {
+                if (eng::Node* old = dim->eng::Node::getChildByName(kLayer)) old->removeFromParentAndCleanup(true);
+                const eng::Size size = eng::Director::instance()->getVisibleSize();
+                if (eng::LayerColor* layer = eng::LayerColor::create(eng::Color4B(0, 0, 0, 128), size.width, size.height)) {
+                    layer->setName(kLayer);
+                    layer->setPosition(eng::Vec2(-size.width / 2, -size.height / 2));
+                    dim->addChild(layer);
+                }
+            }
+            for (int side = 0; side < 2; ++side)
+                if (qk::UIBase* half = pictures->getChildByName(kDoubleSides[side].side))
+                    half->setLocalZOrder(side == option ? 1 : -1);
+            if (!automatic || _options.empty()) return;
+            scheduleOnce(
+                [this, option](float) {
+                    setTouchEnable(true);
+                    if (!_options.empty()) selectButtonCallback(option, _options.front());
+                },
+                kStoredAnswerDelay, kStoredAnswerKey);
+        },
+        0.0f, "_openPicture");
+}
+
+void UIFormDialogue::showItemSelectEffect(const DialogueWalk::Entry* linked, const eng::Vec2& at,
+                                          std::function<void()> done) {
+    auto once = std::make_shared<bool>(false);
+    auto finish = [once, done] {
+        if (*once) return;
+        *once = true;
+        if (done) done();
+    };
+    auto fadeAway = [] { return eng::Sequence::create(eng::FadeOut::create(0.3f), eng::Hide::create()); };
+    if (_shownPanel) _shownPanel->runAction(fadeAway());
+    // The listed items stand on the form, not in the panel: they go with it.
+    for (qk::UIBase* item : _options)
+        if (item->getParent() == this) item->runAction(fadeAway());
+    if (qk::Spine* glow = playSkeleton(kSelectEffect, "show", false)) {
+        glow->setPosition(at);
+        eng::WeakRef<eng::Node> weak(glow);
+        glow->setCompleteListener([weak](skel::TrackEntry*) {
+            if (eng::Node* node = weak.get()) node->runAction(eng::RemoveSelf::create());
+        });
+        glow->runAction(eng::Sequence::create(
+            eng::DelayTime::create(0.3f),
+            eng::Spawn::create(eng::EaseSineIn::create(eng::FadeOut::create(0.5f)),
+                               eng::EaseSineIn::create(eng::ScaleBy::create(0.5f, 2.0f)))));
+        addChild(glow, kSelectGlowZ);
+    } else {
+        eng::logAt(eng::LogLevel::Warning, "story", "the selection effect %s cannot play; going on", kSelectEffect);
+    }
+    qk::UIBase* item = createItemWithSelect(linked, -1, false);
+    if (!item) {
+        scheduleOnce([finish](float) { finish(); }, 0.0f, "_selectDone");
+        return;
+    }
+    // A rich label takes its place from the layout when its text is set: before the item moves.
+    qk::UIBase* share = item->getChildByName("tb5");
+    if (share) {
+        share->setVisible(true);
+        if (auto* rich = dynamic_cast<qk::UIRichTextSimple*>(share))
+            rich->setString(qk::RichText::escape(_shareText));
+        else
+            setLabelText(item, "tb5", _shareText);
+        share->setOpacity(0);
+        share->runAction(eng::FadeIn::create(0.3f));
+    }
+    item->setPosition(at);
+    addChild(item, kSelectItemZ);
+    _effectItem = item;
+    eng::WeakRef<qk::UIBase> label(share);
+    item->runAction(eng::Sequence::create(
+        eng::DelayTime::create(1.0f), eng::CallFunc::create([label] {
+            if (qk::UIBase* l = label.get()) l->runAction(eng::FadeOut::create(0.3f));
+        }),
+        eng::DelayTime::create(0.6f),
+        eng::Spawn::create(eng::EaseSineIn::create(eng::FadeOut::create(0.5f)),
+                           eng::EaseSineIn::create(eng::ScaleBy::create(0.5f, 2.0f))),
+        eng::CallFunc::create(finish), eng::RemoveSelf::create()));
 }
 
 void UIFormDialogue::changeDialogueFrameType(const DialogueWalk::Entry& entry) {
