@@ -162,6 +162,34 @@ TEST_F(MainMapTest, StandbyBeyondTheHighestPlayableLevelIsDropped) {
     EXPECT_EQ(GameData::getInstance()->curLevel, 26);
 }
 
+// A tap on the conversation, over a level button of the map, stays on the conversation.
+TEST_F(MainMapTest, TheConversationKeepsTapsFromTheMapBelow) {
+    setTop(2);
+    UIFormMainUI* main = openMain();
+    ASSERT_NE(main, nullptr);
+    runQueue(10);
+    log.clear();
+    LevelButton* button = main->getController()->getScrollMap()->getButtonWithLevel(2);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->getControl(), nullptr);
+    const eng::Vec2 at = button->getControl()->convertToWorldSpace(
+        eng::Vec2(button->getControl()->getContentSize().width / 2, button->getControl()->getContentSize().height / 2));
+    eng::RenderView* view = eng::Director::instance()->getRenderView();
+    auto tap = [&] {
+        view->injectTouch(eng::TouchPhase::Began, 0, at);
+        view->injectTouch(eng::TouchPhase::Ended, 0, at);
+        frames(2);
+    };
+    ASSERT_NE(CommonTools::popUp<qk::UIBase>("perform"), nullptr);
+    frames(2);
+    tap();
+    EXPECT_EQ(popUps(), (std::vector<std::string>{"perform"}));
+    qk::UIManager::getInstance()->removePopUpFormByName("perform");
+    frames(2);
+    tap();
+    EXPECT_EQ(popUps(), (std::vector<std::string>{"standby"})) << "the tap point is the level's button";
+}
+
 TEST_F(MainMapTest, EnteredFromTheCoverTheQueueWaitsForTheCloudOrRunsWithoutIt) {
     setTop(3);
     GameData* data = GameData::getInstance();
