@@ -162,32 +162,41 @@ TEST_F(MainMapTest, StandbyBeyondTheHighestPlayableLevelIsDropped) {
     EXPECT_EQ(GameData::getInstance()->curLevel, 26);
 }
 
-// A tap on the conversation, over a level button of the map, stays on the conversation.
-TEST_F(MainMapTest, TheConversationKeepsTapsFromTheMapBelow) {
-    setTop(2);
+// Taps on a full-screen pop-up of the start-up queue, over the open level
+// buttons of the map, stay on the pop-up.
+TEST_F(MainMapTest, StartUpPopUpsKeepTapsFromTheMapBelow) {
+    setTop(10);
     UIFormMainUI* main = openMain();
     ASSERT_NE(main, nullptr);
     runQueue(10);
     log.clear();
-    LevelButton* button = main->getController()->getScrollMap()->getButtonWithLevel(2);
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(button->getControl(), nullptr);
-    const eng::Vec2 at = button->getControl()->convertToWorldSpace(
-        eng::Vec2(button->getControl()->getContentSize().width / 2, button->getControl()->getContentSize().height / 2));
+    std::vector<eng::Vec2> points;
+    for (int level = 1; level <= 10; ++level) {
+        LevelButton* button = main->getController()->getScrollMap()->getButtonWithLevel(level);
+        ASSERT_TRUE(button && button->getControl());
+        const eng::Size size = button->getControl()->getContentSize();
+        points.push_back(button->getControl()->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2)));
+    }
     eng::RenderView* view = eng::Director::instance()->getRenderView();
-    auto tap = [&] {
-        view->injectTouch(eng::TouchPhase::Began, 0, at);
-        view->injectTouch(eng::TouchPhase::Ended, 0, at);
-        frames(2);
+    auto tapAll = [&] {
+        for (const eng::Vec2& at : points) {
+            view->injectTouch(eng::TouchPhase::Began, 0, at);
+            view->injectTouch(eng::TouchPhase::Ended, 0, at);
+            frames(2);
+        }
     };
-    ASSERT_NE(CommonTools::popUp<qk::UIBase>("perform"), nullptr);
-    frames(2);
-    tap();
-    EXPECT_EQ(popUps(), (std::vector<std::string>{"perform"}));
-    qk::UIManager::getInstance()->removePopUpFormByName("perform");
-    frames(2);
-    tap();
-    EXPECT_EQ(popUps(), (std::vector<std::string>{"standby"})) << "the tap point is the level's button";
+    qk::UIManager* ui = qk::UIManager::getInstance();
+    for (const char* form : {"perform", "sign_in"}) {
+        SCOPED_TRACE(form);
+        ASSERT_NE(CommonTools::popUp<qk::UIBase>(form), nullptr);
+        frames(2);
+        tapAll();
+        EXPECT_EQ(popUps(), (std::vector<std::string>{form}));
+        ui->removeAllPopUpForm();
+        frames(2);
+    }
+    tapAll();
+    EXPECT_FALSE(popUps().empty()) << "the points are on the level buttons";
 }
 
 TEST_F(MainMapTest, EnteredFromTheCoverTheQueueWaitsForTheCloudOrRunsWithoutIt) {
