@@ -162,9 +162,9 @@ TEST_F(MainMapTest, StandbyBeyondTheHighestPlayableLevelIsDropped) {
     EXPECT_EQ(GameData::getInstance()->curLevel, 26);
 }
 
-// Taps on a full-screen pop-up of the start-up queue, over the open level
-// buttons of the map, stay on the pop-up.
-TEST_F(MainMapTest, StartUpPopUpsKeepTapsFromTheMapBelow) {
+// Taps on a pop-up that opens over the map, at the open level buttons below
+// it, stay on the pop-up.
+TEST_F(MainMapTest, PopUpsOverTheMapKeepTapsFromItsLevelButtons) {
     setTop(10);
     UIFormMainUI* main = openMain();
     ASSERT_NE(main, nullptr);
@@ -186,7 +186,7 @@ TEST_F(MainMapTest, StartUpPopUpsKeepTapsFromTheMapBelow) {
         }
     };
     qk::UIManager* ui = qk::UIManager::getInstance();
-    for (const char* form : {"perform", "sign_in"}) {
+    for (const char* form : {"perform", "sign_in", "standby", "daily_win", "ad_bost_1"}) {
         SCOPED_TRACE(form);
         ASSERT_NE(CommonTools::popUp<qk::UIBase>(form), nullptr);
         frames(2);
