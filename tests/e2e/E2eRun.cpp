@@ -5,6 +5,9 @@
 //   e2e_run --expect FILE --writable DIR [--twice]
 //           [--inspect INSPECT --store-expect FILE] -- GAME_HOST ARGS...
 //
+// An expected line "!FRAGMENT" bans the fragment from the lines between the
+// expected lines around it (to the end when it is last).
+//
 // With --inspect, `inspect store` reads the store the first run left in its
 // writable folder and its lines are checked against the store's expected file.
 
@@ -105,15 +108,33 @@ bool check(const Run& run, const std::vector<std::string>& expected, const std::
         }
     const std::vector<std::string> out = lines(run.out);
     std::size_t at = 0;
+    // "!FRAGMENT": no line between the lines matched before and after it holds it.
+    std::vector<std::string> banned;
+    auto checkBanned = [&](std::size_t from, std::size_t to) {
+        for (const std::string& ban : banned)
+            for (std::size_t i = from; i < to; ++i)
+                if (out[i].find(ban) != std::string::npos) {
+                    std::cout << name << ": printed where it must not: " << out[i] << "\n";
+                    ok = false;
+                }
+        banned.clear();
+    };
     for (const std::string& want : expected) {
+        if (want[0] == '!') {
+            banned.push_back(want.substr(1));
+            continue;
+        }
+        const std::size_t from = at;
         while (at < out.size() && out[at].find(want) == std::string::npos) ++at;
         if (at == out.size()) {
             std::cout << name << ": missing or out of order: " << want << "\n";
             ok = false;
             break;
         }
+        checkBanned(from, at);
         ++at;
     }
+    if (ok) checkBanned(at, out.size());
     if (!ok) std::cout << "---- " << name << " output\n" << run.out << "---- " << name << " log\n" << run.err;
     return ok;
 }
