@@ -132,6 +132,37 @@ TEST_F(TileFlightsTest, AColourBombRaysMarksAndSwingsEachListedCellAndKeepsTheRu
     }
 }
 
+TEST_F(TileFlightsTest, AColourBombStopsAndRestsTheMagicLampsItHits) {
+    addSkeletonWith("powergem", {"ball_stand", "ball_release_part1", "ball_release_part2", "ball_release_part3"});
+    addSkeletonWith("powershot", {"shotout", "select", "dead"}, "shake");
+    // The lamp is reached first and hit with the others after the last ray.
+    testsupport::fillBoard(board->logic, {"81:1 1:1 1:2", "1:1 57 1:1", "1:2 1:1 1:2"});
+    putPieces();
+    auto* lamp = board->put(at(0, 0), TileZOrderItem, MagicLamp, AnimalColor1);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_EQ(BombItemLogic::BombItem(&board->logic, at(1, 1), 1, 0.f), Bird);
+    Action* plan = board->logic.actionArray.list(ActionListPlan).front().get();
+    plan->color = AnimalColor1;
+    auto* bird = dynamic_cast<TileBird*>(board->put(at(1, 1), TileZOrderItem, Bird));
+    ASSERT_NE(bird, nullptr);
+    bird->broken(testsupport::planRequest(&board->logic, plan, Animal));
+    const GameItemData* cell = board->logic.getCell(at(0, 0));
+    const int32_t level = cell->item.level;
+    bool swung = false;
+    for (int n = 0; n < 600 && bird->isPlaying() && cell->item.level == level; ++n) {
+        step();
+        swung = swung || lamp->getRotation() != 0.f;
+    }
+    ASSERT_TRUE(swung) << "the ray reached the lamp";
+    ASSERT_EQ(cell->item.level, level - 1) << "the lamp took the hit";
+    EXPECT_TRUE(bird->isPlaying()) << "the spread goes on after the hits";
+    EXPECT_EQ(lamp->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(lamp->getRotation(), 0.f);
+    step(600);
+    EXPECT_FALSE(bird->isPlaying());
+    EXPECT_EQ(lamp->getRotation(), 0.f);
+}
+
 TEST_F(TileFlightsTest, AReleasedButterflyFliesOntoItsTargetWithTheSpecialItCarries) {
     struct Case {
         const char* name;

@@ -34,6 +34,8 @@ public:
     const std::vector<IntCoord>& targets() const { return _targets; }
     // Listed cells reached so far, one every kShotSeconds.
     size_t shots() const { return _shots; }
+    // Listed cells hit so far.
+    size_t hits() const { return _hits; }
     int32_t stage() const { return _request.stage; }
     // Wave actions not yet completed.
     size_t waveLeft() const;

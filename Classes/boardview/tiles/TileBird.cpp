@@ -7,6 +7,7 @@
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
 #include "eng/ActionInterval.h"
+#include "boardview/tiles/TileCollectables.h"
 #include "eng/Random.h"
 #include "veskCore/component/animation/Spine.h"
 
@@ -59,6 +60,7 @@ void TileBird::drawBroken(Animation& front) {
         return;
     }
     _rays = 0;
+    _settled = 0;
     _released = false;
     _spreading = true;
     front.soundId = playSound("sounds/battle_rainbowgems_part1_2.mp3", false);
@@ -90,6 +92,21 @@ void TileBird::onLogicUpdate(Animation& front, float dt) {
     const size_t reached = std::min(bomb().shots(), listed.size());
     while (_rays < reached) shoot(logic, listed[_rays++], plan->kind);
     if (!_released && bomb().stage() >= ColorBombPlayer::StageRelease) releaseSpread(front);
+    settleLamps(logic);
+}
+
+void TileBird::settleLamps(GameBoardLogic* logic) {
+    BoardViewHooks* view = logic ? logic->boardView : nullptr;
+    if (!view || !_spreading) return;
+    const std::vector<IntCoord>& listed = bomb().targets();
+    const size_t hit = std::min(bomb().hits(), listed.size());
+    for (; _settled < hit; ++_settled) {
+        auto* lamp = dynamic_cast<TileMagicLamp*>(view->tileAt(listed[_settled], TileZOrderItem));
+        if (!lamp) continue;
+        lamp->stopAllActions();
+        lamp->setRotation(0.f);
+        lamp->setScale(1.f);
+    }
 }
 
 void TileBird::shoot(GameBoardLogic* logic, const IntCoord& target, int32_t partner) {
@@ -187,6 +204,10 @@ void TileBird::endSpread() {
 }
 
 bool TileBird::onAnimationEnded(Animation& front) {
-    if (front.state == State::Broken) endSpread();
+    if (front.state == State::Broken) {
+        // The last hits may come in the update that ends the spread.
+        settleLamps(front.getLogic());
+        endSpread();
+    }
     return true;
 }

@@ -49,11 +49,14 @@ private:
     void shoot(GameBoardLogic* logic, const IntCoord& target, int32_t partner);
     void reach(GameBoardLogic* logic, const IntCoord& target, int32_t partner);
     void releaseSpread(Animation& front);
+    // Magic lamps the rules have hit stop their actions and rest again.
+    void settleLamps(GameBoardLogic* logic);
     // The mark plays "dead" and leaves.
     static void markDead(qk::Spine* mark);
     void endSpread();
 
     size_t _rays = 0;
+    size_t _settled = 0;
     bool _released = false;
     bool _spreading = false;
     std::vector<eng::WeakRef<qk::Spine>> _marks;
