@@ -18,6 +18,10 @@
 #include "boardview/tiles/TileSprite.h"
 #include "SourceDir.h"
 #include "eng/FileUtils.h"
+#include "eng/Log.h"
+#include "skel/Runtime.h"
+#include "skel/Skeleton.h"
+#include "skel/Skin.h"
 #include "support/BoardFixture.h"
 #include "support/TileKit.h"
 #include "veskCore/component/animation/Spine.h"
@@ -506,6 +510,32 @@ TEST_F(TileFamiliesTest, LineHalvesFlyToTheFirstCoinBlockWithLevelsOrFourteenCel
     stepSeconds(2.f);
     EXPECT_EQ(halves(), 0);
     EXPECT_EQ(log.count("line"), 1);
+}
+
+// A line made without a colour draws one of the six and wears that colour's
+// skin from the start: it never asks its skeleton for a colour-0 skin.
+TEST_F(TileFamiliesTest, ALineWithoutAColourWearsTheSkinOfTheColourItDraws) {
+    datapack::SkeletonWriter writer;
+    writer.bone("root").slot(TileSprite::DEFAULT_SLOT_NAME, "root", "piece").region(TileSprite::DEFAULT_SLOT_NAME, "piece");
+    for (int c = 1; c <= 6; ++c) {
+        datapack::SkeletonWriter::Attachment piece;
+        piece.slot = TileSprite::DEFAULT_SLOT_NAME;
+        piece.name = "piece";
+        writer.attachment("skin_" + std::to_string(c), piece);
+    }
+    writer.animation("stand", 0.5f);
+    addSkeleton(writer, "remove_vertical");
+    skel::resetForTests();
+    eng::test::LogCapture log;
+    TileSprite* line = add(MissileColumn, AnimalColorNone);
+    const int32_t colour = int32_t(line->getProperty().color);
+    EXPECT_GE(colour, 1);
+    EXPECT_LE(colour, 6);
+    ASSERT_NE(line->getSpine(), nullptr);
+    const skel::Skin* skin = line->getSpine()->getSkeleton()->getSkin();
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getName(), "skin_" + std::to_string(colour));
+    EXPECT_FALSE(log.contains("skin not found"));
 }
 
 // A skinned wrap calls its broken request back with 1 at the blast's "boom",

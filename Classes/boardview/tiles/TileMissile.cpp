@@ -23,8 +23,9 @@ TileMissile* TileMissile::create(TileConst kind, AnimalTypeConfig color) {
 }
 
 void TileMissile::initialize() {
-    TileAnimal::initialize();
+    // Coloured first: the piece's skin is named after it.
     if (_property.color == AnimalColorNone) _property.color = AnimalTypeConfig(eng::random()->randomInt(1, 6));
+    TileAnimal::initialize();
     const bool row = _property.type == Missile;
     const bool element = skeletonExists("hengxiao_element");
     _spine.files[State::Stand] = element ? "hengxiao_element" : row ? "remove_horizontal" : "remove_vertical";
