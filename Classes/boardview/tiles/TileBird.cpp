@@ -6,8 +6,8 @@
 #include "board/logic/GameBoardActionDataSet.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/model/GameItemData.h"
-#include "eng/ActionInterval.h"
 #include "boardview/tiles/TileCollectables.h"
+#include "eng/ActionInterval.h"
 #include "eng/Random.h"
 #include "veskCore/component/animation/Spine.h"
 
