@@ -238,6 +238,29 @@ TEST_F(LevelScreenTest, ARevivePlaysOnWithTheBoosterItWasGiven) {
     EXPECT_EQ(GameData::getInstance()->prevProps.size(), 0u) << "the booster is used up";
 }
 
+// The revive video's rule weighs what the running board still lacks; without
+// a running board it sees nothing to count.
+TEST_F(LevelScreenTest, TheTargetShortfallIsTheRunningBoards) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    GameBoardLogic* logic = game->getBoardLogic();
+    ASSERT_NE(logic, nullptr);
+    ASSERT_FALSE(logic->targetBook.empty());
+    const int total = int(logic->targetBook.sum_total());
+    ASSERT_GT(total, 1);
+    vesk::TargetShortfall shortfall = vesk::UIFormGame::getTargetShortfall();
+    EXPECT_EQ(shortfall.total, total);
+    EXPECT_EQ(shortfall.remaining, total);
+    logic->targetBook[0].count += 1;
+    shortfall = vesk::UIFormGame::getTargetShortfall();
+    EXPECT_EQ(shortfall.remaining, total - 1);
+    EXPECT_EQ(shortfall.total, total);
+    game->removeFromParent();
+    game = nullptr;
+    frames(1);
+    shortfall = vesk::UIFormGame::getTargetShortfall();
+    EXPECT_EQ(shortfall.total, 0) << "the board has gone";
+}
+
 TEST_F(LevelScreenTest, PreLevelBoostersAreChargedByTheirRecords) {
     ASSERT_NE(startScreen(kLevel, 40), nullptr);
     const vesk::RDPrevPropData* records = vesk::RunDataManager::getInstance()->getRunData<vesk::RDPrevPropData>();

@@ -38,6 +38,7 @@
 #include "game/uiform/widgets/WidgetKit.h"
 #include "profile/DcUtil.h"
 #include "profile/GameData.h"
+#include "profile/StoredList.h"
 #include "profile/UserEnergyRecoverManager.h"
 #include "profile/UserManager.h"
 #include "profile/VelaSDK.h"
@@ -202,6 +203,12 @@ void UIFormGame::initGame() {
     _logic->profile = UserManager::getInstance();
     _logic->runData = GameData::getInstance();
     _logic->statistics = DcUtil::getInstance();
+    // The revive video's rule reads what this board still lacks.
+    setTargetShortfallHook([logic = _logic, alive = _logic->aliveToken()]() {
+        if (alive.expired()) return TargetShortfall{};
+        return TargetShortfall{StoredList::clampInt(logic->targetBook.sum_short()),
+                               StoredList::clampInt(logic->targetBook.sum_total())};
+    });
     _teachProp = _logic->hasPropTeacher();
     _controller = InteractionController::create(_view);
     _view->setInteraction(_controller);
