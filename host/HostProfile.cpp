@@ -82,6 +82,7 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_AlreadyGetSuitAwardList", KeyType::Text},
         {"UserDefault_ChapterShowOver", KeyType::Text},
         {"UserDefault_SignInInfo", KeyType::Text},
+        {"UserDefault_NewbieGiftShowTime", KeyType::Int},
     };
     return keys;
 }
