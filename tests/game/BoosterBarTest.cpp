@@ -40,6 +40,15 @@ TEST_F(BoosterBarTest, ShowsTheModesFirstThreeLocksAndHandsTapsOnWithTheirUseTyp
     EXPECT_FALSE(bar->isLock(10004));
     EXPECT_TRUE(bar->isLock(10006)) << "unlocked from level 12";
     EXPECT_FALSE(bar->isLock(10007)) << "not on the bar";
+    // Each item is drawn in its slot of the bar, where a finger finds it.
+    for (const auto& item : bar->getItems()) {
+        auto* slot = dynamic_cast<qk::UIBase*>(item->getParent());
+        ASSERT_NE(slot, nullptr);
+        ASSERT_NE(item->part("button"), nullptr);
+        const eng::Rect button = item->part("button")->getTouchRectInWorldTransform();
+        EXPECT_TRUE(slot->getTouchRectInWorldTransform().containsPoint(
+            eng::Vec2(button.origin.x + button.size.width / 2, button.origin.y + button.size.height / 2)));
+    }
 
     EXPECT_TRUE(shown(hammer->part("plus"))) << "none owned, none timed";
     // A locked button swallows every touch while it is on the screen, as the kit's

@@ -65,7 +65,10 @@ bool PropItem::init(const vesk::Prop* prop, int skin) {
 
 void PropItem::initBaseUI() {
     _control = widgets::createControl(kForm, "or26");
-    if (_control) addChild(_control);
+    if (!_control) return;
+    addChild(_control);
+    // The copy keeps its template's place in the layout; it belongs in the slot.
+    _control->setPosition(eng::Vec2(0, 0));
 }
 
 qk::UIBase* PropItem::part(const std::string& role) const { return skinPart(_control, _normal ? kNormal : kHard, role); }
