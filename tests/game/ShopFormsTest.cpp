@@ -1,6 +1,9 @@
 #include "MetaFormFixture.h"
 
 #include "app/CommonTools.h"
+#include "eng/EventDispatcher.h"
+#include "eng/EventListener.h"
+#include "eng/RenderView.h"
 #include "veskCore/component/Tools.h"
 
 #include <functional>
@@ -51,6 +54,51 @@ protected:
         return n && n->isVisible();
     }
 };
+
+// The demo's pop-ups take every touch on the screen, so none reaches the
+// screen beneath (a map's level button), and their close buttons close them.
+TEST_F(ShopFormsTest, DemoPopUpsKeepTouchesFromTheScreenBeneathAndClose) {
+    int beneath = 0;
+    eng::Node* under = eng::Node::create();
+    scene->addChild(under, -1);
+    auto* listener = eng::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&beneath](eng::Touch*, eng::Event*) {
+        ++beneath;
+        return true;
+    };
+    under->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, under);
+    const eng::Vec2 empty(20, 20);
+    auto touch = [&] {
+        eng::Director::instance()->getRenderView()->injectTouch(eng::TouchPhase::Began, 0, empty);
+        eng::Director::instance()->getRenderView()->injectTouch(eng::TouchPhase::Ended, 0, empty);
+        frames(1);
+    };
+    touch();
+    ASSERT_EQ(beneath, 1) << "with nothing open the touch arrives";
+    const struct {
+        const char* form;
+        const char* close;  // nullptr: closed by its own code only
+    } cases[] = {
+        {"shop", "bt9"}, {"life_shop", "bt1"}, {"gift_1", "bt1"}, {"gift_2", "bt1"},
+        {"retry", "bt1"}, {"notice", "bt2"}, {"pause", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        beneath = 0;
+        qk::UIBase* form = open<qk::UIBase>(c.form);
+        ASSERT_NE(form, nullptr);
+        frames(30);
+        touch();
+        EXPECT_EQ(beneath, 0);
+        if (c.close) {
+            tap(form, c.close);
+            frames(30);
+            EXPECT_EQ(qk::UIManager::getInstance()->getPopUpFormBase(c.form), nullptr) << "closed";
+        }
+        qk::UIManager::getInstance()->removeAllPopUpForm();
+        frames(2);
+    }
+}
 
 TEST_F(ShopFormsTest, ShortListShowsTwoOfEachKindAndMoreShowsTheFullOrder) {
     for (bool beginner : {false, true}) {
