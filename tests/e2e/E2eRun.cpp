@@ -3,13 +3,17 @@
 // a second run from a fresh writable folder must print the same host lines.
 //
 //   e2e_run --expect FILE --writable DIR [--twice]
-//           [--inspect INSPECT --store-expect FILE] -- GAME_HOST ARGS...
+//           [--inspect INSPECT --store-expect FILE] [--serve METHOD PATH FILE]...
+//           -- GAME_HOST ARGS...
 //
 // An expected line "!FRAGMENT" bans the fragment from the lines between the
 // expected lines around it (to the end when it is last).
 //
 // With --inspect, `inspect store` reads the store the first run left in its
 // writable folder and its lines are checked against the store's expected file.
+// Each --serve METHOD PATH FILE answers that route of a loopback game server
+// with the file's text (other routes get 404); the server's address then
+// takes the place of "@GAME_SERVER@" in the host's --settings file.
 
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -20,9 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 
@@ -139,12 +146,33 @@ bool check(const Run& run, const std::vector<std::string>& expected, const std::
     return ok;
 }
 
+// The host's settings file with the server's address filled in, written
+// beside the writable folder; false when there is no --settings argument.
+bool fillServer(std::vector<std::string>& host, const std::string& url, const std::string& writable) {
+    for (std::size_t i = 0; i + 1 < host.size(); ++i) {
+        if (host[i] != "--settings") continue;
+        std::string text = readFile(host[i + 1]);
+        const std::string token = "@GAME_SERVER@";
+        for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + url.size()))
+            text.replace(at, token.size(), url);
+        const std::string filled = writable + ".settings.json";
+        std::ofstream(filled, std::ios::binary) << text;
+        host[i + 1] = filled;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string expect, writable, inspect, storeExpect;
     bool twice = false;
     std::vector<std::string> host;
+    struct Route {
+        std::string method, path, file;
+    };
+    std::vector<Route> routes;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--expect" && i + 1 < argc) expect = argv[++i];
@@ -152,7 +180,10 @@ int main(int argc, char** argv) {
         else if (a == "--twice") twice = true;
         else if (a == "--inspect" && i + 1 < argc) inspect = argv[++i];
         else if (a == "--store-expect" && i + 1 < argc) storeExpect = argv[++i];
-        else if (a == "--") {
+        else if (a == "--serve" && i + 3 < argc) {
+            routes.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+            i += 3;
+        } else if (a == "--") {
             for (++i; i < argc; ++i) host.push_back(argv[i]);
         } else {
             std::cerr << "e2e_run: unexpected " << a << "\n";
@@ -161,13 +192,33 @@ int main(int argc, char** argv) {
     }
     if (expect.empty() || writable.empty() || host.empty() || inspect.empty() != storeExpect.empty()) {
         std::cerr << "usage: e2e_run --expect FILE --writable DIR [--twice] [--inspect INSPECT --store-expect FILE]"
-                     " -- GAME_HOST ARGS...\n";
+                     " [--serve METHOD PATH FILE]... -- GAME_HOST ARGS...\n";
         return 2;
     }
     const std::vector<std::string> expected = expectedLines(expect);
     if (expected.empty()) {
         std::cerr << "e2e_run: no expected lines in " << expect << "\n";
         return 2;
+    }
+    std::unique_ptr<testsupport::LoopbackServer> server;
+    if (!routes.empty()) {
+        server = std::make_unique<testsupport::LoopbackServer>();
+        if (!server->ok()) {
+            std::cerr << "e2e_run: no loopback server\n";
+            return 2;
+        }
+        for (const Route& r : routes) {
+            testsupport::LoopbackServer::Reply reply;
+            reply.body = readFile(r.file);
+            reply.contentType = "application/json";
+            server->route(r.method, r.path, reply);
+        }
+        std::string url = server->url("/");
+        url.pop_back();
+        if (!fillServer(host, url, writable)) {
+            std::cerr << "e2e_run: --serve needs the host's --settings\n";
+            return 2;
+        }
     }
     const Run first = runHost(host, writable);
     bool ok = check(first, expected, "run");
