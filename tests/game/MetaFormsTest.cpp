@@ -24,6 +24,7 @@
 #include "veskCore/component/ui/lists/UIListView.h"
 #include "eng/ui/ListView.h"
 #include "veskCore/component/MultiLanguageManager.h"
+#include "veskCore/component/Tools.h"
 #include "veskCore/component/ui/UIManager.h"
 
 namespace {
@@ -165,6 +166,14 @@ TEST_F(MetaForms, WheelLabelsShowTheirRowsAndThePrizeIsGrantedAtTheDraw) {
     EXPECT_EQ(award->getData().type, "spin");
     EXPECT_EQ(award->getData().goods.size(), prize.size());
     EXPECT_EQ(user->getGolds() - before, granted) << "nothing granted twice";
+}
+
+TEST_F(MetaForms, TheWheelSeedsItsDrawFromTheGamesClock) {
+    const long now = static_cast<long>(qk::Tools::currentTime());
+    ASSERT_NE(open<UIFormTurntable>("spin"), nullptr);
+    const long drawn = eng::random()->lrand48();
+    eng::random()->srand48(now);
+    EXPECT_EQ(drawn, eng::random()->lrand48()) << "a pinned clock replays the same prize";
 }
 
 TEST_F(MetaForms, AWheelClosedMidSpinKeepsThePrizeAndShowsNothing) {

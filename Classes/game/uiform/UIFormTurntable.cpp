@@ -1,6 +1,5 @@
 #include "game/uiform/UIFormTurntable.h"
 
-#include <ctime>
 
 #include "app/CommonTools.h"
 #include "app/runData/RDShopRecords.h"
@@ -94,7 +93,7 @@ int UIFormTurntable::getCountWithId(int row) {
 }
 
 void UIFormTurntable::initUI() {
-    eng::random()->srand48(static_cast<long>(std::time(nullptr)));
+    eng::random()->srand48(static_cast<long>(qk::Tools::currentTime()));
     _done = false;
     if (qk::UIBase* pointer = getChildByName("or3")) pointer->setRotation(247.5f);
     _wheel = getChildByName("or15");

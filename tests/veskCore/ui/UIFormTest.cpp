@@ -317,6 +317,34 @@ TEST_F(UIFormTest, ADisabledControlSwallowsOnlyTheTouchesOverIt) {
     }
 }
 
+TEST_F(UIFormTest, ADisabledCentredControlSwallowsTheTouchesOverItsOwnRectangle) {
+    eng::RefPtr<eng::Node> below(eng::Node::create());
+    scene->addChild(below.get());
+    int reached = 0;
+    auto* listener = eng::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++reached, true; };
+    below->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, below.get());
+    eng::RefPtr<UIBase> control(UIBase::create());
+    control->setAnchorType(UIBase::AnchorCenter);
+    control->setContentSize(eng::Size(100, 50));
+    control->setPosition(200, 300);
+    scene->addChild(control.get());
+    control->setTouchEnable(false);
+
+    // The control spans 150..250 by 275..325 around its centre.
+    const struct {
+        eng::Vec2 point;
+        int reached;
+    } cases[] = {{{160, 280}, 0}, {{240, 320}, 0}, {{270, 340}, 1}, {{290, 310}, 1}};
+    int id = 0;
+    for (const auto& c : cases) {
+        reached = 0;
+        view()->injectTouch(eng::TouchPhase::Began, id, c.point);
+        view()->injectTouch(eng::TouchPhase::Ended, id++, c.point);
+        EXPECT_EQ(reached, c.reached) << c.point.x << "," << c.point.y;
+    }
+}
+
 TEST_F(UIFormTest, DisablingTouchMakesOneHideLayerThatLeavesOnTheNextTurn) {
     eng::RefPtr<UIBase> control(UIBase::create());
     control->setContentSize(eng::Size(100, 50));

@@ -149,6 +149,8 @@ void UIBase::setTouchEnable(bool enable) {
             eng::LayerColor::create(eng::Color4B(0, 0, 0, 0), getContentSize().width, getContentSize().height);
         if (!layer) return;
         _touchHideLayer = layer;
+        // Over the control's own rectangle, which an anchor moves off the node's origin.
+        if (isKnownAnchor(_anchorType)) layer->setPosition(anchorRect(_anchorType, getContentSize()).origin);
         eng::Node::addChild(layer, kTouchHideZOrder);
         auto* listener = eng::EventListenerTouchOneByOne::create();
         listener->setSwallowTouches(true);
