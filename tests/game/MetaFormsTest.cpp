@@ -14,6 +14,7 @@
 #include "game/uiform/EventSystemManager.h"
 #include "game/uiform/UIFormAccount.h"
 #include "game/uiform/UIFormAlbum.h"
+#include "game/uiform/UIFormAward.h"
 #include "game/uiform/UIFormShowAward.h"
 #include "game/uiform/UIFormTurntable.h"
 #include "game/uiform/UIFormWelcomeVideo.h"
@@ -234,6 +235,50 @@ TEST_F(MetaForms, TheFilmEndsOnceIntoTheFirstConversationAndThenTheLevel) {
         seconds(4);
         EXPECT_EQ(sceneName(), "level") << "through the loading scene";
     }
+}
+
+TEST_F(MetaForms, TheLevelWaitsForTheFirstConversationToClose) {
+    standInScenes();
+    for (bool filmMissing : {false, true}) {
+        SCOPED_TRACE(filmMissing);
+        eng::Scene* start = eng::Director::instance()->getRunningScene();
+        if (start != scene) qk::UIManager::getInstance()->initUISystem(start);
+        DialogueSystem* story = DialogueSystem::getInstance();
+        if (!filmMissing) {
+            story->load();
+            seconds(0.5f);
+            ASSERT_TRUE(story->chaptersParsed());
+        }
+        if (filmMissing) eng::FileUtils::instance()->setSearchPaths({"/nonexistent/"});
+        ASSERT_NE(open<vesk::UIFormWelcomeVideo>("chapter_0"), nullptr);
+        eng::FileUtils::instance()->setSearchPaths({DEMO_ASSETS_DIR});
+        if (filmMissing) {
+            // The film ends at once, while the chapters are still being parsed.
+            story->load();
+            frames(2);
+            EXPECT_FALSE(story->chaptersParsed());
+            EXPECT_FALSE(isUp("perform")) << "an unparsed level's conversation would end at once";
+        }
+        seconds(2.5f);
+        EXPECT_FALSE(isUp("chapter_0"));
+        ASSERT_TRUE(isUp("perform")) << "level 1's conversation";
+        seconds(5);
+        EXPECT_TRUE(isUp("perform"));
+        EXPECT_EQ(eng::Director::instance()->getRunningScene(), start) << "no level while it talks";
+        CommonTools::removePopUp("perform");
+        seconds(4);
+        EXPECT_EQ(sceneName(), "level") << "through the loading scene once it closed";
+    }
+}
+
+TEST_F(MetaForms, TheSecondAwardFormOpensWithoutDataAndItsButtonClosesIt) {
+    auto* award = open<vesk::UIFormAward>("tips_1");
+    ASSERT_NE(award, nullptr) << "registered under its name";
+    qk::UIBase* close = award->getChildByName("bt1");
+    press(close);
+    EXPECT_FALSE(close->getEnableUserTouch()) << "one press";
+    frames(2);
+    EXPECT_FALSE(isUp("tips_1"));
 }
 
 TEST_F(MetaForms, SoundAndMusicSwitchesSwapTheirNamesBetweenTheTwoSettingsForms) {
