@@ -392,6 +392,34 @@ TEST_F(MetaForms, AlbumPanelsAndAPhotosFirstAndSecondTap) {
     EXPECT_EQ(qk::UIManager::getInstance()->getPopUpFormBase("tips_2"), nullptr);
 }
 
+TEST_F(MetaForms, TheIntrosStoryTypesALetterEach0015SecondsInLanguage0And003Otherwise) {
+    const auto* album = vesk::RunDataManager::getInstance()->getRunData<vesk::RDAlbum>();
+    ASSERT_NE(album, nullptr);
+    // The typewriter steps through the text between tags.
+    const std::string letters(40, 'a');
+    const std::string story = "<b>" + letters + "</b>";
+    const struct {
+        int language;
+        std::size_t letters;  // typed after 0.3 s
+    } cases[] = {{0, 20}, {8, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        user->setLanguage(c.language);  // the dialogue's language
+        auto* intro = open<vesk::UIFormAlbumIntro>("photos_d");
+        ASSERT_NE(intro, nullptr);
+        intro->initUI(album->getAlbumDataWithIndex(0), 0, vesk::AlbumItemEarned);
+        intro->typewriterEffect(story);
+        seconds(0.3f);
+        const std::string typed = text(intro->getChildByName("tb4"));
+        ASSERT_GE(typed.size(), 7u) << typed;
+        EXPECT_NEAR(static_cast<double>(typed.size() - 7), static_cast<double>(c.letters), 1.0) << typed;
+        seconds(1.5f);
+        EXPECT_EQ(text(intro->getChildByName("tb4")), story) << "all of it in the end";
+        CommonTools::removePopUp("photos_d");
+        frames(2);
+    }
+}
+
 TEST_F(MetaForms, FourAlbumRowsCloseWithAPanelOfTheirOwnAndAGiftlessPhotoOpensItsIntro) {
     using testsupport::GameDataBuilder;
     GameDataBuilder data;
