@@ -296,52 +296,38 @@ TEST_F(UIFormTest, ADisabledControlSwallowsOnlyTheTouchesOverIt) {
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++reached, true; };
     below->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, below.get());
-    eng::RefPtr<UIBase> control(UIBase::create());
-    control->setContentSize(eng::Size(100, 50));
-    control->setPosition(200, 300);
-    scene->addChild(control.get());
-    control->setTouchEnable(false);
+    // A 100 x 50 control at (200, 300): from its corner, or around it when centred.
+    auto disabled = [&](bool centred) {
+        eng::RefPtr<UIBase> control(UIBase::create());
+        if (centred) control->setAnchorType(UIBase::AnchorCenter);
+        control->setContentSize(eng::Size(100, 50));
+        control->setPosition(200, 300);
+        scene->addChild(control.get());
+        control->setTouchEnable(false);
+        return control;
+    };
+    const eng::RefPtr<UIBase> plain = disabled(false);
+    const eng::RefPtr<UIBase> centred = disabled(true);
+    centred->setVisible(false);
 
     const struct {
+        bool centred;
         eng::Vec2 point;
         bool visible;
         int reached;
-    } cases[] = {{{250, 320}, true, 0}, {{600, 900}, true, 1}, {{250, 320}, false, 1}};
+    } cases[] = {{false, {250, 320}, true, 0}, {false, {600, 900}, true, 1}, {false, {250, 320}, false, 1},
+                 {true, {160, 280}, true, 0},  {true, {240, 320}, true, 0},  {true, {270, 340}, true, 1},
+                 {true, {290, 310}, true, 1}};
     int id = 0;
     for (const auto& c : cases) {
+        UIBase* control = c.centred ? centred.get() : plain.get();
+        (c.centred ? plain : centred)->setVisible(false);
         control->setVisible(c.visible);
         reached = 0;
         view()->injectTouch(eng::TouchPhase::Began, id, c.point);
         view()->injectTouch(eng::TouchPhase::Ended, id++, c.point);
-        EXPECT_EQ(reached, c.reached) << c.point.x << "," << c.point.y << (c.visible ? "" : " hidden");
-    }
-}
-
-TEST_F(UIFormTest, ADisabledCentredControlSwallowsTheTouchesOverItsOwnRectangle) {
-    eng::RefPtr<eng::Node> below(eng::Node::create());
-    scene->addChild(below.get());
-    int reached = 0;
-    auto* listener = eng::EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++reached, true; };
-    below->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, below.get());
-    eng::RefPtr<UIBase> control(UIBase::create());
-    control->setAnchorType(UIBase::AnchorCenter);
-    control->setContentSize(eng::Size(100, 50));
-    control->setPosition(200, 300);
-    scene->addChild(control.get());
-    control->setTouchEnable(false);
-
-    // The control spans 150..250 by 275..325 around its centre.
-    const struct {
-        eng::Vec2 point;
-        int reached;
-    } cases[] = {{{160, 280}, 0}, {{240, 320}, 0}, {{270, 340}, 1}, {{290, 310}, 1}};
-    int id = 0;
-    for (const auto& c : cases) {
-        reached = 0;
-        view()->injectTouch(eng::TouchPhase::Began, id, c.point);
-        view()->injectTouch(eng::TouchPhase::Ended, id++, c.point);
-        EXPECT_EQ(reached, c.reached) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(reached, c.reached) << c.point.x << "," << c.point.y << (c.centred ? " centred" : "")
+                                      << (c.visible ? "" : " hidden");
     }
 }
 
