@@ -1,6 +1,7 @@
 # Fails naming every registered form that no whole run opens. A form counts as
 # opened when the expected lines of a run (lines its runner has verified) hold
-# `pop-up "NAME" opens` or a scene line `scene CLASS "NAME"`. "tips_1" takes
+# `pop-up "NAME" opens`, a scene line `scene CLASS "NAME"` or a met script
+# line `"FRAME tap NAME CONTROL ..."`. "tips_1" takes
 # no data and is tested on its own; forms in the not-yet list are allowed to
 # be missing until a run opens them.
 #
@@ -43,6 +44,9 @@ foreach(expected IN LISTS EXPECTED)
       list(APPEND opened "${CMAKE_MATCH_1}")
     elseif(line MATCHES "(^|[ :])scene [A-Za-z_:]+ \"([^\"]+)\"")
       list(APPEND opened "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "\"[0-9]+ tap ([A-Za-z0-9_]+) [^ \"]+")
+      # A met tap line: the form's control took touch, so the form (a page too) was up.
+      list(APPEND opened "${CMAKE_MATCH_1}")
     endif()
   endforeach()
 endforeach()
