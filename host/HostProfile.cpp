@@ -83,6 +83,7 @@ const std::vector<std::pair<const char*, KeyType>>& storedKeys() {
         {"UserDefault_ChapterShowOver", KeyType::Text},
         {"UserDefault_SignInInfo", KeyType::Text},
         {"UserDefault_NewbieGiftShowTime", KeyType::Int},
+        {"UserDefault_FirstWinInfo", KeyType::Text},
     };
     return keys;
 }
