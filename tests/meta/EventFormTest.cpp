@@ -160,4 +160,30 @@ TEST_F(EventFormTest, FirstWinSealsByCountAndAfterTheGift) {
     }
 }
 
+// The sixth first win of today, its gift taken in "daily_win": the gold once,
+// the count back to 0 on today, and the event entry shows all six seals.
+TEST_F(EventFormTest, TheGiftTakenInTheFirstWinFormLightsEverySeal) {
+    const int today = DailyEventManager::getDays();
+    eng::UserStore::instance()->setString(DailyEventManager::kFirstWinKey, "6," + std::to_string(today) + ",");
+    open(data(), 10);
+    const int gold = UserManager::getInstance()->getGolds();
+    auto* form = popUp<qk::UIBase>("daily_win");
+    ASSERT_NE(form, nullptr);
+    frames(40); // the form takes touch after half a second
+    qk::UIBase* claim = form->getChildByName("bt2");
+    tap(claim);
+    tap(claim);
+    const int gift = UserManager::getInstance()->getGolds() - gold;
+    EXPECT_GT(gift, 0);
+    frames(300);
+    EXPECT_EQ(UserManager::getInstance()->getGolds(), gold + gift) << "granted once";
+    EXPECT_EQ(eng::UserStore::instance()->getString(DailyEventManager::kFirstWinKey), "0," + std::to_string(today) + ",");
+    auto* item = vesk::EventItemDailyFirstWin::create();
+    ASSERT_NE(item, nullptr);
+    eng::RefPtr<EventItemBase> keep(item);
+    int n = 0;
+    for (int i = 10; i <= 15; ++i) n += shown(item->getControl(), "or" + std::to_string(i));
+    EXPECT_EQ(n, 6);
+}
+
 } // namespace
