@@ -83,6 +83,24 @@ qk::UIBase* touchableNamed(qk::UIBase* form, const std::string& name) {
     return copy ? copy : named;
 }
 
+bool shown(const eng::Node* node) {
+    for (const eng::Node* n = node; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return node != nullptr;
+}
+
+// The named label when it is shown, else the first shown copy of it in
+// drawing order (a hidden template's label reads empty).
+const qk::UILabelBase* shownLabelNamed(qk::UIBase* form, const std::string& name) {
+    qk::UIBase* named = form ? form->getChildByName(name) : nullptr;
+    if (!form || shown(named)) return dynamic_cast<const qk::UILabelBase*>(named);
+    qk::UIBase* copy = firstControl(form, [&](const qk::UIBase* control) {
+        return control != form && control->getElementName() == name && shown(control) &&
+               dynamic_cast<const qk::UILabelBase*>(control);
+    });
+    return dynamic_cast<const qk::UILabelBase*>(copy ? copy : named);
+}
+
 eng::Vec2 centreOf(const eng::Node* node) {
     const eng::Size size = node->getContentSize();
     const eng::Vec2 anchor = node->getAnchorPoint();
@@ -179,7 +197,7 @@ void Host::reportPopUps() {
 
 void Host::printText(const std::string& form, const std::string& control) {
     qk::UIBase* owner = formNamed(form);
-    const auto* label = owner ? dynamic_cast<const qk::UILabelBase*>(owner->getChildByName(control)) : nullptr;
+    const qk::UILabelBase* label = shownLabelNamed(owner, control);
     _out << "[host] frame " << _framesRun << ": text " << form << " " << control;
     if (label)
         _out << " \"" << label->getString() << "\"\n";
