@@ -9,6 +9,7 @@
 #include "game/meta/UIFormDressed.h"
 #include "game/uiform/widgets/WidgetKit.h"
 #include "skel/Skin.h"
+#include "veskCore/component/ui/controls/UIAniBox.h"
 
 namespace gametest {
 namespace {
@@ -114,6 +115,12 @@ TEST_F(DressFormTest, TheLockCoverLeavesAboveLevelTwenty) {
         UIFormDressed* form = openDress();
         qk::UIBase* cover = form->getChildByName("or39");
         EXPECT_EQ(cover && cover->getParent(), top == 20) << top;
+        // The page waits off screen beside the map: its cover's colour must
+        // not stretch over the screen from there.
+        auto* box = dynamic_cast<qk::UIAniBox*>(cover);
+        if (top == 20 && box && box->getColorBox()) {
+            EXPECT_LE(box->getColorBox()->getBoundingBox().size.width, 720.0f);
+        }
         qk::UIManager::getInstance()->removeAllPopUpForm();
         frames(1);
     }
