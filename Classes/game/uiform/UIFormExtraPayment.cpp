@@ -33,13 +33,15 @@ UIFormExtraPayment::UIFormExtraPayment(const qk::CustomControlCreateFuncParamete
 
     const ExtraSystem::PayInfo* offer = ExtraSystem::getInstance()->pickOffer();
     if (!offer) return;
+    if (const LocalPayInfo* price = GameData::getInstance()->getLocalPayInfo(offer->payId)) {
+        setLabelText(this, "tb1", price->price);
+    }
     qk::UIBase* holder = getChildByName("or4");
     eng::Sprite* image = holder ? campaignImage(*offer) : nullptr;
     if (!image) return;
     holder->addChild(image, 0, kImageName);
     _payId = offer->payId;
     const int payId = _payId;
-    if (const LocalPayInfo* price = GameData::getInstance()->getLocalPayInfo(payId)) setLabelText(this, "tb1", price->price);
     onTap(this, "bt1", [payId](qk::UIBase*) { qk::Tools::pushFunctionToVelaThread([payId] { VelaSDK::pay(payId); }); });
 }
 

@@ -104,7 +104,7 @@ TEST_F(LoopbackExtraSystemTest, CampaignsArriveWithTheirImagesAndABoughtOneStays
     EXPECT_EQ(imageRequests, 0u);
 }
 
-TEST_F(LoopbackExtraSystemTest, TheSaleFormShowsTheOfferedImageAndBuysItsPayId) {
+TEST_F(LoopbackExtraSystemTest, TheSaleFormShowsTheOfferedImageAndLocalPriceAndBuysOnlyWithTheImage) {
     testsupport::FormFixture forms;
     forms.form("seasonal");
     forms.element("or4", "", 100, 100, 300, 300);
@@ -118,24 +118,35 @@ TEST_F(LoopbackExtraSystemTest, TheSaleFormShowsTheOfferedImageAndBuysItsPayId) 
     vesk::RuntimeConfigManager::getInstance()->registerUI();
     qk::UIManager::getInstance()->initUISystem(scene);
     loadTables({{9, {B::good(0, 100)}}, {12, {B::good(0, 200)}}});
-    offer(campaign("12", "Spring", "/img/good.png") + "," + campaign("9", "Summer", "/img/good.png"));
-    loadAndSettle();
 
-    auto* form = CommonTools::popUp<vesk::UIFormExtraPayment>("seasonal");
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->getPayId(), 9);
-    eng::Node* holder = form->getChildByName("or4");
-    ASSERT_NE(holder, nullptr);
-    ASSERT_NE(holder->getChildByName("payImg"), nullptr);
-    auto* price = form->getChildByName<qk::UILabelTTF>("tb1");
-    ASSERT_NE(price, nullptr);
-    EXPECT_EQ(price->getString(), "1,99 EUR") << "the local price of pay id 9";
-    qk::UIBase* buy = form->getChildByName("bt1");
-    ASSERT_TRUE(buy->touchEndCallback());
-    buy->touchEndCallback()(buy);
-    EXPECT_TRUE(side->callsOf("pay").empty()) << "posted to the next turn";
-    frame();
-    ASSERT_EQ(side->callsOf("pay").size(), 1u);
+    struct Case {
+        const char* title;
+        const char* image;
+        bool shown;
+    };
+    for (const Case c : {Case{"Summer", "/img/good.png", true}, Case{"Winter", "/img/bad.png", false}}) {
+        SCOPED_TRACE(c.image);
+        ExtraSystem::destroyInstance();
+        offer(campaign("12", "Spring", "/img/good.png") + "," + campaign("9", c.title, c.image));
+        loadAndSettle();
+
+        auto* form = CommonTools::popUp<vesk::UIFormExtraPayment>("seasonal");
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->getPayId(), c.shown ? 9 : 0);
+        eng::Node* holder = form->getChildByName("or4");
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->getChildByName("payImg") != nullptr, c.shown);
+        auto* price = form->getChildByName<qk::UILabelTTF>("tb1");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->getString(), "1,99 EUR") << "the local price of pay id 9, image or not";
+        qk::UIBase* buy = form->getChildByName("bt1");
+        const std::size_t paidBefore = side->callsOf("pay").size();
+        if (buy->touchEndCallback()) buy->touchEndCallback()(buy);
+        EXPECT_EQ(side->callsOf("pay").size(), paidBefore) << "posted to the next turn";
+        frame();
+        EXPECT_EQ(side->callsOf("pay").size(), paidBefore + (c.shown ? 1u : 0u));
+        CommonTools::removePopUp("seasonal");
+    }
     vesk::RuntimeConfigManager::destroyInstance();
 }
 
