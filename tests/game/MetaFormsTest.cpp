@@ -21,6 +21,7 @@
 #include "game/uiform/Control/LocalCheckBox.h"
 #include "game/uiform/widgets/WidgetKit.h"
 #include "support/GameDataBuilder.h"
+#include "support/StandInScene.h"
 #include "veskCore/component/ui/lists/UIFlowLayoutPanel.h"
 #include "veskCore/component/ui/lists/UIListView.h"
 #include "eng/ui/ListView.h"
@@ -32,15 +33,7 @@ namespace {
 
 using vesk::UIFormTurntable;
 
-// A scene that only carries the name of its game state.
-class StandInScene : public qk::BaseScene {
-public:
-    static StandInScene* make(const std::string& name) {
-        StandInScene* scene = eng::finishCreate(new StandInScene(), [](StandInScene* s) { return s->init(); });
-        if (scene) scene->setName(name);
-        return scene;
-    }
-};
+using testsupport::StandInScene;
 
 class MetaForms : public gametest::WidgetTest {
 protected:

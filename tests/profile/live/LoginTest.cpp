@@ -3,9 +3,11 @@
 #include "../ServicesFixture.h"
 #include "app/CommonTools.h"
 #include "app/RuntimeConfigManager.h"
+#include "app/scenes/BaseScene.h"
 #include "eng/FileUtils.h"
 #include "eng/UserStore.h"
 #include "game/uiform/UIFormConflict.h"
+#include "game/uiform/UIFormFbLogin.h"
 #include "game/uiform/Control/LocalControls.h"
 #include "game/uiform/UIFormNetLoading.h"
 #include "jni/Native.h"
@@ -13,6 +15,7 @@
 #include "support/FormFixture.h"
 #include "support/GameServerRoutes.h"
 #include "support/PngBytes.h"
+#include "support/StandInScene.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 
 namespace profiletest {
@@ -33,6 +36,8 @@ protected:
         testsupport::FormFixture forms;
         forms.form("loading");
         forms.element("bt2", "", 0, 0, 100, 100);
+        forms.form("fb_login");
+        forms.element("bt2", "", 0, 0, 50, 50);
         forms.form("fb_confl");
         for (const char* name : {"bt1", "bt2", "bt3"}) forms.element(name, "", 0, 0, 50, 50);
         // Type 2 (a text label) needs the types before it; the others stay plain boxes.
@@ -58,6 +63,7 @@ protected:
         side->returns("me", "()Ljava/lang/String;", user());
     }
     void TearDown() override {
+        qk::GameStateManager::destroyInstance();
         vesk::RuntimeConfigManager::destroyInstance();
         ServicesTest::TearDown();
     }
@@ -199,6 +205,32 @@ TEST_F(LoopbackLoginTest, CancellingTheWaitFormDropsASlowReplyAndLogsOut) {
     EXPECT_TRUE(successes.empty());
     EXPECT_EQ(conflict(), nullptr);
     EXPECT_EQ(manager->getTopLevelId(), 30);
+}
+
+TEST_F(LoopbackLoginTest, TheLoginFormGoesBackToTheMainMapThroughTheLoadingSceneAfterAConflict) {
+    for (const auto& s : {std::pair<int, const char*>{5, "loading"}, {6, "map"}}) {
+        const std::string name = s.second;
+        qk::GameStateManager::getInstance()->regiterGameState(
+            s.first, [name] { return testsupport::StandInScene::make(name); });
+    }
+    auto sceneName = [] {
+        eng::Scene* running = eng::Director::instance()->getRunningScene();
+        return running ? running->getName() : std::string("-");
+    };
+    pullReplies(routes::reply(200, "{\"status\":1,\"data\":" + snapshot(31) + "}"));
+    tap(CommonTools::popUp<vesk::UIFormFbLogin>("fb_login"), "bt2");
+    side->onJavaThread([] { jni::callNative(kVela, "sns", "(IZI)V", 1, true, 0); });
+    ASSERT_TRUE(runUntil([&] { return conflict() != nullptr; }));
+    tap(conflict(), "bt3");
+    EXPECT_EQ(manager->getTopLevelId(), 31);
+    // The named scenes in the order they run (transitions carry no name).
+    std::vector<std::string> scenes;
+    for (int i = 0; i < 60 * 4; ++i) {
+        frame();
+        const std::string name = sceneName();
+        if (!name.empty() && (scenes.empty() || scenes.back() != name)) scenes.push_back(name);
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"loading", "map"}));
 }
 
 TEST_F(LoopbackLoginTest, AnOldCopyWithoutLandmarksFillsThemAndPushesTheDevice) {
