@@ -157,6 +157,28 @@ TEST_F(MapTest, ButtonStatesByTopLevelAndNewLevelFlag) {
     EXPECT_EQ(map->getButtonWithLevel(3)->getBase()->getSkeleton()->getSkin()->getName(), "normal");
 }
 
+TEST_F(MapTest, TheTutorialBadgePulsesByItsDataActionForever) {
+    for (bool data : {true, false}) {
+        SCOPED_TRACE(data ? "with action 135" : "without action 135");
+        reset();
+        options.teachBadgeAction = data;
+        ScrollMap* map = build(4, false);
+        ASSERT_NE(map, nullptr);
+        qk::UIBase* badge = map->getButtonWithLevel(6)->find("or34");
+        ASSERT_NE(badge, nullptr);
+        std::vector<float> scales;
+        for (int f = 1; f <= 150; ++f) {
+            frame();
+            if (f % 30 == 0) scales.push_back(badge->getScaleX());
+        }
+        const std::vector<float> pulse = {1.2f, 1.0f, 1.2f, 1.0f, 1.2f};
+        ASSERT_EQ(scales.size(), pulse.size());
+        for (std::size_t i = 0; i < scales.size(); ++i) EXPECT_NEAR(scales[i], data ? pulse[i] : 1.0f, 0.02f) << i;
+        scene->removeChild(map);
+        held = nullptr;
+    }
+}
+
 TEST_F(MapTest, TapOpensThePreLevelFormOnlyUpToTheHighestPlayableLevel) {
     options.maxLevel = 3;
     ScrollMap* map = build(4, false);

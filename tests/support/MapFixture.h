@@ -60,6 +60,8 @@ protected:
         std::vector<int> adornments = {1, 1, 3, 0, 1};     // per level page
         bool mapbase = true, starEnd = true, kaiqi = true, road = true, gift = true, tips = true;
         bool areas = true, chapterEnd = true, figure = true;
+        // Data action 135, the tutorial badge's pulse: up to 1.2 over 0.5 s, back over 0.5 s.
+        bool teachBadgeAction = false;
         int maxLevel = 45;
     };
 
@@ -210,6 +212,11 @@ protected:
         for (const char* form : {"tips_2", "clearance", "standby"}) {
             if (std::string(form) == "tips_2" && !options.tips) continue;
             f.form(form);
+        }
+        if (options.teachBadgeAction) {
+            f.actions.entries.resize(135);
+            f.action(FormFixture::node(0, {}, {FormFixture::node(6, {FormFixture::num(0.5), FormFixture::num(1.2), FormFixture::num(1.2)}),
+                                               FormFixture::node(6, {FormFixture::num(0.5), FormFixture::num(1), FormFixture::num(1)})}));
         }
         f.load();
         vesk::registerLocalControls();

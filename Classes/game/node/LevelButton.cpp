@@ -24,6 +24,7 @@
 #include "veskCore/component/animation/Spine.h"
 #include "veskCore/component/ui/UIBase.h"
 #include "veskCore/component/ui/UIManager.h"
+#include "veskCore/component/ui/action/VelaActionDataManager.h"
 #include "veskCore/component/ui/controls/UILabel.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr const char* kUnlockSkeleton = "dituguanqia_kaiqi";
 constexpr const char* kTeachSource = "teach";
 constexpr float kUnlockPoll = 0.1f;
 constexpr float kUnlockOverPoll = 0.5f;
+constexpr int kTeachBadgeAction = 135;
 
 std::string numbered(const char* prefix, int a) { return prefix + std::to_string(a); }
 
@@ -97,6 +99,13 @@ bool LevelButton::init() {
         });
     }
     updateTeachIcon();
+    if (_teachBadge) {
+        auto forever = [](eng::Action* a) -> eng::Action* {
+            auto* timed = dynamic_cast<eng::ActionInterval*>(a);
+            return timed ? eng::RepeatForever::create(timed) : a;
+        };
+        qk::VelaActionDataManager::getInstance()->runActionByNodeBy(_teachBadge, kTeachBadgeAction, forever);
+    }
     if (_control) {
         _control->setPosition(eng::Vec2(0, 0));
         addChild(_control);
