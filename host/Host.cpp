@@ -89,6 +89,7 @@ void Host::installJavaSide(const std::string& writable, const std::string& langu
     desktop.purchasesSucceed = _settings.purchasesSucceed;
     desktop.rewardedAdsWatched = _settings.rewardedAdsWatched;
     desktop.loginSucceeds = _settings.loginSucceeds;
+    desktop.shaderEffectsOpen = _settings.shaderEffects;
     _javaSide = std::make_shared<jni::DesktopJavaSide>(std::move(desktop));
     jni::setJavaSide(_javaSide);
 }

@@ -158,6 +158,7 @@ const char* hostSettingsHelp() {
            "  \"rewardedAdMode\": \"none\" or \"watched\"   whether rewarded ads are ready and watched (default none)\n"
            "  \"loginMode\": \"fail\" or \"succeed\"        how the social login ends (default fail)\n"
            "  \"activityClass\": \"org/example/App\"      the Java activity class\n"
+           "  \"shaderMode\": \"off\" or \"on\"            whether it turns the shader effects on (default off)\n"
            "  \"remoteConfig\": {\"key\": value, ...}     remote configuration texts; objects and\n"
            "                                          arrays are kept as their JSON text\n"
            "  \"gameServer\": \"https://host\"            game server base address\n"
@@ -210,6 +211,8 @@ bool parseHostSettings(const std::string& text, HostSettings& out, std::string& 
             ok = readMode(v, "rewardedAdMode", "none", "watched", s.rewardedAdsWatched, error);
         } else if (key == "loginMode") {
             ok = readMode(v, "loginMode", "fail", "succeed", s.loginSucceeds, error);
+        } else if (key == "shaderMode") {
+            ok = readMode(v, "shaderMode", "off", "on", s.shaderEffects, error);
         } else if (key == "activityClass") {
             ok = readText(v, "activityClass", 256, s.activityClass, error);
             if (ok && !onlyChars(s.activityClass, "/_$")) {

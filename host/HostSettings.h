@@ -19,6 +19,7 @@ struct HostSettings {
     bool purchasesSucceed = false;
     bool rewardedAdsWatched = false;
     bool loginSucceeds = false;
+    bool shaderEffects = false; // the activity turns the shader effects on
     std::string activityClass;  // empty: the bridge's default
     std::map<std::string, std::string> remoteConfig;
     std::string gameServer;       // scheme and host, no trailing slash

@@ -17,6 +17,10 @@
 #include "eng/Platform.h"
 #include "eng/Transition.h"
 #include "game/cover/LoadResourceProcessor.h"
+#include "jni/BridgeMethods.h"
+#include "jni/JavaSide.h"
+#include "jni/ScriptedJavaSide.h"
+#include "profile/GameData.h"
 #include "profile/ActConfig.h"
 #include "support/ChildProcess.h"
 #include "support/FormFixture.h"
@@ -203,6 +207,22 @@ TEST_F(BootTest, TheCoverComesAfterThirteenUpdatesThenThePrologueOnceThenTheMap)
     ASSERT_NE(runUntil<vesk::NewMainScene>(5), nullptr);
     EXPECT_TRUE(GameData::getInstance()->mapCloud);
     EXPECT_EQ(user->getEnterBigMapCount(), 1) << "one tap counted; the button is off after it";
+}
+
+TEST_F(BootTest, TheActivitysShaderAnswerSwitchesTheShaderStageForTheRun) {
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "on" : "off");
+        auto side = std::make_shared<jni::ScriptedJavaSide>();
+        side->returns(jni::kCheckShaderEffectOpen.name, jni::kCheckShaderEffectOpen.signature, open);
+        jni::setJavaSide(side);
+        GameData::getInstance()->shaderFlag = !open;
+        relaunch();
+        ASSERT_NE(runUntil<vesk::CoverScene>(20), nullptr);
+        EXPECT_EQ(GameData::getInstance()->renderCheck, open);
+        EXPECT_EQ(GameData::getInstance()->shaderFlag, open);
+    }
+    jni::setJavaSide(nullptr);
+    GameData::getInstance()->shaderFlag = false;
 }
 
 TEST_F(BootTest, AKillAfterTheGiftsFirstWriteNeverGivesItTwice) {

@@ -14,7 +14,7 @@ TEST(HostSettings, ReadsEveryMember) {
     const std::string text = R"({
         "applicationId": "com.demo.puzzle", "version": "2.0.1", "api": "7",
         "language": "pt-BR", "country": "BR", "purchaseMode": "succeed", "loginMode": "succeed",
-        "activityClass": "org/demo/game/MainActivity",
+        "activityClass": "org/demo/game/MainActivity", "shaderMode": "on",
         "remoteConfig": {"plain": "{\"a\":1}", "object": {"b": [1, 2]}, "empty": ""},
         "gameServer": "https://game.example.test/", "statisticsServer": "http://stats.example.test/api/Dot/x",
         "geoIpServer": "https://geo.example.test/json", "imageHosts": ["img.example.test", "cdn-2.example.test"],
@@ -32,6 +32,7 @@ TEST(HostSettings, ReadsEveryMember) {
     EXPECT_TRUE(s.purchasesSucceed);
     EXPECT_TRUE(s.loginSucceeds);
     EXPECT_EQ(s.activityClass, "org/demo/game/MainActivity");
+    EXPECT_TRUE(s.shaderEffects);
     EXPECT_EQ(s.remoteConfig.at("plain"), "{\"a\":1}");
     EXPECT_EQ(s.remoteConfig.at("object"), "{\"b\":[1,2]}") << "objects are kept as their JSON text";
     EXPECT_EQ(s.remoteConfig.at("empty"), "");
@@ -59,6 +60,7 @@ TEST(HostSettings, RejectsMalformedFilesWithTheReason) {
         {R"({"applicationId": 5})", "\"applicationId\" must be a string"},
         {R"({"purchaseMode": "maybe"})", "purchaseMode"},
         {R"({"loginMode": "later"})", "\"loginMode\" must be"},
+        {R"({"shaderMode": true})", "\"shaderMode\" must be"},
         {R"({"language": "en; rm -rf"})", "\"language\""},
         {R"({"activityClass": "org.demo.Main"})", "\"activityClass\""},
         {R"({"remoteConfig": []})", "\"remoteConfig\" must be an object"},

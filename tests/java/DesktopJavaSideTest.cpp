@@ -140,6 +140,11 @@ TEST_F(DesktopSide, AnswersOfflineFromItsSettings) {
 
     desktop->settle();
     EXPECT_TRUE(g_record.arrivals().empty()) << "queries call nothing back";
+
+    jni::DesktopSettings open = demoSettings();
+    open.shaderEffectsOpen = true;
+    install(open);
+    EXPECT_EQ(jni::callStaticBool(jni::activityClassName(), "checkShaderEffectOpen", "()Z"), true);
 }
 
 TEST_F(DesktopSide, EmptySettingsAnswerEmpty) {

@@ -134,6 +134,8 @@ void PreloadScene::runStep(int step) {
         render->reloadShader();
         render->reloadAllTexture();
         data->renderCheck = render->check();
+        // The activity's answer switches the shader effects on or off for the run.
+        data->shaderFlag = data->renderCheck;
         data->loadAll();
         PaymentLogic::init();
         PaymentLogic::setAwardDisplay([](int32_t payId, const std::vector<Goods>& goods) {

@@ -189,7 +189,7 @@ JValue DesktopJavaSide::invokeStatic(const std::string& cls, const std::string& 
                  name.c_str(), sig.c_str());
         return JValue();
     }
-    if (cls != kVelaClass) return JValue(false); // checkShaderEffectOpen: no shader effects on the desktop
+    if (cls != kVelaClass) return JValue(_settings.shaderEffectsOpen); // checkShaderEffectOpen
 
     if (name == vela::pay.name) {
         jint id = argument(args, 0).asInt();

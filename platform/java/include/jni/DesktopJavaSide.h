@@ -33,6 +33,8 @@ struct DesktopSettings {
     bool rewardedAdsWatched = false;
     // login succeeds (then isLogin is true and me names a user) instead of failing.
     bool loginSucceeds = false;
+    // The activity's checkShaderEffectOpen answers true.
+    bool shaderEffectsOpen = false;
 };
 
 // The host's Java side: answers offline, and runs the callbacks that a phone
