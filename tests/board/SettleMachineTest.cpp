@@ -13,6 +13,8 @@
 #include "board/settle/BoardBoostState.h"
 #include "board/settle/NeedRefreshState.h"
 #include "board/settle/StableStateMachine.h"
+#include "boardview/tiles/TileProps.h"
+#include "eng/Director.h"
 #include "support/ScriptedBoardView.h"
 
 #include "board/BoardLogicFixture.h"
@@ -344,6 +346,15 @@ TEST_F(SettleMachineTest, ReshuffleFliesThePiecesAndEndsTheTurnAfterTheLastFligh
     eng::random()->seedAllForTests(42);
     falling->onBoardStableBegan();
     ASSERT_EQ(logic->playStatus, GamePlayStatusPlaying);
+
+    // The notice plays over the screen first; the pieces fly when it says so.
+    TileSprite* notice = nullptr;
+    for (eng::Node* child : screen->getChildren())
+        if (auto* tile = dynamic_cast<TilePropsItemShuffle*>(child)) notice = tile;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->getLocalZOrder(), vesk::UIFormGame::kRefreshNoticeZOrder);
+    EXPECT_TRUE(logic->actionArray.general().empty()) << "the pieces flew before the notice";
+    for (int i = 0; i < 30 && logic->actionArray.general().empty(); ++i) eng::Director::instance()->runFrame(1 / 60.f);
     const size_t flights = logic->actionArray.general().size();
     ASSERT_GE(flights, 2u);
     for (const auto& a : logic->actionArray.general()) EXPECT_EQ(a->type, BoardActionRefreshFlying);

@@ -60,6 +60,12 @@ public:
         if (landed) landed();
     }
 
+    // The reshuffle notice over the screen; shown runs once when the pieces
+    // are to fly (at once without a screen to show it on).
+    virtual void showRefreshNotice(const std::function<void()>& shown) {
+        if (shown) shown();
+    }
+
     // The combo record's animation, shown once over the screen and gone when it ends.
     virtual void playComboAnimation(const qk::AnimationID& animation) { (void)animation; }
 

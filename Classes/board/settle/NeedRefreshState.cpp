@@ -1,5 +1,8 @@
 #include "board/settle/NeedRefreshState.h"
 
+#include <memory>
+
+#include "board/hooks/GameBoardDelegate.h"
 #include "board/logic/GameBoardLogic.h"
 #include "board/logic/GameMode.h"
 #include "board/rules/RefreshItemLogic.h"
@@ -23,8 +26,16 @@ void NeedRefreshState::onEnter() {
         }
         return;
     }
-    // No notice is drawn yet, so the flights go at once. The turn ends with
-    // the last flight: the general list only runs while falling and matching.
+    // The pieces fly once the notice has shown. The turn ends with the last
+    // flight: the general list only runs while falling and matching.
+    if (!logic->delegate) return flyPieces();
+    const std::weak_ptr<void> alive = logic->aliveToken();
+    logic->delegate->showRefreshNotice([this, alive]() {
+        if (!alive.expired() && logic) flyPieces();
+    });
+}
+
+void NeedRefreshState::flyPieces() {
     expected = RefreshItemLogic::runRefreshAction(logic, false, [this]() { refreshComplete(); });
     if (expected <= 0) logic->refreshComplete();
 }

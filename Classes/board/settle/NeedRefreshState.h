@@ -16,4 +16,8 @@ public:
 
     int32_t completed = 0;
     int32_t expected = 0;
+
+private:
+    // Queues one flight per moved piece.
+    void flyPieces();
 };

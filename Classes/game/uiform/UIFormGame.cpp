@@ -4,6 +4,7 @@
 
 #include "app/CommonTools.h"
 #include "boardview/GameBoardView.h"
+#include "boardview/tiles/TileSprite.h"
 #include "game/uiform/LevelWin.h"
 #include "game/uiform/StreakManager.h"
 #include "game/meta/UIFormMore5.h"
@@ -70,6 +71,24 @@ void UIFormGame::playComboAnimation(const qk::AnimationID& animation) {
             if (qk::AniPlayer* shown = weak.get()) shown->removeFromParent();
         });
     });
+}
+
+void UIFormGame::showRefreshNotice(const std::function<void()>& shown) {
+    TileSprite* notice = TileSprite::create(TileConst(10023), AnimalColorNone);
+    if (!notice) {
+        if (shown) shown();
+        return;
+    }
+    const eng::Director* director = eng::Director::instance();
+    const eng::Size visible = director->getVisibleSize();
+    notice->setPosition(convertToNodeSpace(director->getVisibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2)));
+    addChild(notice, kRefreshNoticeZOrder);
+    auto once = std::make_shared<bool>(false);
+    notice->show(TileSprite::Animation().setCleanup(true).setCallback([shown, once]() {
+        if (*once) return;
+        *once = true;
+        if (shown) shown();
+    }));
 }
 
 eng::Vec2 UIFormGame::convertIntCoordToPos(const IntCoord& cell) const {

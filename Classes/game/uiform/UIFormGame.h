@@ -130,6 +130,10 @@ public:
     // At the centre of the visible screen, played once; removed through the
     // main-thread queue when it ends, since it ends inside an update.
     void playComboAnimation(const qk::AnimationID& animation) override;
+    // The reshuffle notice (tile 10023) at the centre of the visible screen,
+    // removing itself when its animation ends.
+    void showRefreshNotice(const std::function<void()>& shown) override;
+    static constexpr int kRefreshNoticeZOrder = 1000;
     eng::Node* getScreenNode() override { return this; }
 
     // Stores the won level once and, 0.1 s later, opens the win form with the
