@@ -14,6 +14,8 @@
 #include "eng/Label.h"
 #include "eng/Layer.h"
 #include "game/uiform/UIFormGame.h"
+#include "game/uiform/widgets/PropItemPanel.h"
+#include "app/runData/RDPropRecords.h"
 #include "veskCore/component/SoundManager.h"
 
 namespace {
@@ -123,6 +125,19 @@ void GameBoardView::showPropsLayer(GamePropsType type, const PropsChosen& chosen
         view->answerPropsLayer(PropsSwap);
     };
     layer->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, layer);
+    // The screen's booster bar again, over the curtain, with only the offered booster.
+    vesk::UIFormGame* screen = getGameScreen();
+    PropItemPanel* bar = screen ? screen->getPropPanel() : nullptr;
+    if (PropItemPanel* panel = bar ? screen->createOfferPanel(type) : nullptr) {
+        panel->setPosition(layer->convertToNodeSpace(bar->convertToWorldSpace(eng::Vec2())));
+        panel->registerUsePropCallback([self](const vesk::Prop* prop, UsePropsType) {
+            GameBoardView* view = self.get();
+            if (!view || !prop) return;
+            view->stopPropsLayerHint();
+            view->answerPropsLayer(GamePropsType(prop->id));
+        });
+        layer->addChild(panel, 1);
+    }
     qk::SoundManager::getInstance()->playSound("sounds/back_hint.mp3");
 }
 

@@ -10,6 +10,10 @@
 #include "game/uiform/UIFormLevelShells.h"
 #include "game/uiform/UIFormPropShop.h"
 #include "game/uiform/widgets/MoveOrTimeCounter.h"
+#include "game/uiform/widgets/PropItemPanel.h"
+#include "eng/Director.h"
+#include "eng/RenderView.h"
+#include "eng/Touch.h"
 #include "boardview/BombEffect.h"
 #include "veskCore/component/shader/ShaderRenderTexture.h"
 #include "eng/MotionStreak.h"
@@ -437,6 +441,42 @@ TEST_F(LevelScreenTest, TemplatesStayHiddenAndTheUndoHintShowsForTheUndoOnly) {
 
 // With the shader flag the board sits in the ripple's stage, which plays line
 // and wrap bursts only; a replay mid-ripple is safe.
+TEST_F(LevelScreenTest, TheOfferLayerShowsTheBarWithOnlyItsBoosterAndATapOnItAnswers) {
+    ASSERT_NE(startScreen(kLevel, 40), nullptr);
+    ASSERT_TRUE(untilBoardWaits(400));
+    GameBoardView* view = game->getBoardView();
+    PropItemPanel* bar = game->getPropPanel();
+    ASSERT_NE(bar, nullptr);
+    std::vector<GamePropsType> answers;
+    view->showPropsLayer(PropsHammer, [&](GamePropsType chosen) { answers.push_back(chosen); },
+                         {IntCoord{0, 0}, IntCoord{0, 1}});
+    PropItemPanel* offer = nullptr;
+    for (eng::Node* layer : view->getParent()->getChildren())
+        if (layer->getTag() == int(PropsHammer))
+            for (eng::Node* child : layer->getChildren())
+                if (auto* panel = dynamic_cast<PropItemPanel*>(child)) offer = panel;
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->convertToWorldSpace(eng::Vec2()), bar->convertToWorldSpace(eng::Vec2())) << "where the bar is";
+    ASSERT_EQ(offer->getItems().size(), bar->getItems().size());
+    PropItem* hammer = nullptr;
+    for (const auto& item : offer->getItems()) {
+        const bool isHammer = item->getProp()->id == PropsHammer;
+        EXPECT_EQ(item->isVisible(), isHammer) << item->getProp()->id;
+        if (isHammer) hammer = item.get();
+    }
+    ASSERT_NE(hammer, nullptr);
+
+    // A tap on the offered booster answers with it, not as a decline.
+    frames(1);
+    const eng::Rect r = hammer->part("button")->getTouchRectInWorldTransform();
+    const eng::Vec2 at(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+    eng::Director::instance()->getRenderView()->injectTouch(eng::TouchPhase::Began, 0, at);
+    eng::Director::instance()->getRenderView()->injectTouch(eng::TouchPhase::Ended, 0, at);
+    frames(1);
+    EXPECT_EQ(answers, std::vector<GamePropsType>{PropsHammer});
+    view->hidePropsLayer();
+}
+
 TEST_F(LevelScreenTest, TheShaderStageHoldsTheBoardAndPlaysLineAndWrapBursts) {
     struct FlagOff {
         ~FlagOff() { GameData::getInstance()->shaderFlag = false; }

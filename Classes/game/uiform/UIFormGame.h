@@ -80,6 +80,9 @@ public:
     GameBoardView* getBoardView() const { return _view; }
     InteractionController* getInteractionController() const { return _controller.get(); }
     PropItemPanel* getPropPanel() const { return _propPanel; }
+    // A booster bar of the level's mode for an offer over the board: only the
+    // kind shows, its suggest effect playing; null while the screen has no bar.
+    PropItemPanel* createOfferPanel(GamePropsType kind) const;
     MoveOrTimeCounter* getMoveCounter() const { return _moveCounter; }
     NewScoreProgress* getScoreBar() const { return _scoreBar; }
     LevelTargetPanel* getTargetPanel() const { return _targetPanel; }

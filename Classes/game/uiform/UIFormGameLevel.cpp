@@ -315,6 +315,17 @@ void UIFormGame::buildPropPanel() {
     registerInteraction();
 }
 
+PropItemPanel* UIFormGame::createOfferPanel(GamePropsType kind) const {
+    if (!_propPanel) return nullptr;
+    Level* level = levelRecord(_level);
+    PropItemPanel* panel = PropItemPanel::create(level ? level->modeName : std::string());
+    if (!panel) return nullptr;
+    panel->hideAll();
+    panel->show(int(kind));
+    panel->playIconSuggestEffect(int(kind), -1);
+    return panel;
+}
+
 void UIFormGame::registerInteraction() {
     if (!_propPanel || !_controller) return;
     const bool tips = UserManager::getInstance()->getUserExtendRef()->isOpenGameTips();
