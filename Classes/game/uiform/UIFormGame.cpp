@@ -41,6 +41,13 @@ eng::Size cellSize() {
     return eng::Size(kCellPoints * GameBoardView::GameBoardView_ScaleX, kCellPoints * GameBoardView::GameBoardView_ScaleY);
 }
 
+// Scene point of the centre of the visible screen.
+eng::Vec2 visibleCentre() {
+    const eng::Director* director = eng::Director::instance();
+    const eng::Size visible = director->getVisibleSize();
+    return director->getVisibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2);
+}
+
 // Scene point of the grid's top left corner.
 eng::Vec2 gridTopLeft() {
     const eng::Director* director = eng::Director::instance();
@@ -60,10 +67,7 @@ void UIFormGame::playComboAnimation(const qk::AnimationID& animation) {
     once.playState = qk::AniPlayStateOnce;
     qk::AniPlayer* player = qk::AniPlayer::create(once);
     if (!player) return;
-    const eng::Director* director = eng::Director::instance();
-    const eng::Size visible = director->getVisibleSize();
-    const eng::Vec2 centre = director->getVisibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2);
-    player->setPosition(convertToNodeSpace(centre));
+    player->setPosition(convertToNodeSpace(visibleCentre()));
     addChild(player, kComboZOrder);
     eng::WeakRef<qk::AniPlayer> weak(player);
     player->setPlayOverFunction([weak](void*) {
@@ -79,9 +83,7 @@ void UIFormGame::showRefreshNotice(const std::function<void()>& shown) {
         if (shown) shown();
         return;
     }
-    const eng::Director* director = eng::Director::instance();
-    const eng::Size visible = director->getVisibleSize();
-    notice->setPosition(convertToNodeSpace(director->getVisibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2)));
+    notice->setPosition(convertToNodeSpace(visibleCentre()));
     addChild(notice, kRefreshNoticeZOrder);
     auto once = std::make_shared<bool>(false);
     notice->show(TileSprite::Animation().setCleanup(true).setCallback([shown, once]() {
@@ -208,9 +210,7 @@ void UIFormGame::playComboEffect(const std::string& name, const Done& callback) 
         if (callback) callback();
         return;
     }
-    const eng::Director* director = eng::Director::instance();
-    const eng::Size visible = director->getVisibleSize();
-    effect->setPosition(convertToNodeSpace(director->getVisibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2)));
+    effect->setPosition(convertToNodeSpace(visibleCentre()));
     addChild(effect, kComboEffectZOrder);
     effect->setAnimation(0, name, false);
     eng::WeakRef<qk::Spine> weak(effect);
