@@ -85,10 +85,7 @@ void UIFormGame::showRefreshNotice(const std::function<void()>& shown) {
     }
     notice->setPosition(convertToNodeSpace(visibleCentre()));
     addChild(notice, kRefreshNoticeZOrder);
-    auto once = std::make_shared<bool>(false);
-    notice->show(TileSprite::Animation().setCleanup(true).setCallback([shown, once]() {
-        if (*once) return;
-        *once = true;
+    notice->show(TileSprite::Animation().setCleanup(true).setCallback([shown]() {
         if (shown) shown();
     }));
 }
